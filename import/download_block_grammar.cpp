@@ -1,0 +1,110 @@
+#include "download_block_grammar.h"
+
+#include <cstring>
+
+#include "download_fields.h"
+#include "host_import_library.h"
+#include "survey_geometry.h"
+
+namespace {
+
+constexpr const char* kStationTag = "STA:";
+constexpr const char* kStationCodeTag = "STC:";
+constexpr const char* kInstrumentHeightTag = "INH:";
+constexpr const char* kPointTag = "PPT:";
+constexpr const char* kPointCodeTag = "PPC:";
+constexpr const char* kTargetHeightTag = "PPH:";
+constexpr const char* kHorizAngleTag = "RTH:";
+constexpr const char* kZenithAngleTag = "RTV:";
+constexpr const char* kSlopeDistTag = "RTD:";
+
+// Longest point code kept in PtCode; longer ones go to PtCodeLong.
+constexpr std::size_t kShortCodeMax = sizeof(ImpPolData::PtCode) - 1;
+// Longest point code kept at all (in PtCodeLong).
+constexpr std::size_t kLongCodeMax = sizeof(ImpPolData::PtCodeLong) - 1;
+
+// The value behind `tag` in `line`, or nullptr when the line does not hold it.
+const char* TagValue(const char* line, const char* tag)
+{
+    const char* found = FindTag(line, tag);
+    return found ? found + kTagLength : nullptr;
+}
+
+// Column of the name on the line after a block's opening tag at `tag`.
+std::size_t NameColumn(const char* line, const char* tag)
+{
+    return static_cast<std::size_t>(tag - line) + kTagLength;
+}
+
+template <std::size_t N>
+void StoreText(char (&field)[N], const char* value)
+{
+    ::StoreText(field, N, value);
+}
+
+// The number in `value`, or `current` when the line did not hold its tag.
+double NumberOr(const char* value, double current)
+{
+    return value ? ScanNumber(value) : current;
+}
+
+// ReadDownloadLine bound to the import's line buffer, stream and read count.
+struct BoundReader {
+    char (&line)[kLineBufferSize];
+    std::istream& stream;
+    std::uint32_t& readCount;
+
+    void Read() { ReadDownloadLine(line, stream, readCount); }
+
+    // Reads the next line and gives the value behind `tag` in it, or nullptr
+    // when the line does not hold the tag.
+    const char* ReadTagged(const char* tag)
+    {
+        Read();
+        return TagValue(line, tag);
+    }
+};
+
+}  // namespace
+
+void ImportDownloadPass(char (&line)[kLineBufferSize], std::istream& stream,
+                        std::uint32_t& readCount, ImpPolData& record, TBDEGrid& grid,
+                        bool bounded)
+{
+    BoundReader reader{line, stream, readCount};
+
+    if (const char* station = FindTag(line, kStationTag)) {
+        const std::size_t nameColumn = NameColumn(line, station);
+        reader.Read();
+        record.EmptyAll();
+        StoreText(record.StaName, line + nameColumn);
+        if (const char* code = reader.ReadTagged(kStationCodeTag)) StoreText(record.StaCode, code);
+        record.InstHeight = NumberOr(reader.ReadTagged(kInstrumentHeightTag), record.InstHeight);
+    }
+
+    const char* point = FindTag(line, kPointTag);
+    if (point == nullptr) return;
+    const std::size_t nameColumn = NameColumn(line, point);
+    reader.Read();
+    StoreText(record.PtName, line + nameColumn);
+
+    if (const char* code = reader.ReadTagged(kPointCodeTag)) {
+        const std::size_t length = std::strlen(code);
+        if (length <= kShortCodeMax)
+            StoreText(record.PtCode, code);
+        else if (length <= kLongCodeMax)
+            StoreText(record.PtCodeLong, code);
+    }
+    record.TargetHeight = NumberOr(reader.ReadTagged(kTargetHeightTag), record.TargetHeight);
+    record.HorizAngle = NumberOr(reader.ReadTagged(kHorizAngleTag), record.HorizAngle);
+    record.ZenithAngle = NumberOr(reader.ReadTagged(kZenithAngleTag), record.ZenithAngle);
+    record.SlopeDist = NumberOr(reader.ReadTagged(kSlopeDistTag), record.SlopeDist);
+
+    // The record is packed, so the reduction writes to aligned locals first.
+    double horizDist = 0.0;
+    double vertDist = 0.0;
+    ReduceSlope(horizDist, vertDist, record.SlopeDist, record.ZenithAngle);
+    record.HorizDist = horizDist;
+    record.VertDist = vertDist;
+    ImpPolRec(grid, record, bounded);
+}

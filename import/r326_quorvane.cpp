@@ -1,0 +1,51 @@
+// The plug-in's entry points and the import loop over a download.
+
+#include "r326_quorvane.h"
+
+#include <cstring>
+#include <limits>
+
+#include "download_block_grammar.h"
+#include "download_line_reader.h"
+#include "host_import_library.h"
+
+namespace {
+
+// The help name: the name of this source file, which holds the import code.
+constexpr char kHelpFileName[] = "r326_quorvane.cpp";
+static_assert(sizeof kHelpFileName == kHelpFileNameSize);
+
+// Line limit in force when the import is not bounded: all 32 bits set.
+constexpr std::uint32_t kUnboundedLineLimit = std::numeric_limits<std::uint32_t>::max();
+
+}  // namespace
+
+char* GetHelpFileName(char* buffer)
+{
+    std::memcpy(buffer, kHelpFileName, sizeof kHelpFileName);
+    return buffer;
+}
+
+void InsertRecsFromTxt(std::uint32_t hCurCdp, TBDEGrid& grid, std::ifstream& stream,
+                       std::string /*unused*/, bool bounded)
+{
+    ImportDownload(hCurCdp, grid, stream, bounded);
+}
+
+void ImportDownload(std::uint32_t hCurCdp, TBDEGrid& grid, std::istream& stream, bool bounded)
+{
+    SetHCurCdp(hCurCdp);
+    const std::uint32_t lineLimit = bounded ? grid.LineLimit() : kUnboundedLineLimit;
+
+    std::uint32_t readCount = 0;
+    ImpPolData record{};
+    char line[kLineBufferSize];
+    // The limit is tested only here, at the start of a pass: a pass that
+    // starts below it reads all the lines of its blocks.
+    while (!stream.eof() && !stream.fail() && readCount < lineLimit) {
+        ReadDownloadLine(line, stream, readCount);
+        ImportDownloadPass(line, stream, readCount, record, grid, bounded);
+    }
+    grid.FinishImport();
+    grid.RefreshView();
+}

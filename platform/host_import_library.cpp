@@ -1,0 +1,50 @@
+// The stand-in for the host import library: SetHCurCdp, ImpPolData::EmptyAll
+// and ImpPolRec as the plug-in imports them, plus the host's view of them.
+
+#include "host_import_library.h"
+
+#include <cstring>
+
+#include "host_call_observer.h"
+
+namespace {
+
+std::uint32_t currentCdp = 0;
+THostCallObserver* observer = nullptr;
+
+}  // namespace
+
+THostCallObserver* SetHostCallObserver(THostCallObserver* newObserver)
+{
+    THostCallObserver* previous = observer;
+    observer = newObserver;
+    return previous;
+}
+
+THostCallObserver* HostCallObserver()
+{
+    return observer;
+}
+
+std::uint32_t HostCurCdp()
+{
+    return currentCdp;
+}
+
+void SetHCurCdp(std::uint32_t hCurCdp)
+{
+    if (observer) observer->OnSetHCurCdp(hCurCdp);
+    currentCdp = hCurCdp;
+}
+
+void ImpPolData::EmptyAll()
+{
+    if (observer) observer->OnEmptyAll(*this);
+    std::memset(static_cast<void*>(this), 0, sizeof *this);
+}
+
+void ImpPolRec(TBDEGrid& grid, ImpPolData& record, bool bounded)
+{
+    if (observer) observer->OnImpPolRec(grid, record, bounded);
+    grid.InsertPolRow(record, bounded);
+}

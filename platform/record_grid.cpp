@@ -1,0 +1,21 @@
+#include "record_grid.h"
+
+#include "host_call_observer.h"
+
+void TRecordGrid::FinishImport()
+{
+    if (THostCallObserver* observer = HostCallObserver()) observer->OnFinishImport(*this);
+    ++finishCount_;
+}
+
+void TRecordGrid::RefreshView()
+{
+    if (THostCallObserver* observer = HostCallObserver()) observer->OnRefreshView(*this);
+    ++refreshCount_;
+}
+
+void TRecordGrid::InsertPolRow(const ImpPolData& record, bool /*bounded*/)
+{
+    if (ImportFinished()) ++rowsAfterFinish_;
+    rows_.push_back(record);
+}

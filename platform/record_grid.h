@@ -1,0 +1,36 @@
+#pragma once
+// TRecordGrid: the host's concrete grid. It keeps a copy of every record
+// handed to it as a row, and shows the end of an import through its state.
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "bde_grid.h"
+#include "host_api.h"
+#include "imp_pol_data.h"
+
+class HOST_IMPORT_API TRecordGrid final : public TBDEGrid {
+public:
+    explicit TRecordGrid(std::uint32_t lineLimit = 0) : TBDEGrid(lineLimit) {}
+
+    // Marks the import finished; rows that arrive later are still kept,
+    // and counted in RowsAfterFinish.
+    void FinishImport() override;
+    // Counts a redraw of the view.
+    void RefreshView() override;
+    // Appends a copy of `record` as a new row.
+    void InsertPolRow(const ImpPolData& record, bool bounded) override;
+
+    const std::vector<ImpPolData>& Rows() const { return rows_; }
+    bool ImportFinished() const { return finishCount_ > 0; }
+    std::size_t FinishCount() const { return finishCount_; }
+    std::size_t RefreshCount() const { return refreshCount_; }
+    std::size_t RowsAfterFinish() const { return rowsAfterFinish_; }
+
+private:
+    std::vector<ImpPolData> rows_;
+    std::size_t finishCount_ = 0;
+    std::size_t refreshCount_ = 0;
+    std::size_t rowsAfterFinish_ = 0;
+};

@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+
+#include "download_fields.h"
+
+namespace {
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+struct NumberCase {
+    std::string value;
+    double expected;
+};
+[[maybe_unused]] void PrintTo(const NumberCase& row, std::ostream* os) { *os << '"' << row.value << '"'; }
+
+// Bit-for-bit comparison, so that the sign of a zero counts.
+bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+const NumberCase kNumberCases[] = {
+    {"1.5", 1.5},
+    {"  \t-2.25xyz", -2.25},
+    {"+3", 3.0},
+    {"12.5", 12.5},
+    {"0.1", 0.1},
+    {"5.", 5.0},
+    {".5", 0.5},
+    {"-.5", -0.5},
+    {"1e3", 1000.0},
+    {"1E+3", 1000.0},
+    {"1.5e-2", 0.015},
+    {"2e", 2.0},
+    {"2e+", 2.0},
+    {"2E-x", 2.0},
+    {"1,5", 1.0},
+    {"0x1A", 0.0},
+    {"inf", 0.0},
+    {"nan", 0.0},
+    {"abc", 0.0},
+    {"", 0.0},
+    {".", 0.0},
+    {"-", 0.0},
+    {"+.e5", 0.0},
+    {"\n5", 0.0},
+    {"- 5", 0.0},
+    {"-0", -0.0},
+    {"-0.000", -0.0},
+    {"1e400", kInf},
+    {"-1e400", -kInf},
+    {"1e99999999999999999999", kInf},
+    {"1e-400", 0.0},
+    {"-1e-400", -0.0},
+    {"4.9e-324", 4.9406564584124654e-324},
+    {"1000e-326", 1e-323},
+    {"0.0001e312", 1e308},
+    {"0.00000000000000000000000000001e-300", 0.0},
+    {"1.7976931348623157e308", 1.7976931348623157e308},
+    {"1.7976931348623159e308", kInf},
+    {std::string("1") + std::string(189, '0'), 1e189},
+    {std::string("0.") + std::string(188, '0') + "1", 1e-189},
+    {"9007199254740993", 9007199254740992.0},  // halfway: rounds to even
+    {"9007199254740993.0000000000000000000000001", 9007199254740994.0},
+};
+
+class ScanNumberTest : public testing::TestWithParam<NumberCase> {};
+
+TEST_P(ScanNumberTest, ScansTheLongestDecimalPrefix)
+{
+    const NumberCase& c = GetParam();
+    const double got = ScanNumber(c.value.c_str());
+    EXPECT_TRUE(SameBits(got, c.expected)) << "'" << c.value << "' gave " << got;
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, ScanNumberTest, testing::ValuesIn(kNumberCases));
+
+TEST(FindTag, FirstOccurrenceWithExactCase)
+{
+    const char* line = "  RTD:1 RTD:2";
+    EXPECT_EQ(FindTag(line, "RTD:"), line + 2);
+    EXPECT_EQ(FindTag("  rtd:1", "RTD:"), nullptr);
+    EXPECT_EQ(FindTag("RTD", "RTD:"), nullptr);
+    EXPECT_EQ(FindTag("", "RTD:"), nullptr);
+}
+
+TEST(StoreText, CutsToWidthAndZeroFillsTheField)
+{
+    char field[4];
+    std::memset(field, 'Z', sizeof field);
+    StoreText(field, sizeof field, "ABCDEFG");
+    EXPECT_EQ(std::string(field, sizeof field), std::string("ABC\0", 4));
+    StoreText(field, sizeof field, "Q");
+    EXPECT_EQ(std::string(field, sizeof field), std::string("Q\0\0\0", 4));
+    StoreText(field, sizeof field, "");
+    EXPECT_EQ(std::string(field, sizeof field), std::string(4, '\0'));
+}
+
+}  // namespace
