@@ -1,0 +1,76 @@
+#include <cmath>
+
+#include "survey_geometry.h"
+
+namespace {
+
+// Arguments of smaller magnitude than this many gon count as exactly 0.
+constexpr double kGonZeroTolerance = 0.00001;
+constexpr double kFullCircle = 400.0;
+constexpr double kHalfCircle = 200.0;
+// GonDiffNear's window: differences from -3 to 397 stay as they are.
+constexpr double kNearWindowLow = -3.0;
+constexpr double kNearWindowHigh = 397.0;
+
+double ZeroIfTiny(double angle)
+{
+    return std::fabs(angle) < kGonZeroTolerance ? 0.0 : angle;
+}
+
+}  // namespace
+
+double GonDiffNear(double a, double b)
+{
+    double d = ZeroIfTiny(a) - ZeroIfTiny(b);
+    if (d < kNearWindowLow) d += kFullCircle;
+    if (d > kNearWindowHigh) d -= kFullCircle;
+    return d;
+}
+
+double GonDiff(double a, double b)
+{
+    double d = ZeroIfTiny(a) - ZeroIfTiny(b);
+    if (d < 0.0) d += kFullCircle;
+    return d;
+}
+
+double GonSum(double a, double b)
+{
+    double s = ZeroIfTiny(a) + ZeroIfTiny(b);
+    if (s > kFullCircle) s -= kFullCircle;
+    return s;
+}
+
+double GonBetween(double a, double b, bool* firstOnIncreasingSide)
+{
+    a = ZeroIfTiny(a);
+    b = ZeroIfTiny(b);
+    const double magnitude = std::fabs(a - b);
+    double between = 0.0;
+    if (magnitude < kHalfCircle) {
+        between = magnitude;
+        *firstOnIncreasingSide = a > b;
+    } else {
+        between = kFullCircle - magnitude;
+        *firstOnIncreasingSide = !(a > b);
+    }
+    return between;
+}
+
+double GonDiffSigned(double a, double b)
+{
+    double d = a - b;
+    if (d > kHalfCircle)
+        d -= kFullCircle;
+    else if (d < -kHalfCircle)
+        d += kFullCircle;
+    return d;
+}
+
+double GonSumWrap(double a, double b)
+{
+    double s = ZeroIfTiny(a) + ZeroIfTiny(b);
+    if (s > kFullCircle) s -= kFullCircle;
+    if (s < 0.0) s += kFullCircle;
+    return s;
+}
