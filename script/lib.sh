@@ -4,7 +4,10 @@
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
 # Debian packages the native build and its tests need.
-NATIVE_PACKAGES=(cmake ninja-build g++ libgtest-dev libgmock-dev)
+NATIVE_PACKAGES=(cmake ninja-build g++ libgtest-dev libgmock-dev python3)
+# And the Windows leg: the MinGW-w64 i686 cross compiler (posix threading
+# variant) and 32-bit Wine; wine32 needs the i386 architecture enabled.
+WINDOWS_PACKAGES=(g++-mingw-w64-i686-posix googletest wine wine32:i386)
 
 # Installs the Debian packages given that are missing. As root it runs
 # apt-get; otherwise it prints the exact command and fails.
@@ -17,6 +20,10 @@ ensure_packages() {
   [ ${#missing[@]} -eq 0 ] && return 0
   if [ "$(id -u)" -eq 0 ]; then
     echo "installing: ${missing[*]}" >&2
+    if [[ " ${missing[*]}" == *":i386"* ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+      dpkg --add-architecture i386
+      unset R326_APT_UPDATED
+    fi
     if [ -z "${R326_APT_UPDATED:-}" ]; then
       apt-get update
       export R326_APT_UPDATED=1
@@ -24,6 +31,7 @@ ensure_packages() {
     DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
   else
     echo "missing packages; install them with:" >&2
+    [[ " ${missing[*]}" == *":i386"* ]] && echo "  sudo dpkg --add-architecture i386 && sudo apt-get update" >&2
     echo "  sudo apt-get install -y ${missing[*]}" >&2
     return 1
   fi

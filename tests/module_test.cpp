@@ -2,23 +2,27 @@
 
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-#include <elf.h>
-
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "dynamic_module.h"
 #include "import_harness.h"
+
+#if !defined(_WIN32)
+#  include <elf.h>
+#endif
 
 namespace {
 
 using InsertProc = decltype(&InsertRecsFromTxt);
 using HelpProc = decltype(&GetHelpFileName);
 
+#if !defined(_WIN32)
 // Names that the module's dynamic symbol table defines (its exports).
 std::set<std::string> ExportedNames(const std::string& path)
 {
@@ -44,32 +48,45 @@ std::set<std::string> ExportedNames(const std::string& path)
     }
     return names;
 }
+#endif
+
+// A grid whose host refuses every record.
+class RefusingGrid final : public TBDEGrid {
+public:
+    void FinishImport() override { ++endCalls; }
+    void RefreshView() override { ++endCalls; }
+    void InsertPolRow(const ImpPolData&, bool) override { throw std::runtime_error("grid full"); }
+    int endCalls = 0;
+};
 
 class Module : public testing::Test {
 protected:
     void SetUp() override
     {
-        module_ = dlopen(R326_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE(module_, nullptr) << dlerror();
+        std::string error;
+        module_ = OpenModule(R326_MODULE_PATH, error);
+        ASSERT_NE(module_, nullptr) << error;
     }
     void TearDown() override
     {
-        if (module_) dlclose(module_);
+        if (module_) CloseModule(module_);
     }
     void* module_ = nullptr;
 };
 
 TEST_F(Module, ExportsExactlyTheTwoEntryPoints)
 {
-    EXPECT_NE(dlsym(module_, "_InsertRecsFromTxt"), nullptr);
-    EXPECT_NE(dlsym(module_, "_GetHelpFileName"), nullptr);
+    EXPECT_NE(ModuleExport(module_, "_InsertRecsFromTxt"), nullptr);
+    EXPECT_NE(ModuleExport(module_, "_GetHelpFileName"), nullptr);
+#if !defined(_WIN32)  // the DLL's export table is checked with objdump
     EXPECT_EQ(ExportedNames(R326_MODULE_PATH),
               (std::set<std::string>{"_InsertRecsFromTxt", "_GetHelpFileName"}));
+#endif
 }
 
 TEST_F(Module, GetHelpFileNameWritesTheSameNameEveryTime)
 {
-    const auto help = reinterpret_cast<HelpProc>(dlsym(module_, "_GetHelpFileName"));
+    const auto help = reinterpret_cast<HelpProc>(ModuleExport(module_, "_GetHelpFileName"));
     ASSERT_NE(help, nullptr);
     for (char fill : {'\0', 'X'}) {
         char buffer[32];
@@ -82,7 +99,7 @@ TEST_F(Module, GetHelpFileNameWritesTheSameNameEveryTime)
 
 TEST_F(Module, ImportsADownloadFromAFileStream)
 {
-    const auto insert = reinterpret_cast<InsertProc>(dlsym(module_, "_InsertRecsFromTxt"));
+    const auto insert = reinterpret_cast<InsertProc>(ModuleExport(module_, "_InsertRecsFromTxt"));
     ASSERT_NE(insert, nullptr);
     HostCallLog log;
     TRecordGrid grid;
@@ -95,6 +112,22 @@ TEST_F(Module, ImportsADownloadFromAFileStream)
     EXPECT_EQ(log.calls.front(), "SetHCurCdp 42");
     EXPECT_EQ(grid.FinishCount(), 1u);
     EXPECT_EQ(grid.RefreshCount(), 1u);
+}
+
+TEST_F(Module, ExceptionOfTheHostPassesThroughTheImport)
+{
+    const auto insert = reinterpret_cast<InsertProc>(ModuleExport(module_, "_InsertRecsFromTxt"));
+    ASSERT_NE(insert, nullptr);
+    RefusingGrid grid;
+    std::ifstream stream(R326_EXAMPLES_DIR "/small.txt", std::ios::binary);
+    ASSERT_TRUE(stream.is_open());
+    try {
+        insert(1, grid, stream, std::string(), false);
+        ADD_FAILURE() << "no exception reached the caller";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "grid full");
+    }
+    EXPECT_EQ(grid.endCalls, 0);  // the import ended where the exception left it
 }
 
 }  // namespace

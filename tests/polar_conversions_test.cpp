@@ -99,7 +99,7 @@ TEST(ReduceSlope, SineForHorizontalCosineForVertical)
         double vertDist = 0.0;
         ReduceSlope(horizDist, vertDist, 100.0, c.zenith);
         EXPECT_TRUE(SameBits(horizDist, c.horizDist)) << "z = " << c.zenith;
-        EXPECT_TRUE(SameBits(vertDist, c.vertDist)) << "z = " << c.zenith;
+        EXPECT_TRUE(SameLibmResult(vertDist, c.vertDist, 100.0)) << "z = " << c.zenith;
     }
 }
 

@@ -10,6 +10,11 @@
 #include <fstream>
 #include <string>
 
+#if defined(_WIN32)
+#  include <fcntl.h>
+#  include <io.h>
+#endif
+
 #include "plugin_loader.h"
 #include "record_grid.h"
 #include "record_output.h"
@@ -121,9 +126,13 @@ int ParseArguments(int argc, char** argv, Options& options)
 
 int main(int argc, char** argv)
 {
+#if defined(_WIN32)
+    // The output is the same bytes as on Linux: no LF to CR LF translation.
+    _setmode(_fileno(stdout), _O_BINARY);
+#endif
     Options options;
     if (const int code = ParseArguments(argc, argv, options); code >= 0) return code;
-    if (options.pluginPath.empty()) options.pluginPath = DefaultPluginPath(argv[0]);
+    if (options.pluginPath.empty()) options.pluginPath = DefaultPluginPath();
 
     LoadedPlugin plugin;
     std::string error;

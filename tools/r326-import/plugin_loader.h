@@ -17,11 +17,8 @@ struct LoadedPlugin {
     InsertRecsFromTxtProc insertRecsFromTxt = nullptr;
 };
 
-// File name of the plug-in module on this platform.
-const char* PluginFileName();
-
 // The plug-in module beside the running executable.
-std::string DefaultPluginPath(const char* argv0);
+std::string DefaultPluginPath();
 
 // Loads `path` and resolves "_InsertRecsFromTxt". On failure returns false
 // and puts the reason in `error`. The module stays loaded for the life of

@@ -1,0 +1,85 @@
+#include "dynamic_module.h"
+
+#if defined(_WIN32)
+#  include <windows.h>
+#else
+#  include <dlfcn.h>
+#  include <limits.h>
+#  include <unistd.h>
+#endif
+
+#if defined(_WIN32)
+
+const char* PluginModuleFileName()
+{
+    return "r326_quorvane.dll";
+}
+
+std::string ExecutableFolder()
+{
+    char path[MAX_PATH];
+    const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
+    const std::string self(path, length);
+    const std::size_t slash = self.find_last_of("\\/");
+    return slash == std::string::npos ? "." : self.substr(0, slash);
+}
+
+void* OpenModule(const std::string& path, std::string& error)
+{
+    HMODULE module = LoadLibraryA(path.c_str());
+    if (module == nullptr) {
+        char message[512] = "";
+        FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                       GetLastError(), 0, message, sizeof message, nullptr);
+        error = message;
+        while (!error.empty() && (error.back() == '\n' || error.back() == '\r')) error.pop_back();
+        if (error.empty()) error = "error " + std::to_string(GetLastError());
+    }
+    return reinterpret_cast<void*>(module);
+}
+
+void* ModuleExport(void* module, const char* name)
+{
+    return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(module), name));
+}
+
+void CloseModule(void* module)
+{
+    FreeLibrary(static_cast<HMODULE>(module));
+}
+
+#else
+
+const char* PluginModuleFileName()
+{
+    return "r326_quorvane.so";
+}
+
+std::string ExecutableFolder()
+{
+    char path[PATH_MAX];
+    const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (length <= 0) return ".";
+    const std::string self(path, static_cast<std::size_t>(length));
+    const std::size_t slash = self.rfind('/');
+    return slash == std::string::npos ? "." : self.substr(0, slash);
+}
+
+void* OpenModule(const std::string& path, std::string& error)
+{
+    void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (module == nullptr) error = dlerror();
+    return module;
+}
+
+void* ModuleExport(void* module, const char* name)
+{
+    return dlsym(module, name);
+}
+
+void CloseModule(void* module)
+{
+    dlclose(module);
+}
+
+#endif

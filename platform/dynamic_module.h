@@ -1,0 +1,21 @@
+#pragma once
+// Loading a plug-in module at run time and resolving its exports by name:
+// dlopen/dlsym on Linux, LoadLibrary/GetProcAddress on Windows.
+
+#include <string>
+
+// File name of the plug-in module on this platform: "r326_quorvane.so" or
+// "r326_quorvane.dll".
+const char* PluginModuleFileName();
+
+// The folder of the running executable, without a trailing separator.
+std::string ExecutableFolder();
+
+// Loads the module at `path`; nullptr on failure, with the system's reason
+// in `error`.
+void* OpenModule(const std::string& path, std::string& error);
+
+// The address of the export `name` of `module`, or nullptr.
+void* ModuleExport(void* module, const char* name);
+
+void CloseModule(void* module);

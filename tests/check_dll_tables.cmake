@@ -1,0 +1,36 @@
+# Checks the plug-in DLL's tables with objdump -p: the export table holds
+# exactly "_InsertRecsFromTxt" and "_GetHelpFileName"; SetHCurCdp, ImpPolRec
+# and ImpPolData::EmptyAll are imported by name from HOST_LIBRARY.
+execute_process(COMMAND ${OBJDUMP} -p ${MODULE} OUTPUT_VARIABLE dump RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "${OBJDUMP} -p ${MODULE} failed")
+endif()
+
+# Square brackets would upset CMake's lists: show them as angle brackets.
+string(REPLACE "[" "<" dump "${dump}")
+string(REPLACE "]" ">" dump "${dump}")
+string(REGEX MATCH "<Ordinal/Name Pointer> Table[^\n]*\n(([ \t]+<[^\n]*\n)*)" table "${dump}")
+string(REGEX MATCHALL "> [^\n]+" rows "${CMAKE_MATCH_1}")
+set(exports "")
+foreach(row IN LISTS rows)
+  string(REGEX REPLACE "^> " "" name "${row}")
+  list(APPEND exports "${name}")
+endforeach()
+list(SORT exports)
+if(NOT exports STREQUAL "_GetHelpFileName;_InsertRecsFromTxt")
+  message(FATAL_ERROR "exports are '${exports}', not exactly _GetHelpFileName and _InsertRecsFromTxt")
+endif()
+
+string(FIND "${dump}" "DLL Name: ${HOST_LIBRARY}" at)
+if(at EQUAL -1)
+  message(FATAL_ERROR "no imports from ${HOST_LIBRARY}")
+endif()
+string(SUBSTRING "${dump}" ${at} -1 imports)
+string(REGEX REPLACE "\n\n.*" "" imports "${imports}")
+foreach(name _Z10SetHCurCdpj _Z9ImpPolRecR8TBDEGridR10ImpPolDatab _ZN10ImpPolData8EmptyAllEv)
+  string(FIND "${imports}" " ${name}" found)
+  if(found EQUAL -1)
+    message(FATAL_ERROR "${name} is not imported by name from ${HOST_LIBRARY}:\n${imports}")
+  endif()
+endforeach()
+message(STATUS "exports: ${exports}; imports from ${HOST_LIBRARY} by name")
