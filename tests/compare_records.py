@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Compares the JSON Lines records of a run with the expected ones.
 
-usage: compare_records.py EXPECTED.jsonl ACTUAL.jsonl
+usage: compare_records.py EXPECTED ACTUAL
+
+EXPECTED is JSON Lines (.jsonl) or CSV (.csv); ACTUAL is in the same format.
 
 Texts and the numbers read from the download must be identical. The two
 computed distances (HorizDist = SlopeDist * sin z, VertDist = SlopeDist *
@@ -9,6 +11,7 @@ cos z) may differ by 2 units in the last place of the larger of the value
 and the slope distance: C libraries differ in the last place of sin and cos,
 and the Windows one loses relative accuracy near multiples of pi/2.
 """
+import csv
 import json
 import math
 import sys
@@ -23,11 +26,24 @@ def same_number(a, b):
     return a == b and math.copysign(1.0, a) == math.copysign(1.0, b)
 
 
+TEXTS = ("StaName", "StaCode", "PtName", "PtCode", "Text3", "Text100", "Text16", "PtCodeLong")
+
+
+def read_records(path, as_csv):
+    with open(path, encoding="utf-8", newline="") as f:
+        if not as_csv:
+            return [json.loads(line) for line in f]
+        records = []
+        for row in csv.DictReader(f):
+            records.append({key: value if key in TEXTS else (float(value) if value else None)
+                            for key, value in row.items()})
+        return records
+
+
 def main(expected_path, actual_path):
-    with open(expected_path, encoding="utf-8") as f:
-        expected = [json.loads(line) for line in f]
-    with open(actual_path, encoding="utf-8") as f:
-        actual = [json.loads(line) for line in f]
+    as_csv = expected_path.endswith(".csv")
+    expected = read_records(expected_path, as_csv)
+    actual = read_records(actual_path, as_csv)
     problems = []
     if len(expected) != len(actual):
         problems.append(f"{len(actual)} records, expected {len(expected)}")

@@ -1,60 +1,45 @@
 // r326-import: the reference host. Loads the plug-in by its exported name,
-// imports one Pentax R-326N download into a record grid and prints the
-// records.
+// imports one Pentax R-326N download into a record grid and writes the
+// records, with point coordinates when station coordinates are given.
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include <cerrno>
-#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iterator>
+#include <set>
+#include <sstream>
 #include <string>
 
 #if defined(_WIN32)
-#  include <fcntl.h>
 #  include <io.h>
+#else
+#  include <unistd.h>
 #endif
 
+#include "command_line.h"
+#include "exit_codes.h"
+#include "line_endings.h"
 #include "plugin_loader.h"
 #include "record_grid.h"
 #include "record_output.h"
+#include "station_coordinates.h"
 
 namespace {
-
-// Exit codes, as sysexits.h numbers them.
-constexpr int kExitOk = 0;
-constexpr int kExitUsage = 64;      // bad command line
-constexpr int kExitNoInput = 66;    // the download cannot be opened
-constexpr int kExitSoftware = 70;   // the plug-in cannot be loaded or resolved
-constexpr int kExitIoError = 74;    // reading the download failed
 
 // The value handed to SetHCurCdp: the reference host has one coordinate
 // database, number 1.
 constexpr std::uint32_t kReferenceHostCdp = 1;
 
-constexpr const char* kVersion = "1.0.0";
-
-constexpr const char* kUsage =
-    "usage: r326-import [--limit N] [--format table|jsonl] [--plugin PATH] FILE\n"
-    "Imports a Pentax R-326N download (CR LF line ends) through the r326_quorvane\n"
-    "plug-in and prints its polar observation records.\n"
-    "\n"
-    "  --limit N        bounded import: the grid's line limit is N reads\n"
-    "  --format table   an aligned table for reading (default)\n"
-    "  --format jsonl   one JSON object per record, every field exact\n"
-    "  --plugin PATH    the plug-in module to load (default: beside this program)\n"
-    "  --help           show this help and exit\n"
-    "  --version        show the version and exit\n";
-
-enum class Format { Table, Jsonl };
-
-struct Options {
-    bool bounded = false;
-    std::uint32_t limit = 0;
-    Format format = Format::Table;
-    std::string pluginPath;
-    std::string file;
-};
+#if defined(_WIN32)
+constexpr int kBinaryFlag = O_BINARY;
+#else
+constexpr int kBinaryFlag = 0;
+#endif
 
 int Fail(int code, const std::string& message)
 {
@@ -62,64 +47,84 @@ int Fail(int code, const std::string& message)
     return code;
 }
 
-int UsageError(const std::string& message)
+void Note(const Options& options, const std::string& message)
 {
-    std::fprintf(stderr, "r326-import: %s\n%s", message.c_str(), "Try 'r326-import --help'.\n");
-    return kExitUsage;
+    if (!options.quiet) std::fprintf(stderr, "r326-import: %s\n", message.c_str());
 }
 
-bool ParseLimit(const std::string& text, std::uint32_t& limit)
+std::string Counted(std::size_t count, const char* noun)
 {
-    const char* end = text.data() + text.size();
-    const std::from_chars_result parsed = std::from_chars(text.data(), end, limit);
-    return !text.empty() && parsed.ec == std::errc() && parsed.ptr == end;
+    return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
 }
 
-// Parses the command line into `options`. Returns -1 to go on, otherwise the
-// exit code to end with.
-int ParseArguments(int argc, char** argv, Options& options)
+bool Exists(const std::string& path)
 {
-    bool haveFile = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        auto value = [&](std::string& out) {
-            if (i + 1 >= argc) return false;
-            out = argv[++i];
-            return true;
-        };
-        std::string text;
-        if (arg == "--help") {
-            std::fputs(kUsage, stdout);
-            return kExitOk;
-        } else if (arg == "--version") {
-            std::printf("r326-import %s\n", kVersion);
-            return kExitOk;
-        } else if (arg == "--limit") {
-            if (!value(text)) return UsageError("--limit needs a number");
-            if (!ParseLimit(text, options.limit))
-                return UsageError("--limit takes a count from 0 to 4294967295, not '" + text + "'");
-            options.bounded = true;
-        } else if (arg == "--format") {
-            if (!value(text)) return UsageError("--format needs table or jsonl");
-            if (text == "table")
-                options.format = Format::Table;
-            else if (text == "jsonl")
-                options.format = Format::Jsonl;
-            else
-                return UsageError("unknown format '" + text + "' (table or jsonl)");
-        } else if (arg == "--plugin") {
-            if (!value(options.pluginPath)) return UsageError("--plugin needs a path");
-        } else if (arg.size() > 1 && arg[0] == '-') {
-            return UsageError("unknown option '" + arg + "'");
-        } else if (haveFile) {
-            return UsageError("one download at a time: '" + options.file + "' and '" + arg + "'");
-        } else {
-            options.file = arg;
-            haveFile = true;
-        }
+    struct stat info;
+    return stat(path.c_str(), &info) == 0;
+}
+
+int LoadStations(const Options& options, StationTable& stations)
+{
+    std::string error;
+    for (const std::string& spec : options.stationSpecs)
+        if (!AddStationSpec(spec, stations, error)) return Fail(kExitUsage, error);
+    for (const std::string& path : options.stationFiles) {
+        bool cannotOpen = false;
+        if (!ReadStationFile(path, stations, error, cannotOpen))
+            return Fail(cannotOpen ? kExitNoInput : kExitDataError, error);
     }
-    if (!haveFile) return UsageError("no download file given");
-    return -1;
+    return kExitOk;
+}
+
+// Writes `out` to the output file, created anew (or replaced with --force).
+int WriteOutputFile(const Options& options, const std::string& out)
+{
+    const std::string& path = options.outputPath;
+    const int flags = O_WRONLY | O_CREAT | kBinaryFlag | (options.force ? O_TRUNC : O_EXCL);
+    const int fd = open(path.c_str(), flags, 0666);
+    if (fd < 0) {
+        if (errno == EEXIST)
+            return Fail(kExitCannotCreate, "'" + path + "' exists; use --force to replace it");
+        return Fail(kExitCannotCreate, "cannot create '" + path + "': " + std::strerror(errno));
+    }
+    std::size_t written = 0;
+    while (written < out.size()) {
+        const auto n = write(fd, out.data() + written, static_cast<unsigned>(out.size() - written));
+        if (n <= 0) {
+            close(fd);
+            return Fail(kExitIoError, "cannot write '" + path + "': " + std::strerror(errno));
+        }
+        written += static_cast<std::size_t>(n);
+    }
+    if (close(fd) != 0)
+        return Fail(kExitIoError, "cannot write '" + path + "': " + std::strerror(errno));
+    return kExitOk;
+}
+
+int WriteOutput(const Options& options, const std::string& out)
+{
+    if (!options.outputPath.empty()) return WriteOutputFile(options, out);
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    if (std::fflush(stdout) != 0) return Fail(kExitIoError, "cannot write the output");
+    return kExitOk;
+}
+
+std::string FormatRecords(const Options& options, const std::vector<ImpPolData>& records,
+                          PointColumn points)
+{
+    switch (options.format) {
+    case OutputFormat::Csv: return FormatCsv(records, points);
+    case OutputFormat::Jsonl: return FormatJsonLines(records, points);
+    case OutputFormat::Table: break;
+    }
+    return FormatTable(records, points);
+}
+
+std::size_t CountStations(const std::vector<ImpPolData>& records)
+{
+    std::set<std::string> names;
+    for (const ImpPolData& record : records) names.insert(StationName(record));
+    return names.size();
 }
 
 }  // namespace
@@ -131,9 +136,15 @@ int main(int argc, char** argv)
     _setmode(_fileno(stdout), _O_BINARY);
 #endif
     Options options;
-    if (const int code = ParseArguments(argc, argv, options); code >= 0) return code;
-    if (options.pluginPath.empty()) options.pluginPath = DefaultPluginPath();
+    if (const int code = ParseCommandLine(argc, argv, options); code >= 0) return code;
 
+    StationTable stations;
+    if (const int code = LoadStations(options, stations); code != kExitOk) return code;
+    if (!options.outputPath.empty() && !options.force && Exists(options.outputPath))
+        return Fail(kExitCannotCreate,
+                    "'" + options.outputPath + "' exists; use --force to replace it");
+
+    if (options.pluginPath.empty()) options.pluginPath = DefaultPluginPath();
     LoadedPlugin plugin;
     std::string error;
     if (!LoadPlugin(options.pluginPath, plugin, error))
@@ -147,14 +158,41 @@ int main(int argc, char** argv)
         const char* reason = errno != 0 ? std::strerror(errno) : "cannot be read";
         return Fail(kExitNoInput, "cannot open '" + options.file + "': " + reason);
     }
+    const std::string content((std::istreambuf_iterator<char>(stream)),
+                              std::istreambuf_iterator<char>());
+    if (stream.bad()) return Fail(kExitIoError, "error reading '" + options.file + "'");
+
+    // A file with LF line ends goes to the plug-in from memory, as CR LF;
+    // any other through the file stream itself, from its start.
+    std::stringbuf converted;
+    if (!options.keepLineEndings && HasBareLineFeeds(content)) {
+        Note(options, "note: '" + options.file + "' has LF line ends; importing it as CR LF");
+        converted.str(WithCrLfLineEnds(content));
+        stream.std::basic_ios<char>::rdbuf(&converted);
+    } else {
+        stream.clear();
+        stream.seekg(0);
+    }
 
     TRecordGrid grid(options.limit);
     plugin.insertRecsFromTxt(kReferenceHostCdp, grid, stream, std::string(), options.bounded);
     if (stream.bad()) return Fail(kExitIoError, "error reading '" + options.file + "'");
+    const std::vector<ImpPolData>& records = grid.Rows();
 
-    const std::string out = options.format == Format::Jsonl ? FormatJsonLines(grid.Rows())
-                                                            : FormatTable(grid.Rows());
-    std::fwrite(out.data(), 1, out.size(), stdout);
-    if (std::fflush(stdout) != 0) return Fail(kExitIoError, "cannot write the output");
+    std::vector<PointCoordinates> points;
+    std::vector<std::string> unlocated;
+    if (options.LocatesPoints())
+        points = LocatePoints(records, stations, options.curvature, unlocated);
+    const PointColumn pointColumn = options.LocatesPoints() ? &points : nullptr;
+
+    if (const int code = WriteOutput(options, FormatRecords(options, records, pointColumn));
+        code != kExitOk)
+        return code;
+
+    for (const std::string& name : unlocated)
+        Note(options, "warning: station '" + name + "' has no coordinates; its points have none");
+    if (records.empty()) return Fail(kExitDataError, "'" + options.file + "' holds no point blocks");
+    Note(options, Counted(records.size(), "record") + " from " +
+                      Counted(CountStations(records), "station") + " in '" + options.file + "'");
     return kExitOk;
 }

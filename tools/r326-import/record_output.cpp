@@ -7,6 +7,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "csv.h"
+#include "text_encoding.h"
+
 namespace {
 
 enum class FieldKind { Text, Number };
@@ -36,19 +39,25 @@ constexpr FieldInfo kFields[] = {
 #undef R326_TEXT
 #undef R326_NUMBER
 
+// The coordinate columns that follow the fields when points are located.
+constexpr const char* kPointColumns[] = {"Easting", "Northing", "Height"};
+constexpr std::size_t kPointColumnCount = 3;
+
 // Decimals of the numbers in the table: 0.1 mm, or 1 cc of a gon.
 constexpr int kTableDecimals = 4;
 // Room for the shortest round-trip text of any double.
 constexpr std::size_t kNumberTextSize = 32;
+// Room for any double with kTableDecimals decimals (up to 309 digits before).
+constexpr std::size_t kTableNumberSize = 320;
 
-const unsigned char* FieldBytes(const ImpPolData& record, const FieldInfo& field)
+const char* FieldBytes(const ImpPolData& record, const FieldInfo& field)
 {
-    return reinterpret_cast<const unsigned char*>(&record) + field.offset;
+    return reinterpret_cast<const char*>(&record) + field.offset;
 }
 
-std::size_t TextLength(const ImpPolData& record, const FieldInfo& field)
+std::string TextValue(const ImpPolData& record, const FieldInfo& field)
 {
-    return strnlen(reinterpret_cast<const char*>(FieldBytes(record, field)), field.size);
+    return FieldAsUtf8(FieldBytes(record, field), field.size);
 }
 
 double NumberValue(const ImpPolData& record, const FieldInfo& field)
@@ -58,24 +67,27 @@ double NumberValue(const ImpPolData& record, const FieldInfo& field)
     return value;
 }
 
-void AppendLatin1AsUtf8(std::string& out, unsigned char byte)
+double PointValue(const PointCoordinates& point, std::size_t column)
 {
-    if (byte < 0x80) {
-        out += static_cast<char>(byte);
-    } else {
-        out += static_cast<char>(0xC0 | (byte >> 6));
-        out += static_cast<char>(0x80 | (byte & 0x3F));
-    }
+    const double values[kPointColumnCount] = {point.easting, point.northing, point.height};
+    return values[column];
 }
 
-void AppendJsonText(std::string& out, const ImpPolData& record, const FieldInfo& field)
+// The shortest text that reads back as `value`; empty when not finite.
+std::string ShortestNumber(double value)
+{
+    if (!std::isfinite(value)) return std::string();
+    char text[kNumberTextSize];
+    const std::to_chars_result written = std::to_chars(text, text + sizeof text, value);
+    return std::string(text, written.ptr);
+}
+
+void AppendJsonString(std::string& out, const std::string& utf8)
 {
     static constexpr char kHex[] = "0123456789abcdef";
-    const unsigned char* bytes = FieldBytes(record, field);
-    const std::size_t length = TextLength(record, field);
     out += '"';
-    for (std::size_t i = 0; i < length; ++i) {
-        const unsigned char byte = bytes[i];
+    for (const char c : utf8) {
+        const unsigned char byte = static_cast<unsigned char>(c);
         switch (byte) {
         case '"': out += "\\\""; break;
         case '\\': out += "\\\\"; break;
@@ -90,7 +102,7 @@ void AppendJsonText(std::string& out, const ImpPolData& record, const FieldInfo&
                 out += kHex[byte >> 4];
                 out += kHex[byte & 0xF];
             } else {
-                AppendLatin1AsUtf8(out, byte);
+                out += c;
             }
         }
     }
@@ -99,31 +111,30 @@ void AppendJsonText(std::string& out, const ImpPolData& record, const FieldInfo&
 
 void AppendJsonNumber(std::string& out, double value)
 {
-    if (!std::isfinite(value)) {
-        out += "null";
-        return;
-    }
-    char text[kNumberTextSize];
-    const std::to_chars_result written = std::to_chars(text, text + sizeof text, value);
-    out.append(text, written.ptr);
+    const std::string text = ShortestNumber(value);
+    out += text.empty() ? "null" : text;
+}
+
+void AppendJsonKey(std::string& out, const char* name, bool first)
+{
+    if (!first) out += ',';
+    out += '"';
+    out += name;
+    out += "\":";
 }
 
 // A text cell of the table: control characters shown as '.'.
 std::string TableText(const ImpPolData& record, const FieldInfo& field)
 {
-    std::string cell;
-    const unsigned char* bytes = FieldBytes(record, field);
-    const std::size_t length = TextLength(record, field);
-    for (std::size_t i = 0; i < length; ++i) {
-        const unsigned char byte = bytes[i];
-        AppendLatin1AsUtf8(cell, byte < 0x20 || byte == 0x7F ? '.' : byte);
-    }
+    std::string cell = TextValue(record, field);
+    for (char& c : cell)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '.';
     return cell;
 }
 
 std::string TableNumber(double value)
 {
-    char text[kNumberTextSize + kTableDecimals + 320];
+    char text[kTableNumberSize];
     std::snprintf(text, sizeof text, "%.*f", kTableDecimals, value);
     return text;
 }
@@ -144,57 +155,117 @@ void AppendPadded(std::string& out, const std::string& cell, std::size_t width, 
 
 }  // namespace
 
-std::string FormatJsonLines(const std::vector<ImpPolData>& records)
+std::string FormatJsonLines(const std::vector<ImpPolData>& records, PointColumn points)
 {
     std::string out;
-    for (const ImpPolData& record : records) {
+    for (std::size_t r = 0; r < records.size(); ++r) {
+        const ImpPolData& record = records[r];
         out += '{';
         bool first = true;
         for (const FieldInfo& field : kFields) {
-            if (!first) out += ',';
+            AppendJsonKey(out, field.name, first);
             first = false;
-            out += '"';
-            out += field.name;
-            out += "\":";
             if (field.kind == FieldKind::Text)
-                AppendJsonText(out, record, field);
+                AppendJsonString(out, TextValue(record, field));
             else
                 AppendJsonNumber(out, NumberValue(record, field));
+        }
+        if (points) {
+            const PointCoordinates& point = (*points)[r];
+            for (std::size_t c = 0; c < kPointColumnCount; ++c) {
+                AppendJsonKey(out, kPointColumns[c], false);
+                if (point.known)
+                    AppendJsonNumber(out, PointValue(point, c));
+                else
+                    out += "null";
+            }
         }
         out += "}\n";
     }
     return out;
 }
 
-std::string FormatTable(const std::vector<ImpPolData>& records)
+std::string FormatCsv(const std::vector<ImpPolData>& records, PointColumn points)
 {
-    std::vector<const FieldInfo*> columns;
-    for (const FieldInfo& field : kFields)
-        if (field.inTable) columns.push_back(&field);
+    std::string out;
+    bool first = true;
+    for (const FieldInfo& field : kFields) {
+        if (!first) out += ',';
+        first = false;
+        out += field.name;
+    }
+    if (points)
+        for (const char* column : kPointColumns) out += std::string(",") + column;
+    out += '\n';
+
+    for (std::size_t r = 0; r < records.size(); ++r) {
+        const ImpPolData& record = records[r];
+        first = true;
+        for (const FieldInfo& field : kFields) {
+            if (!first) out += ',';
+            first = false;
+            if (field.kind == FieldKind::Text)
+                AppendCsvField(out, TextValue(record, field));
+            else
+                out += ShortestNumber(NumberValue(record, field));
+        }
+        if (points) {
+            const PointCoordinates& point = (*points)[r];
+            for (std::size_t c = 0; c < kPointColumnCount; ++c) {
+                out += ',';
+                if (point.known) out += ShortestNumber(PointValue(point, c));
+            }
+        }
+        out += '\n';
+    }
+    return out;
+}
+
+std::string FormatTable(const std::vector<ImpPolData>& records, PointColumn points)
+{
+    struct Column {
+        std::string name;
+        bool number;
+        std::size_t width;
+    };
+    std::vector<Column> columns;
+    std::vector<const FieldInfo*> fields;
+    for (const FieldInfo& field : kFields) {
+        if (!field.inTable) continue;
+        fields.push_back(&field);
+        columns.push_back({field.name, field.kind == FieldKind::Number, 0});
+    }
+    if (points)
+        for (const char* name : kPointColumns) columns.push_back({name, true, 0});
 
     std::vector<std::vector<std::string>> cells(records.size());
-    std::vector<std::size_t> widths;
-    for (const FieldInfo* field : columns) widths.push_back(std::strlen(field->name));
     for (std::size_t r = 0; r < records.size(); ++r) {
-        for (std::size_t c = 0; c < columns.size(); ++c) {
-            const FieldInfo& field = *columns[c];
-            cells[r].push_back(field.kind == FieldKind::Text
-                                   ? TableText(records[r], field)
-                                   : TableNumber(NumberValue(records[r], field)));
-            widths[c] = std::max(widths[c], DisplayWidth(cells[r].back()));
+        for (const FieldInfo* field : fields)
+            cells[r].push_back(field->kind == FieldKind::Text
+                                   ? TableText(records[r], *field)
+                                   : TableNumber(NumberValue(records[r], *field)));
+        if (points) {
+            const PointCoordinates& point = (*points)[r];
+            for (std::size_t c = 0; c < kPointColumnCount; ++c)
+                cells[r].push_back(point.known ? TableNumber(PointValue(point, c)) : "");
         }
+    }
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+        columns[c].width = DisplayWidth(columns[c].name);
+        for (const std::vector<std::string>& row : cells)
+            columns[c].width = std::max(columns[c].width, DisplayWidth(row[c]));
     }
 
     std::string out;
     auto appendRow = [&](auto cellAt) {
         for (std::size_t c = 0; c < columns.size(); ++c) {
             if (c > 0) out += "  ";
-            AppendPadded(out, cellAt(c), widths[c], columns[c]->kind == FieldKind::Number);
+            AppendPadded(out, cellAt(c), columns[c].width, columns[c].number);
         }
         while (!out.empty() && out.back() == ' ') out.pop_back();
         out += '\n';
     };
-    appendRow([&](std::size_t c) { return std::string(columns[c]->name); });
+    appendRow([&](std::size_t c) { return columns[c].name; });
     for (const std::vector<std::string>& row : cells)
         appendRow([&](std::size_t c) { return row[c]; });
     return out;

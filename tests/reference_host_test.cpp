@@ -1,0 +1,196 @@
+// The reference host's own pieces: line-end repair, CSV, station
+// coordinates and the location of points.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "case_name.h"
+#include "csv.h"
+#include "line_endings.h"
+#include "station_coordinates.h"
+
+namespace {
+
+struct LineEndCase {
+    const char* name;
+    std::string file;
+    bool bare;
+    std::string crlf;
+};
+R326_PRINT_ROW_BY_NAME(LineEndCase)
+
+const LineEndCase kLineEndCases[] = {
+    {"CrLfStays", "a\r\nb\r\n", false, "a\r\nb\r\n"},
+    {"LfGetsCr", "a\nb\n", true, "a\r\nb\r\n"},
+    {"FinalLineGetsCrLf", "a\nb", true, "a\r\nb\r\n"},
+    {"Mixed", "a\r\nb\nc", true, "a\r\nb\r\nc\r\n"},
+    {"EmptyLines", "\n\n", true, "\r\n\r\n"},
+    {"LoneCrIsNoLineEnd", "a\rb\r\n", false, "a\rb\r\n"},
+    {"Empty", "", false, ""},
+};
+
+class LineEndsTest : public testing::TestWithParam<LineEndCase> {};
+
+TEST_P(LineEndsTest, BareLineFeedsBecomeCrLf)
+{
+    const LineEndCase& c = GetParam();
+    EXPECT_EQ(HasBareLineFeeds(c.file), c.bare);
+    EXPECT_EQ(WithCrLfLineEnds(c.file), c.crlf);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, LineEndsTest, testing::ValuesIn(kLineEndCases), CaseName());
+
+TEST(Csv, FieldsAreQuotedOnlyWhenNeeded)
+{
+    const std::vector<std::pair<std::string, std::string>> rows = {
+        {"TRE", "TRE"},       {"", ""},
+        {"A,B", "\"A,B\""},   {"say \"hi\"", "\"say \"\"hi\"\"\""},
+        {" P1", "\" P1\""},   {"line\nbreak", "\"line\nbreak\""},
+        {"Süd", "Süd"},
+    };
+    for (const auto& [field, written] : rows) {
+        std::string out;
+        AppendCsvField(out, field);
+        EXPECT_EQ(out, written);
+        std::vector<std::string> fields;
+        std::string error;
+        if (field.find('\n') == std::string::npos) {
+            ASSERT_TRUE(SplitCsvLine(out, fields, error)) << error;
+            EXPECT_EQ(fields, std::vector<std::string>{field});
+        }
+    }
+}
+
+TEST(Csv, SplitsALineIntoFields)
+{
+    std::vector<std::string> fields;
+    std::string error;
+    ASSERT_TRUE(SplitCsvLine("\"B, north\",1,,2", fields, error));
+    EXPECT_EQ(fields, (std::vector<std::string>{"B, north", "1", "", "2"}));
+    EXPECT_FALSE(SplitCsvLine("\"open", fields, error));
+    EXPECT_EQ(error, "a quoted field is not closed");
+    EXPECT_FALSE(SplitCsvLine("a\"b", fields, error));
+    EXPECT_FALSE(SplitCsvLine("\"a\"b", fields, error));
+}
+
+struct SpecCase {
+    const char* name;
+    std::string spec;
+    bool valid;
+    StationCoordinates coordinates;
+};
+R326_PRINT_ROW_BY_NAME(SpecCase)
+
+const SpecCase kSpecCases[] = {
+    {"ThreeValues", "ST1=1000.5,2000,100", true, {1000.5, 2000, 100, 0}},
+    {"WithOrientation", "ST1=1,2,3,-12.5", true, {1, 2, 3, -12.5}},
+    {"BlanksAroundValues", "ST1= 1 , 2 ,3", true, {1, 2, 3, 0}},
+    {"PlusSign", "ST1=+1,2,3", true, {1, 2, 3, 0}},
+    {"TwoValues", "ST1=1,2", false, {}},
+    {"FiveValues", "ST1=1,2,3,4,5", false, {}},
+    {"NotANumber", "ST1=1,2,x", false, {}},
+    {"TrailingText", "ST1=1,2,3m", false, {}},
+    {"Infinite", "ST1=1,2,1e999", false, {}},
+    {"NoName", "=1,2,3", false, {}},
+    {"NoEquals", "ST1", false, {}},
+};
+
+class StationSpecTest : public testing::TestWithParam<SpecCase> {};
+
+TEST_P(StationSpecTest, NameEqualsCoordinates)
+{
+    const SpecCase& c = GetParam();
+    StationTable table;
+    std::string error;
+    ASSERT_EQ(AddStationSpec(c.spec, table, error), c.valid) << error;
+    if (!c.valid) {
+        EXPECT_FALSE(error.empty());
+        return;
+    }
+    const StationCoordinates& got = table.at("ST1");
+    EXPECT_EQ(got.easting, c.coordinates.easting);
+    EXPECT_EQ(got.northing, c.coordinates.northing);
+    EXPECT_EQ(got.height, c.coordinates.height);
+    EXPECT_EQ(got.orientation, c.coordinates.orientation);
+}
+
+INSTANTIATE_TEST_SUITE_P(Specs, StationSpecTest, testing::ValuesIn(kSpecCases), CaseName());
+
+TEST(StationSpec, AStationIsGivenOnce)
+{
+    StationTable table;
+    std::string error;
+    ASSERT_TRUE(AddStationSpec("A=1,2,3", table, error));
+    EXPECT_FALSE(AddStationSpec("A=4,5,6", table, error));
+    EXPECT_EQ(error, "station 'A' is given twice");
+}
+
+struct LocateCase {
+    const char* name;
+    double horizAngle, horizDist, vertDist, instHeight, targetHeight;
+    StationCoordinates station;
+    bool curvature;
+    double easting, northing, height;  // worked out by hand
+};
+R326_PRINT_ROW_BY_NAME(LocateCase)
+
+const LocateCase kLocateCases[] = {
+    {"DueNorth", 0, 25, 0, 1.5, 1.5, {1000, 2000, 100, 0}, false, 1000, 2025, 100},
+    {"DueEast", 100, 25, 0, 1.5, 1.5, {1000, 2000, 100, 0}, false, 1025, 2000, 100},
+    {"DueSouthThroughTheOrientation", 150, 10, 0, 0, 0, {0, 0, 0, 50}, false, 0, -10, 0},
+    {"OrientationWrapsPast400", 350, 10, 0, 0, 0, {0, 0, 0, 100}, false, 7.0710678118654755,
+     7.0710678118654755, 0},
+    {"HeightDifference", 0, 10, 2.5, 1.6, 2.1, {0, 0, 50, 0}, false, 0, 10, 52},
+    {"CurvatureOverAKilometre", 100, 1000, 0, 0, 0, {0, 0, 0, 0}, true, 1000, 0,
+     0.07840677434530343},
+    {"NegativeDistanceLooksBack", 0, -10, 0, 0, 0, {0, 0, 0, 0}, false, 0, -10, 0},
+};
+
+class LocatePointTest : public testing::TestWithParam<LocateCase> {};
+
+TEST_P(LocatePointTest, PolarObservationFromTheStation)
+{
+    const LocateCase& c = GetParam();
+    ImpPolData record{};
+    record.HorizAngle = c.horizAngle;
+    record.HorizDist = c.horizDist;
+    record.VertDist = c.vertDist;
+    record.InstHeight = c.instHeight;
+    record.TargetHeight = c.targetHeight;
+    const PointCoordinates point = LocatePoint(record, c.station, c.curvature);
+    EXPECT_TRUE(point.known);
+    EXPECT_NEAR(point.easting, c.easting, 1e-9);
+    EXPECT_NEAR(point.northing, c.northing, 1e-9);
+    EXPECT_NEAR(point.height, c.height, 1e-9);
+}
+
+INSTANTIATE_TEST_SUITE_P(Points, LocatePointTest, testing::ValuesIn(kLocateCases), CaseName());
+
+TEST(LocatePoints, StationsWithoutCoordinatesAreNamedOnce)
+{
+    std::vector<ImpPolData> records(4, ImpPolData{});
+    const char* names[] = {"A", "X", "X", "Y"};
+    for (std::size_t i = 0; i < records.size(); ++i)
+        std::snprintf(records[i].StaName, sizeof records[i].StaName, "%s", names[i]);
+    const StationTable stations = {{"A", {}}};
+    std::vector<std::string> unlocated;
+    const std::vector<PointCoordinates> points = LocatePoints(records, stations, false, unlocated);
+    ASSERT_EQ(points.size(), 4u);
+    EXPECT_TRUE(points[0].known);
+    EXPECT_FALSE(points[1].known);
+    EXPECT_EQ(unlocated, (std::vector<std::string>{"X", "Y"}));
+}
+
+TEST(LocatePoints, Latin1StationNamesMatchUtf8Names)
+{
+    std::vector<ImpPolData> records(1, ImpPolData{});
+    std::snprintf(records[0].StaName, sizeof records[0].StaName, "S\xFC" "d");  // Latin-1 ü
+    const StationTable stations = {{"Süd", {}}};
+    std::vector<std::string> unlocated;
+    EXPECT_TRUE(LocatePoints(records, stations, false, unlocated)[0].known);
+}
+
+}  // namespace

@@ -1,0 +1,41 @@
+# One end-to-end case of the reference host: runs HOST (through EMULATOR,
+# when set) with ARGS and checks its exit code against EXIT, its standard
+# output against the file STDOUT (when given: byte for byte, or through
+# COMPARE EXPECTED ACTUAL when COMPARE is set), and its standard error
+# against the regular expression STDERR (when given). OUTPUT_FILE, when
+# given, is removed first and must then hold what STDOUT expects.
+if(DEFINED PRESET_FILE)
+  file(WRITE ${PRESET_FILE} "already here\n")
+elseif(DEFINED OUTPUT_FILE)
+  file(REMOVE ${OUTPUT_FILE})
+endif()
+execute_process(
+  COMMAND ${EMULATOR} ${HOST} ${ARGS}
+  OUTPUT_VARIABLE actual
+  ERROR_VARIABLE errors
+  RESULT_VARIABLE status)
+if(NOT status EQUAL EXIT)
+  message(FATAL_ERROR "exit ${status}, expected ${EXIT}\nstderr: ${errors}")
+endif()
+if(DEFINED STDERR AND NOT errors MATCHES "${STDERR}")
+  message(FATAL_ERROR "stderr does not match '${STDERR}':\n${errors}")
+endif()
+if(DEFINED OUTPUT_FILE AND NOT DEFINED PRESET_FILE)
+  file(READ ${OUTPUT_FILE} actual)
+endif()
+if(DEFINED STDOUT)
+  if(COMPARE)
+    set(actual_file ${CMAKE_CURRENT_BINARY_DIR}/${CASE}.actual)
+    file(WRITE ${actual_file} "${actual}")
+    execute_process(COMMAND ${COMPARE} ${STDOUT} ${actual_file}
+      OUTPUT_VARIABLE differences RESULT_VARIABLE compared)
+    if(NOT compared EQUAL 0)
+      message(FATAL_ERROR "output differs from ${STDOUT}:\n${differences}")
+    endif()
+  else()
+    file(READ ${STDOUT} expected)
+    if(NOT actual STREQUAL expected)
+      message(FATAL_ERROR "output differs from ${STDOUT}\n--- got ---\n${actual}--- expected ---\n${expected}")
+    endif()
+  endif()
+endif()

@@ -1,0 +1,14 @@
+#pragma once
+// Line ends of a download. The plug-in removes the last character of every
+// line, which is right for the CR LF line ends that downloads carry; a file
+// with LF line ends is handed over as CR LF instead.
+
+#include <string>
+
+// True when some line of `content` ends in a line feed with no CR before it.
+bool HasBareLineFeeds(const std::string& content);
+
+// `content` with every line ending in CR LF, the final line too: a CR is put
+// before each bare line feed, and a final line without a line feed gets CR LF.
+// Lines that already end in CR LF are kept as they are.
+std::string WithCrLfLineEnds(const std::string& content);
