@@ -1,0 +1,106 @@
+// Faults from outside the import: a stream that turns bad part way, and an
+// exception raised by the host import library.
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <stdexcept>
+#include <streambuf>
+#include <string>
+
+#include "case_name.h"
+#include "checking_grid.h"
+#include "import_harness.h"
+
+namespace {
+
+// Delivers `text` one byte at a time and fails (the read throws) once
+// `failAfter` bytes have been read.
+class FailingBuf final : public std::streambuf {
+public:
+    FailingBuf(std::string text, std::size_t failAfter)
+        : text_(std::move(text)), failAfter_(failAfter)
+    {
+    }
+
+protected:
+    int_type underflow() override
+    {
+        if (next_ >= failAfter_) throw std::runtime_error("device unplugged");
+        if (next_ >= text_.size()) return traits_type::eof();
+        setg(&text_[next_], &text_[next_], &text_[next_] + 1);
+        ++next_;
+        return traits_type::to_int_type(*gptr());
+    }
+
+private:
+    std::string text_;
+    std::size_t failAfter_;
+    std::size_t next_ = 0;
+};
+
+const std::string kStation = Crlf({"STA:", "    S1", "STC:AB", "INH:1.5"});
+const std::string kPoint =
+    Crlf({"PPT:", "    P1", "PPC:A", "PPH:1.3", "RTH:12.5", "RTV:100", "RTD:25"});
+
+struct FaultCase {
+    const char* name;
+    std::size_t failAfter;  // bytes read before the stream turns bad
+    std::size_t records;
+};
+R326_PRINT_ROW_BY_NAME(FaultCase)
+
+const FaultCase kFaultCases[] = {
+    {"BeforeTheFirstByte", 0, 0},
+    {"InsideTheStationBlock", 10, 0},
+    {"InsideTheFirstPointBlock", kStation.size() + 20, 1},  // the block still completes
+    {"BetweenPointBlocks", kStation.size() + kPoint.size(), 1},
+    {"InsideTheSecondPointBlock", kStation.size() + kPoint.size() + 30, 2},
+};
+
+class StreamFaultTest : public testing::TestWithParam<FaultCase> {};
+
+TEST_P(StreamFaultTest, BadStreamEndsTheImportCleanly)
+{
+    const FaultCase& c = GetParam();
+    FailingBuf buffer(kStation + kPoint + kPoint + kPoint, c.failAfter);
+    std::istream stream(&buffer);
+    HostCallLog log;
+    CheckingGrid grid;
+    ImportDownload(1, grid, stream, false);
+    EXPECT_TRUE(stream.bad());
+    EXPECT_EQ(grid.Problem(), nullptr);
+    EXPECT_EQ(log.records.size(), c.records);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, StreamFaultTest, testing::ValuesIn(kFaultCases), CaseName());
+
+// The host's own exception type, with a value to recognise it by.
+struct HostRefusal {
+    int code;
+};
+
+class RefusingGrid final : public TBDEGrid {
+public:
+    void FinishImport() override { ++endCalls; }
+    void RefreshView() override { ++endCalls; }
+    void InsertPolRow(const ImpPolData&, bool) override { throw HostRefusal{326}; }
+    int endCalls = 0;
+};
+
+TEST(HostException, PassesThroughInsertRecsFromTxtUnchanged)
+{
+    RefusingGrid grid;
+    std::ifstream stream;
+    std::stringbuf buffer(kStation + kPoint);
+    stream.std::basic_ios<char>::rdbuf(&buffer);
+    try {
+        InsertRecsFromTxt(1, grid, stream, std::string(), false);
+        ADD_FAILURE() << "the exception did not reach the caller";
+    } catch (const HostRefusal& refusal) {
+        EXPECT_EQ(refusal.code, 326);
+    }
+    EXPECT_EQ(grid.endCalls, 0);
+}
+
+}  // namespace
