@@ -48,57 +48,46 @@ double NumberOr(const char* value, double current)
     return value ? ScanNumber(value) : current;
 }
 
-// ReadDownloadLine bound to the import's line buffer, stream and read count.
-struct BoundReader {
-    char (&line)[kLineBufferSize];
-    std::istream& stream;
-    std::uint32_t& readCount;
-
-    void Read() { ReadDownloadLine(line, stream, readCount); }
-
-    // Reads the next line and gives the value behind `tag` in it, or nullptr
-    // when the line does not hold the tag.
-    const char* ReadTagged(const char* tag)
-    {
-        Read();
-        return TagValue(line, tag);
-    }
-};
+// Reads the next line and gives the value behind `tag` in it, or nullptr
+// when the line does not hold the tag.
+const char* ReadTagged(DownloadReader& reader, const char* tag)
+{
+    ReadDownloadLine(reader);
+    return TagValue(reader.line, tag);
+}
 
 }  // namespace
 
-void ImportDownloadPass(char (&line)[kLineBufferSize], std::istream& stream,
-                        std::uint32_t& readCount, ImpPolData& record, TBDEGrid& grid,
-                        bool bounded)
+void ImportDownloadPass(DownloadReader& reader, ImpPolData& record, TBDEGrid& grid, bool bounded)
 {
-    BoundReader reader{line, stream, readCount};
+    const char* line = reader.line;
 
     if (const char* station = FindTag(line, kStationTag)) {
         const std::size_t nameColumn = NameColumn(line, station);
-        reader.Read();
+        ReadDownloadLine(reader);
         record.EmptyAll();
         StoreText(record.StaName, line + nameColumn);
-        if (const char* code = reader.ReadTagged(kStationCodeTag)) StoreText(record.StaCode, code);
-        record.InstHeight = NumberOr(reader.ReadTagged(kInstrumentHeightTag), record.InstHeight);
+        if (const char* code = ReadTagged(reader, kStationCodeTag)) StoreText(record.StaCode, code);
+        record.InstHeight = NumberOr(ReadTagged(reader, kInstrumentHeightTag), record.InstHeight);
     }
 
     const char* point = FindTag(line, kPointTag);
     if (point == nullptr) return;
     const std::size_t nameColumn = NameColumn(line, point);
-    reader.Read();
+    ReadDownloadLine(reader);
     StoreText(record.PtName, line + nameColumn);
 
-    if (const char* code = reader.ReadTagged(kPointCodeTag)) {
+    if (const char* code = ReadTagged(reader, kPointCodeTag)) {
         const std::size_t length = std::strlen(code);
         if (length <= kShortCodeMax)
             StoreText(record.PtCode, code);
         else if (length <= kLongCodeMax)
             StoreText(record.PtCodeLong, code);
     }
-    record.TargetHeight = NumberOr(reader.ReadTagged(kTargetHeightTag), record.TargetHeight);
-    record.HorizAngle = NumberOr(reader.ReadTagged(kHorizAngleTag), record.HorizAngle);
-    record.ZenithAngle = NumberOr(reader.ReadTagged(kZenithAngleTag), record.ZenithAngle);
-    record.SlopeDist = NumberOr(reader.ReadTagged(kSlopeDistTag), record.SlopeDist);
+    record.TargetHeight = NumberOr(ReadTagged(reader, kTargetHeightTag), record.TargetHeight);
+    record.HorizAngle = NumberOr(ReadTagged(reader, kHorizAngleTag), record.HorizAngle);
+    record.ZenithAngle = NumberOr(ReadTagged(reader, kZenithAngleTag), record.ZenithAngle);
+    record.SlopeDist = NumberOr(ReadTagged(reader, kSlopeDistTag), record.SlopeDist);
 
     // The record is packed, so the reduction writes to aligned locals first.
     double horizDist = 0.0;

@@ -8,13 +8,23 @@
 
 namespace {
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
 
 const char* SkipDigits(const char* p)
 {
     while (IsDigit(*p)) ++p;
     return p;
 }
+
+// Powers of ten that doubles hold exactly: 10^0 to 10^22.
+constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr int kMaxExactPowerOfTen = 22;
+// Largest integer up to which every integer is a double: 2^53.
+constexpr std::uint64_t kMaxExactMantissa = std::uint64_t{1} << 53;
+// Digits that always fit a 64-bit mantissa.
+constexpr int kMaxMantissaDigits = 19;
 
 // Bound on the decimal exponent kept while judging an out-of-range value;
 // far beyond any double, and far from overflowing the 64-bit sum.
@@ -49,7 +59,11 @@ std::int64_t ScanExponent(const char* p, const char* end)
 
 const char* FindTag(const char* line, const char* tag)
 {
-    return std::strstr(line, tag);
+    // The tag's characters are not zero, so the comparison stops at the
+    // line's terminating zero and never reads beyond it.
+    for (const char* p = line; *p != '\0'; ++p)
+        if (p[0] == tag[0] && p[1] == tag[1] && p[2] == tag[2] && p[3] == tag[3]) return p;
+    return nullptr;
 }
 
 void StoreText(char* field, std::size_t width, const char* value)
@@ -70,14 +84,21 @@ double ScanNumber(const char* value)
     const char* digits = p;
     const char* first = negative ? p - 1 : p;
 
-    p = SkipDigits(p);
-    bool hasDigits = p > digits;
+    // The digits as one integer mantissa. With more digits than always fit,
+    // the mantissa wraps and is not used: from_chars takes over.
+    std::uint64_t mantissa = 0;
+    for (; IsDigit(*p); ++p) mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
+    const auto integerDigits = static_cast<int>(p - digits);
+    int fractionDigits = 0;
     if (*p == '.') {
-        const char* fraction = SkipDigits(p + 1);
-        hasDigits = hasDigits || fraction > p + 1;
-        if (hasDigits) p = fraction;
+        const char* fraction = p + 1;
+        for (; IsDigit(*fraction); ++fraction)
+            mantissa = mantissa * 10 + static_cast<unsigned>(*fraction - '0');
+        fractionDigits = static_cast<int>(fraction - (p + 1));
+        if (integerDigits + fractionDigits > 0) p = fraction;
     }
-    if (!hasDigits) return 0.0;
+    const int mantissaDigits = integerDigits + fractionDigits;
+    if (mantissaDigits == 0) return 0.0;
     const char* mantissaEnd = p;
 
     const char* exponentStart = nullptr;
@@ -88,6 +109,15 @@ double ScanNumber(const char* value)
             exponentStart = p + 1;
             p = SkipDigits(e);
         }
+    }
+
+    // A mantissa and a power of ten that are both exact doubles give the
+    // correctly rounded value in one IEEE division, as from_chars would.
+    if (exponentStart == nullptr && mantissaDigits <= kMaxMantissaDigits &&
+        mantissa <= kMaxExactMantissa && fractionDigits <= kMaxExactPowerOfTen) {
+        const double magnitude =
+            static_cast<double>(mantissa) / kExactPowersOfTen[fractionDigits];
+        return negative ? -magnitude : magnitude;
     }
 
     double result = 0.0;

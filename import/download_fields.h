@@ -6,8 +6,9 @@
 // Length of every tag, colon included ("STA:", "PPT:", ...).
 inline constexpr std::size_t kTagLength = 4;
 
-// The first occurrence of the four-character `tag`, with exactly that case,
-// in the zero-terminated `line`; nullptr when the line does not hold it.
+// The first occurrence of the four-character `tag` (no zero among its
+// characters), with exactly that case, in the zero-terminated `line`;
+// nullptr when the line does not hold it.
 const char* FindTag(const char* line, const char* tag);
 
 // Stores the zero-terminated `value` in the text field `field` of `width`

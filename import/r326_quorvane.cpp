@@ -40,11 +40,12 @@ void ImportDownload(std::uint32_t hCurCdp, TBDEGrid& grid, std::istream& stream,
     std::uint32_t readCount = 0;
     ImpPolData record{};
     char line[kLineBufferSize];
+    DownloadReader reader(stream, line, readCount);
     // The limit is tested only here, at the start of a pass: a pass that
     // starts below it reads all the lines of its blocks.
     while (!stream.eof() && !stream.fail() && readCount < lineLimit) {
-        ReadDownloadLine(line, stream, readCount);
-        ImportDownloadPass(line, stream, readCount, record, grid, bounded);
+        ReadDownloadLine(reader);
+        ImportDownloadPass(reader, record, grid, bounded);
     }
     grid.FinishImport();
     grid.RefreshView();

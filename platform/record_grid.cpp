@@ -19,3 +19,11 @@ void TRecordGrid::InsertPolRow(const ImpPolData& record, bool /*bounded*/)
     if (ImportFinished()) ++rowsAfterFinish_;
     rows_.push_back(record);
 }
+
+void TRecordGrid::Clear()
+{
+    rows_.clear();
+    finishCount_ = 0;
+    refreshCount_ = 0;
+    rowsAfterFinish_ = 0;
+}

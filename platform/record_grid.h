@@ -22,6 +22,11 @@ public:
     // Appends a copy of `record` as a new row.
     void InsertPolRow(const ImpPolData& record, bool bounded) override;
 
+    // Empties the grid for another import, keeping the room its rows took.
+    void Clear();
+    // Makes room for `rows` rows at once.
+    void Reserve(std::size_t rows) { rows_.reserve(rows); }
+
     const std::vector<ImpPolData>& Rows() const { return rows_; }
     bool ImportFinished() const { return finishCount_ > 0; }
     std::size_t FinishCount() const { return finishCount_; }

@@ -4,7 +4,7 @@
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
 # Debian packages the native build and its tests need.
-NATIVE_PACKAGES=(cmake ninja-build g++ libgtest-dev libgmock-dev python3 valgrind)
+NATIVE_PACKAGES=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev python3 valgrind)
 # And the Windows leg: the MinGW-w64 i686 cross compiler (posix threading
 # variant) and 32-bit Wine; wine32 needs the i386 architecture enabled.
 WINDOWS_PACKAGES=(g++-mingw-w64-i686-posix googletest wine wine32:i386)

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -75,6 +77,30 @@ TEST_P(ScanNumberTest, ScansTheLongestDecimalPrefix)
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, ScanNumberTest, testing::ValuesIn(kNumberCases));
+
+TEST(ScanNumber, AgreesWithFromCharsOnSurveyReadings)
+{
+    // Readings of every shape a download carries, from a fixed generator:
+    // signs, integer and fraction lengths up to 20 digits, and exponents.
+    std::uint64_t state = 326;
+    auto next = [&state](std::uint64_t range) {
+        state = state * 6364136223846793005u + 1442695040888963407u;
+        return (state >> 33) % range;
+    };
+    for (int i = 0; i < 200000; ++i) {
+        std::string text = next(4) == 0 ? "-" : "";
+        for (std::uint64_t d = next(12); d > 0; --d) text += static_cast<char>('0' + next(10));
+        if (next(3) != 0) {
+            text += '.';
+            for (std::uint64_t d = next(21); d > 0; --d) text += static_cast<char>('0' + next(10));
+        }
+        if (next(10) == 0) text += "e" + std::to_string(static_cast<int>(next(40)) - 20);
+        double expected = 0.0;
+        const auto parsed = std::from_chars(text.data(), text.data() + text.size(), expected);
+        if (parsed.ec != std::errc() || parsed.ptr != text.data() + text.size()) continue;
+        ASSERT_TRUE(SameBits(ScanNumber(text.c_str()), expected)) << "'" << text << "'";
+    }
+}
 
 TEST(FindTag, FirstOccurrenceWithExactCase)
 {

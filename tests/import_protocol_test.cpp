@@ -122,8 +122,9 @@ TEST_P(PassReadsTest, OnePassMakesTheReadsOfItsBlocks)
     std::istringstream stream(c.download);
     char line[kLineBufferSize];
     std::uint32_t readCount = 0;
-    ReadDownloadLine(line, stream, readCount);
-    ImportDownloadPass(line, stream, readCount, record, grid, false);
+    DownloadReader reader(stream, line, readCount);
+    ReadDownloadLine(reader);
+    ImportDownloadPass(reader, record, grid, false);
     EXPECT_EQ(readCount, c.reads);
 }
 

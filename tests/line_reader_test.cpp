@@ -45,10 +45,11 @@ TEST_P(ReadDownloadLineTest, DeliversLinesWithZerosBehind)
     const ReaderCase& c = GetParam();
     std::istringstream stream(c.file);
     char line[kLineBufferSize];
+    std::memset(line, 0xAA, sizeof line);
     std::uint32_t readCount = 0;
+    DownloadReader reader(stream, line, readCount);
     for (std::size_t i = 0; i < c.delivered.size(); ++i) {
-        std::memset(line, 0xAA, sizeof line);
-        ReadDownloadLine(line, stream, readCount);
+        ReadDownloadLine(reader);
         const std::string& want = c.delivered[i];
         EXPECT_EQ(std::string(line), want) << "read " << i + 1;
         EXPECT_EQ(readCount, i + 1);
@@ -65,8 +66,22 @@ TEST(ReadDownloadLine, OverlongLineLeavesTheStreamGood)
     std::istringstream stream(Repeat('x', 250) + "\r\n");
     char line[kLineBufferSize];
     std::uint32_t readCount = 0;
-    ReadDownloadLine(line, stream, readCount);
+    DownloadReader reader(stream, line, readCount);
+    ReadDownloadLine(reader);
     EXPECT_TRUE(stream.good());
+}
+
+TEST(ReadDownloadLine, BytesBehindANulAreClearedByTheNextRead)
+{
+    std::istringstream stream(std::string("ab\0cdefgh\r\nxy\r\n", 14));
+    char line[kLineBufferSize];
+    std::uint32_t readCount = 0;
+    DownloadReader reader(stream, line, readCount);
+    ReadDownloadLine(reader);
+    EXPECT_EQ(std::string(line, 11), std::string("a\0\0cdefgh\r\0", 11));  // as stored
+    ReadDownloadLine(reader);
+    EXPECT_EQ(std::string(line), "xy");
+    for (std::size_t b = 2; b < kLineBufferSize; ++b) ASSERT_EQ(line[b], '\0') << "byte " << b;
 }
 
 TEST(ReadDownloadLine, EmptyStreamSetsEndOfFile)
@@ -74,7 +89,8 @@ TEST(ReadDownloadLine, EmptyStreamSetsEndOfFile)
     std::istringstream stream("");
     char line[kLineBufferSize];
     std::uint32_t readCount = 41;
-    ReadDownloadLine(line, stream, readCount);
+    DownloadReader reader(stream, line, readCount);
+    ReadDownloadLine(reader);
     EXPECT_TRUE(stream.eof());
     EXPECT_EQ(readCount, 42u);
 }

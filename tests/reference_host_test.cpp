@@ -3,13 +3,18 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "case_name.h"
 #include "csv.h"
 #include "line_endings.h"
+#include "shortest_number.h"
 #include "station_coordinates.h"
 
 namespace {
@@ -37,11 +42,26 @@ class LineEndsTest : public testing::TestWithParam<LineEndCase> {};
 TEST_P(LineEndsTest, BareLineFeedsBecomeCrLf)
 {
     const LineEndCase& c = GetParam();
-    EXPECT_EQ(HasBareLineFeeds(c.file), c.bare);
+    std::istringstream stream(c.file);
+    EXPECT_EQ(SurveyLineEnds(stream).bareLineFeeds, c.bare);
     EXPECT_EQ(WithCrLfLineEnds(c.file), c.crlf);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, LineEndsTest, testing::ValuesIn(kLineEndCases), CaseName());
+
+TEST(LineEnds, SurveyCountsLineFeedsAcrossChunks)
+{
+    // CR LF lines whose CR and LF fall on both sides of a 64 KiB chunk edge.
+    std::string file;
+    while (file.size() < 200000) file += std::string(37, 'x') + "\r\n";
+    std::istringstream crlf(file);
+    const LineSurvey survey = SurveyLineEnds(crlf);
+    EXPECT_FALSE(survey.bareLineFeeds);
+    EXPECT_EQ(survey.lineFeeds, file.size() / 39);
+    file += "tail\n";
+    std::istringstream bare(file);
+    EXPECT_TRUE(SurveyLineEnds(bare).bareLineFeeds);
+}
 
 TEST(Csv, FieldsAreQuotedOnlyWhenNeeded)
 {
@@ -74,6 +94,47 @@ TEST(Csv, SplitsALineIntoFields)
     EXPECT_EQ(error, "a quoted field is not closed");
     EXPECT_FALSE(SplitCsvLine("a\"b", fields, error));
     EXPECT_FALSE(SplitCsvLine("\"a\"b", fields, error));
+}
+
+// The text std::to_chars gives `value`.
+std::string ToChars(double value)
+{
+    char text[kShortestNumberSize];
+    return std::string(text, std::to_chars(text, text + sizeof text, value).ptr);
+}
+
+std::string Shortest(double value)
+{
+    char text[kShortestNumberSize];
+    return std::string(text, WriteShortestNumber(text, value));
+}
+
+TEST(ShortestNumber, WritesWhatToCharsWrites)
+{
+    const double rows[] = {0.0,     -0.0,   1.0,      -1.5,    25.0,    100.0,  1500.0,
+                           0.05,    0.001,  0.0001,   0.00015, 1e14,    1e15,   123456789012345.0,
+                           1.3,     1.55,   102.3456, 99.6917333733128,  -4.020306624191591e-15,
+                           1e300,   5e-324, 2007.0710678118655, 0.1,   0.7,    4095.9999};
+    for (double value : rows) EXPECT_EQ(Shortest(value), ToChars(value)) << ToChars(value);
+
+    // Short decimals of every size a download holds, and doubles of any bits.
+    std::uint64_t state = 326;
+    auto next = [&state] {
+        state = state * 6364136223846793005u + 1442695040888963407u;
+        return state;
+    };
+    for (int i = 0; i < 300000; ++i) {
+        const double decimal = static_cast<double>(static_cast<std::int64_t>(next() % 2000000000) -
+                                                   1000000000) /
+                               std::pow(10.0, static_cast<double>(next() % 10));
+        ASSERT_EQ(Shortest(decimal), ToChars(decimal));
+        std::uint64_t bits = next();
+        double any = 0.0;
+        std::memcpy(&any, &bits, sizeof any);
+        if (std::isfinite(any)) {
+            ASSERT_EQ(Shortest(any), ToChars(any));
+        }
+    }
 }
 
 struct SpecCase {

@@ -2,12 +2,24 @@
 
 #include <cstring>
 
-bool HasBareLineFeeds(const std::string& content)
+LineSurvey SurveyLineEnds(std::istream& stream)
 {
-    for (std::size_t at = content.find('\n'); at != std::string::npos;
-         at = content.find('\n', at + 1))
-        if (at == 0 || content[at - 1] != '\r') return true;
-    return false;
+    // Bytes read at a time.
+    constexpr std::size_t kChunk = 1 << 16;
+    char chunk[kChunk];
+    LineSurvey survey;
+    char previous = '\0';
+    while (stream.read(chunk, kChunk) || stream.gcount() > 0) {
+        const char* end = chunk + stream.gcount();
+        for (const char* at = chunk;
+             (at = static_cast<const char*>(std::memchr(at, '\n', end - at))) != nullptr; ++at) {
+            ++survey.lineFeeds;
+            const char before = at == chunk ? previous : at[-1];
+            if (before != '\r') survey.bareLineFeeds = true;
+        }
+        previous = end[-1];
+    }
+    return survey;
 }
 
 std::string WithCrLfLineEnds(const std::string& content)

@@ -3,10 +3,17 @@
 // line, which is right for the CR LF line ends that downloads carry; a file
 // with LF line ends is handed over as CR LF instead.
 
+#include <cstddef>
+#include <istream>
 #include <string>
 
-// True when some line of `content` ends in a line feed with no CR before it.
-bool HasBareLineFeeds(const std::string& content);
+struct LineSurvey {
+    bool bareLineFeeds = false;  // some line ends in a line feed with no CR before it
+    std::size_t lineFeeds = 0;
+};
+
+// Reads `stream` to its end and tells its line ends, keeping nothing of it.
+LineSurvey SurveyLineEnds(std::istream& stream);
 
 // `content` with every line ending in CR LF, the final line too: a CR is put
 // before each bare line feed, and a final line without a line feed gets CR LF.

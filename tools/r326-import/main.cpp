@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <set>
 #include <sstream>
 #include <string>
@@ -34,6 +33,9 @@ namespace {
 // The value handed to SetHCurCdp: the reference host has one coordinate
 // database, number 1.
 constexpr std::uint32_t kReferenceHostCdp = 1;
+
+// Reads of a point block: its opening line and six more.
+constexpr std::size_t kReadsPerPointBlock = 7;
 
 #if defined(_WIN32)
 constexpr int kBinaryFlag = O_BINARY;
@@ -120,10 +122,18 @@ std::string FormatRecords(const Options& options, const std::vector<ImpPolData>&
     return FormatTable(records, points);
 }
 
+// Distinct station names among the records; a station's points come one
+// after another, so only a change of name is looked up.
 std::size_t CountStations(const std::vector<ImpPolData>& records)
 {
     std::set<std::string> names;
-    for (const ImpPolData& record : records) names.insert(StationName(record));
+    const ImpPolData* previous = nullptr;
+    for (const ImpPolData& record : records) {
+        if (previous == nullptr ||
+            std::memcmp(previous->StaName, record.StaName, sizeof record.StaName) != 0)
+            names.insert(StationName(record));
+        previous = &record;
+    }
     return names.size();
 }
 
@@ -158,23 +168,27 @@ int main(int argc, char** argv)
         const char* reason = errno != 0 ? std::strerror(errno) : "cannot be read";
         return Fail(kExitNoInput, "cannot open '" + options.file + "': " + reason);
     }
-    const std::string content((std::istreambuf_iterator<char>(stream)),
-                              std::istreambuf_iterator<char>());
+    const LineSurvey survey = SurveyLineEnds(stream);
     if (stream.bad()) return Fail(kExitIoError, "error reading '" + options.file + "'");
+    stream.clear();
+    stream.seekg(0);
 
     // A file with LF line ends goes to the plug-in from memory, as CR LF;
     // any other through the file stream itself, from its start.
     std::stringbuf converted;
-    if (!options.keepLineEndings && HasBareLineFeeds(content)) {
+    if (!options.keepLineEndings && survey.bareLineFeeds) {
         Note(options, "note: '" + options.file + "' has LF line ends; importing it as CR LF");
-        converted.str(WithCrLfLineEnds(content));
+        std::ostringstream content;
+        content << stream.rdbuf();
+        if (stream.bad()) return Fail(kExitIoError, "error reading '" + options.file + "'");
+        converted.str(WithCrLfLineEnds(content.str()));
         stream.std::basic_ios<char>::rdbuf(&converted);
-    } else {
-        stream.clear();
-        stream.seekg(0);
     }
 
+    // Room for the rows at once: a point block takes seven reads, and a read
+    // takes a line, or 199 bytes of a longer one.
     TRecordGrid grid(options.limit);
+    grid.Reserve(survey.lineFeeds / kReadsPerPointBlock + 1);
     plugin.insertRecsFromTxt(kReferenceHostCdp, grid, stream, std::string(), options.bounded);
     if (stream.bad()) return Fail(kExitIoError, "error reading '" + options.file + "'");
     const std::vector<ImpPolData>& records = grid.Rows();

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "csv.h"
+#include "shortest_number.h"
 #include "text_encoding.h"
 
 namespace {
@@ -45,8 +46,6 @@ constexpr std::size_t kPointColumnCount = 3;
 
 // Decimals of the numbers in the table: 0.1 mm, or 1 cc of a gon.
 constexpr int kTableDecimals = 4;
-// Room for the shortest round-trip text of any double.
-constexpr std::size_t kNumberTextSize = 32;
 // Room for any double with kTableDecimals decimals (up to 309 digits before).
 constexpr std::size_t kTableNumberSize = 320;
 
@@ -73,13 +72,47 @@ double PointValue(const PointCoordinates& point, std::size_t column)
     return values[column];
 }
 
-// The shortest text that reads back as `value`; empty when not finite.
-std::string ShortestNumber(double value)
+// Appends the shortest text that reads back as `value`; nothing when it is
+// not finite. Returns whether it appended.
+bool AppendShortestNumber(std::string& out, double value)
 {
-    if (!std::isfinite(value)) return std::string();
-    char text[kNumberTextSize];
-    const std::to_chars_result written = std::to_chars(text, text + sizeof text, value);
-    return std::string(text, written.ptr);
+    if (!std::isfinite(value)) return false;
+    char text[kShortestNumberSize];
+    out.append(text, WriteShortestNumber(text, value));
+    return true;
+}
+
+// Room for one CSV row: every text field at its longest, each byte two
+// bytes of UTF-8 and each doubled as a quote, every number at its longest.
+constexpr std::size_t kCsvRowSize = 4096;
+
+// Writes a text field as a CSV field at `out`, its bytes taken as Latin-1
+// and written as UTF-8; quoted when it holds a comma, a quote, a CR or a LF,
+// or starts or ends with a blank. Returns the end of the field.
+char* WriteCsvText(char* out, const ImpPolData& record, const FieldInfo& field)
+{
+    const char* text = FieldBytes(record, field);
+    const std::size_t length = strnlen(text, field.size);
+    bool plain = length == 0 || (text[0] != ' ' && text[length - 1] != ' ');
+    for (std::size_t i = 0; plain && i < length; ++i) {
+        const unsigned char byte = static_cast<unsigned char>(text[i]);
+        plain = byte != ',' && byte != '"' && byte != '\r' && byte != '\n' && byte < 0x80;
+    }
+    if (plain) {
+        std::memcpy(out, text, length);
+        return out + length;
+    }
+    std::string quoted;
+    AppendCsvField(quoted, FieldAsUtf8(text, field.size));
+    std::memcpy(out, quoted.data(), quoted.size());
+    return out + quoted.size();
+}
+
+// Writes the shortest text that reads back as `value` at `out`; nothing
+// when it is not finite. Returns the end of the text.
+char* WriteCsvNumber(char* out, double value)
+{
+    return std::isfinite(value) ? WriteShortestNumber(out, value) : out;
 }
 
 void AppendJsonString(std::string& out, const std::string& utf8)
@@ -111,8 +144,7 @@ void AppendJsonString(std::string& out, const std::string& utf8)
 
 void AppendJsonNumber(std::string& out, double value)
 {
-    const std::string text = ShortestNumber(value);
-    out += text.empty() ? "null" : text;
+    if (!AppendShortestNumber(out, value)) out += "null";
 }
 
 void AppendJsonKey(std::string& out, const char* name, bool first)
@@ -187,7 +219,10 @@ std::string FormatJsonLines(const std::vector<ImpPolData>& records, PointColumn 
 
 std::string FormatCsv(const std::vector<ImpPolData>& records, PointColumn points)
 {
+    // Room for a typical row, so the text grows without copies.
+    constexpr std::size_t kTypicalRowSize = 160;
     std::string out;
+    out.reserve((records.size() + 1) * kTypicalRowSize);
     bool first = true;
     for (const FieldInfo& field : kFields) {
         if (!first) out += ',';
@@ -198,25 +233,24 @@ std::string FormatCsv(const std::vector<ImpPolData>& records, PointColumn points
         for (const char* column : kPointColumns) out += std::string(",") + column;
     out += '\n';
 
+    char row[kCsvRowSize];
     for (std::size_t r = 0; r < records.size(); ++r) {
         const ImpPolData& record = records[r];
-        first = true;
+        char* p = row;
         for (const FieldInfo& field : kFields) {
-            if (!first) out += ',';
-            first = false;
-            if (field.kind == FieldKind::Text)
-                AppendCsvField(out, TextValue(record, field));
-            else
-                out += ShortestNumber(NumberValue(record, field));
+            if (&field != kFields) *p++ = ',';
+            p = field.kind == FieldKind::Text ? WriteCsvText(p, record, field)
+                                              : WriteCsvNumber(p, NumberValue(record, field));
         }
         if (points) {
             const PointCoordinates& point = (*points)[r];
             for (std::size_t c = 0; c < kPointColumnCount; ++c) {
-                out += ',';
-                if (point.known) out += ShortestNumber(PointValue(point, c));
+                *p++ = ',';
+                if (point.known) p = WriteCsvNumber(p, PointValue(point, c));
             }
         }
-        out += '\n';
+        *p++ = '\n';
+        out.append(row, p);
     }
     return out;
 }
