@@ -10,6 +10,7 @@
 #include <map>
 #include <string>
 
+#include "checking_grid.h"
 #include "download_generator.h"
 #include "r326_quorvane.h"
 #include "record_grid.h"
@@ -85,6 +86,21 @@ void BM_Import(benchmark::State& state)
     SetRates(state, download, points);
 }
 
+// The same import into a grid that only checks the records: the share of
+// the figure above that goes to copying each record into the host's grid.
+void BM_ImportNoCopy(benchmark::State& state)
+{
+    const long points = state.range(0);
+    const Download& download = DownloadOf(points);
+    for (auto _ : state) {
+        std::ifstream stream(download.path, std::ios::binary);
+        CheckingGrid grid;
+        InsertRecsFromTxt(1, grid, stream, std::string(), false);
+        if (grid.Records() != static_cast<std::size_t>(points)) state.SkipWithError("records lost");
+    }
+    SetRates(state, download, points);
+}
+
 void BM_ReferenceHostCsv(benchmark::State& state)
 {
     const long points = state.range(0);
@@ -104,6 +120,7 @@ void BM_ReferenceHostCsv(benchmark::State& state)
 #define R326_SIZES Arg(1000)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)
 BENCHMARK(BM_GetlineBaseline)->R326_SIZES;
 BENCHMARK(BM_Import)->R326_SIZES;
+BENCHMARK(BM_ImportNoCopy)->Arg(100000)->Unit(benchmark::kMillisecond);
 // A whole process: wall-clock time, not this process's CPU time.
 BENCHMARK(BM_ReferenceHostCsv)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 

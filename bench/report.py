@@ -56,6 +56,11 @@ def main(import_path, geometry_path):
         spread = hi / lo - 1
         print(f"  time per point block: {lo * 1e9:.0f} to {hi * 1e9:.0f} ns, spread "
               f"{spread * 100:.0f}% (target: within 10%)  {verdict(spread <= 0.10)}")
+    nocopy = imp.get("BM_ImportNoCopy/100000")
+    base = imp.get("BM_GetlineBaseline/100000")
+    if nocopy and base:
+        print(f"  100000 points into a grid that keeps nothing: {seconds(nocopy) * 1e3:.2f} ms, "
+              f"ratio {seconds(nocopy) / seconds(base):4.2f} (the rest is the copy into the grid)")
     host = imp.get("BM_ReferenceHostCsv/100000/real_time")
     run = imp.get("BM_Import/100000")
     if host and run:

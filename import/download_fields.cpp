@@ -55,6 +55,26 @@ std::int64_t ScanExponent(const char* p, const char* end)
     return negative ? -exponent : exponent;
 }
 
+// The general way for a scanned number: from_chars on the text from
+// `first` to `end`, with the IEEE result for a value beyond the double range.
+// `digits` and `mantissaEnd` delimit the digits and the point, `exponentStart`
+// the exponent (nullptr: none).
+[[gnu::noinline]] double ConvertScanned(const char* first, const char* end, const char* digits,
+                                        const char* mantissaEnd, const char* exponentStart,
+                                        bool negative)
+{
+    double result = 0.0;
+    const std::from_chars_result scanned =
+        std::from_chars(first, end, result, std::chars_format::general);
+    if (scanned.ec == std::errc::result_out_of_range) {
+        const std::int64_t exponent = exponentStart ? ScanExponent(exponentStart, end) : 0;
+        const bool overflow = OrderOfMagnitude(digits, mantissaEnd, exponent) > 0;
+        result = overflow ? std::numeric_limits<double>::infinity() : 0.0;
+        if (negative) result = -result;
+    }
+    return result;
+}
+
 }  // namespace
 
 const char* FindTag(const char* line, const char* tag)
@@ -120,14 +140,5 @@ double ScanNumber(const char* value)
         return negative ? -magnitude : magnitude;
     }
 
-    double result = 0.0;
-    const std::from_chars_result scanned =
-        std::from_chars(first, p, result, std::chars_format::general);
-    if (scanned.ec == std::errc::result_out_of_range) {
-        const std::int64_t exponent = exponentStart ? ScanExponent(exponentStart, p) : 0;
-        const bool overflow = OrderOfMagnitude(digits, mantissaEnd, exponent) > 0;
-        result = overflow ? std::numeric_limits<double>::infinity() : 0.0;
-        if (negative) result = -result;
-    }
-    return result;
+    return ConvertScanned(first, p, digits, mantissaEnd, exponentStart, negative);
 }

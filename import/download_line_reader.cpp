@@ -4,6 +4,9 @@
 
 namespace {
 
+// The character that ends a line of the download.
+constexpr char kLineFeed = '\n';
+
 // Reads one line of the file into the buffer, leaving it as if it had been
 // cleared first: getline overwrites the start of the buffer, so only the
 // bytes that the last read wrote behind the new line are cleared (all
@@ -11,7 +14,7 @@ namespace {
 void ReadFileLine(DownloadReader& reader)
 {
     std::istream& stream = reader.stream;
-    stream.getline(reader.line, kLineBufferSize);
+    stream.getline(reader.line, kLineBufferSize, kLineFeed);
 
     // getline stored what it extracted, less a line feed it found, and a
     // zero behind it.

@@ -78,52 +78,46 @@ int LoadStations(const Options& options, StationTable& stations)
     return kExitOk;
 }
 
-// Writes `out` to the output file, created anew (or replaced with --force).
-int WriteOutputFile(const Options& options, const std::string& out)
-{
-    const std::string& path = options.outputPath;
-    const int flags = O_WRONLY | O_CREAT | kBinaryFlag | (options.force ? O_TRUNC : O_EXCL);
-    const int fd = open(path.c_str(), flags, 0666);
-    if (fd < 0) {
-        if (errno == EEXIST)
-            return Fail(kExitCannotCreate, "'" + path + "' exists; use --force to replace it");
-        return Fail(kExitCannotCreate, "cannot create '" + path + "': " + std::strerror(errno));
-    }
-    std::size_t written = 0;
-    while (written < out.size()) {
-        const auto n = write(fd, out.data() + written, static_cast<unsigned>(out.size() - written));
-        if (n <= 0) {
-            close(fd);
-            return Fail(kExitIoError, "cannot write '" + path + "': " + std::strerror(errno));
-        }
-        written += static_cast<std::size_t>(n);
-    }
-    if (close(fd) != 0)
-        return Fail(kExitIoError, "cannot write '" + path + "': " + std::strerror(errno));
-    return kExitOk;
-}
-
-int WriteOutput(const Options& options, const std::string& out)
-{
-    if (!options.outputPath.empty()) return WriteOutputFile(options, out);
-    std::fwrite(out.data(), 1, out.size(), stdout);
-    if (std::fflush(stdout) != 0) return Fail(kExitIoError, "cannot write the output");
-    return kExitOk;
-}
-
-std::string FormatRecords(const Options& options, const std::vector<ImpPolData>& records,
-                          PointColumn points)
+void FormatRecords(const Options& options, const std::vector<ImpPolData>& records,
+                   PointColumn points, TextOutput& out)
 {
     switch (options.format) {
-    case OutputFormat::Csv: return FormatCsv(records, points);
-    case OutputFormat::Jsonl: return FormatJsonLines(records, points);
-    case OutputFormat::Table: break;
+    case OutputFormat::Csv: FormatCsv(records, points, out); return;
+    case OutputFormat::Jsonl: FormatJsonLines(records, points, out); return;
+    case OutputFormat::Table: FormatTable(records, points, out); return;
     }
-    return FormatTable(records, points);
 }
 
-// Distinct station names among the records; a station's points come one
-// after another, so only a change of name is looked up.
+// Writes the records to the output file, created anew (or replaced with
+// --force), or to standard output.
+int WriteRecords(const Options& options, const std::vector<ImpPolData>& records,
+                 PointColumn points)
+{
+    const std::string& path = options.outputPath;
+    std::FILE* file = stdout;
+    if (!path.empty()) {
+        const int flags = O_WRONLY | O_CREAT | kBinaryFlag | (options.force ? O_TRUNC : O_EXCL);
+        const int fd = open(path.c_str(), flags, 0666);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                return Fail(kExitCannotCreate, "'" + path + "' exists; use --force to replace it");
+            return Fail(kExitCannotCreate, "cannot create '" + path + "': " + std::strerror(errno));
+        }
+        file = fdopen(fd, "wb");
+        if (file == nullptr) {
+            close(fd);
+            return Fail(kExitCannotCreate, "cannot create '" + path + "': " + std::strerror(errno));
+        }
+    }
+    TextOutput out(file);
+    FormatRecords(options, records, points, out);
+    bool written = out.Finish();
+    written = (file == stdout ? std::fflush(stdout) : std::fclose(file)) == 0 && written;
+    if (!written)
+        return Fail(kExitIoError, "cannot write " + (path.empty() ? "the output" : "'" + path + "'"));
+    return kExitOk;
+}
+
 std::size_t CountStations(const std::vector<ImpPolData>& records)
 {
     std::set<std::string> names;
@@ -199,9 +193,7 @@ int main(int argc, char** argv)
         points = LocatePoints(records, stations, options.curvature, unlocated);
     const PointColumn pointColumn = options.LocatesPoints() ? &points : nullptr;
 
-    if (const int code = WriteOutput(options, FormatRecords(options, records, pointColumn));
-        code != kExitOk)
-        return code;
+    if (const int code = WriteRecords(options, records, pointColumn); code != kExitOk) return code;
 
     for (const std::string& name : unlocated)
         Note(options, "warning: station '" + name + "' has no coordinates; its points have none");

@@ -187,9 +187,17 @@ void AppendPadded(std::string& out, const std::string& cell, std::size_t width, 
 
 }  // namespace
 
-std::string FormatJsonLines(const std::vector<ImpPolData>& records, PointColumn points)
+void TextOutput::Flush()
 {
-    std::string out;
+    if (file_ == nullptr || buffer_.empty()) return;
+    if (std::fwrite(buffer_.data(), 1, buffer_.size(), file_) != buffer_.size()) ok_ = false;
+    buffer_.clear();
+}
+
+void FormatJsonLines(const std::vector<ImpPolData>& records, PointColumn points,
+                     TextOutput& output)
+{
+    std::string& out = output.Text();
     for (std::size_t r = 0; r < records.size(); ++r) {
         const ImpPolData& record = records[r];
         out += '{';
@@ -213,16 +221,13 @@ std::string FormatJsonLines(const std::vector<ImpPolData>& records, PointColumn 
             }
         }
         out += "}\n";
+        output.EndRow();
     }
-    return out;
 }
 
-std::string FormatCsv(const std::vector<ImpPolData>& records, PointColumn points)
+void FormatCsv(const std::vector<ImpPolData>& records, PointColumn points, TextOutput& output)
 {
-    // Room for a typical row, so the text grows without copies.
-    constexpr std::size_t kTypicalRowSize = 160;
-    std::string out;
-    out.reserve((records.size() + 1) * kTypicalRowSize);
+    std::string& out = output.Text();
     bool first = true;
     for (const FieldInfo& field : kFields) {
         if (!first) out += ',';
@@ -251,11 +256,11 @@ std::string FormatCsv(const std::vector<ImpPolData>& records, PointColumn points
         }
         *p++ = '\n';
         out.append(row, p);
+        output.EndRow();
     }
-    return out;
 }
 
-std::string FormatTable(const std::vector<ImpPolData>& records, PointColumn points)
+void FormatTable(const std::vector<ImpPolData>& records, PointColumn points, TextOutput& output)
 {
     struct Column {
         std::string name;
@@ -290,7 +295,7 @@ std::string FormatTable(const std::vector<ImpPolData>& records, PointColumn poin
             columns[c].width = std::max(columns[c].width, DisplayWidth(row[c]));
     }
 
-    std::string out;
+    std::string& out = output.Text();
     auto appendRow = [&](auto cellAt) {
         for (std::size_t c = 0; c < columns.size(); ++c) {
             if (c > 0) out += "  ";
@@ -298,9 +303,9 @@ std::string FormatTable(const std::vector<ImpPolData>& records, PointColumn poin
         }
         while (!out.empty() && out.back() == ' ') out.pop_back();
         out += '\n';
+        output.EndRow();
     };
     appendRow([&](std::size_t c) { return columns[c].name; });
     for (const std::vector<std::string>& row : cells)
         appendRow([&](std::size_t c) { return row[c]; });
-    return out;
 }

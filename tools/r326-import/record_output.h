@@ -3,6 +3,8 @@
 // spreadsheets and GIS, JSON Lines for programs. Texts are shown as UTF-8,
 // each byte of a field taken as the Latin-1 character of that code.
 
+#include <cstddef>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -13,19 +15,50 @@
 // for none, which leaves the Easting, Northing and Height columns out.
 using PointColumn = const std::vector<PointCoordinates>*;
 
+// Text on its way out. Formatting appends to the buffer and ends each row
+// with EndRow, which passes a full chunk on to the file, so a large output
+// never sits in memory whole. Without a file the buffer keeps everything.
+class TextOutput {
+public:
+    explicit TextOutput(std::FILE* file = nullptr) : file_(file) {}
+
+    std::string& Text() { return buffer_; }
+    void EndRow()
+    {
+        if (file_ != nullptr && buffer_.size() >= kChunkSize) Flush();
+    }
+    // Passes the rest on; false when any write to the file failed.
+    bool Finish()
+    {
+        Flush();
+        return ok_;
+    }
+
+private:
+    // Bytes gathered before they go to the file.
+    static constexpr std::size_t kChunkSize = 1 << 16;
+
+    void Flush();
+
+    std::FILE* file_;
+    std::string buffer_;
+    bool ok_ = true;
+};
+
 // An aligned table: a header of field names, one row per record, numbers
 // with four decimals. The three text fields the import never sets are left
 // out; coordinates of unknown points are blank.
-std::string FormatTable(const std::vector<ImpPolData>& records, PointColumn points);
+void FormatTable(const std::vector<ImpPolData>& records, PointColumn points, TextOutput& out);
 
 // RFC 4180 CSV: a header row of the field names, one row per record, the
 // fifteen fields in record order. Numbers are the shortest text that reads
 // back as the same double; a value that is not finite, and the coordinates
 // of an unknown point, are empty fields.
-std::string FormatCsv(const std::vector<ImpPolData>& records, PointColumn points);
+void FormatCsv(const std::vector<ImpPolData>& records, PointColumn points, TextOutput& out);
 
 // One JSON object per record and line, the fifteen fields under their names
 // in record order. Numbers: the shortest text that reads back as the same
 // double; a negative zero keeps its sign; a value that is not finite, and
 // the coordinates of an unknown point, are null.
-std::string FormatJsonLines(const std::vector<ImpPolData>& records, PointColumn points);
+void FormatJsonLines(const std::vector<ImpPolData>& records, PointColumn points,
+                     TextOutput& out);
