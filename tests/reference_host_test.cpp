@@ -137,15 +137,15 @@ TEST(ShortestNumber, WritesWhatToCharsWrites)
     }
 }
 
-struct SpecCase {
+struct StationOptionCase {
     const char* name;
-    std::string spec;
+    std::string option;
     bool valid;
     StationCoordinates coordinates;
 };
-R326_PRINT_ROW_BY_NAME(SpecCase)
+R326_PRINT_ROW_BY_NAME(StationOptionCase)
 
-const SpecCase kSpecCases[] = {
+const StationOptionCase kStationOptionCases[] = {
     {"ThreeValues", "ST1=1000.5,2000,100", true, {1000.5, 2000, 100, 0}},
     {"WithOrientation", "ST1=1,2,3,-12.5", true, {1, 2, 3, -12.5}},
     {"BlanksAroundValues", "ST1= 1 , 2 ,3", true, {1, 2, 3, 0}},
@@ -159,14 +159,14 @@ const SpecCase kSpecCases[] = {
     {"NoEquals", "ST1", false, {}},
 };
 
-class StationSpecTest : public testing::TestWithParam<SpecCase> {};
+class StationOptionTest : public testing::TestWithParam<StationOptionCase> {};
 
-TEST_P(StationSpecTest, NameEqualsCoordinates)
+TEST_P(StationOptionTest, NameEqualsCoordinates)
 {
-    const SpecCase& c = GetParam();
+    const StationOptionCase& c = GetParam();
     StationTable table;
     std::string error;
-    ASSERT_EQ(AddStationSpec(c.spec, table, error), c.valid) << error;
+    ASSERT_EQ(AddStationOption(c.option, table, error), c.valid) << error;
     if (!c.valid) {
         EXPECT_FALSE(error.empty());
         return;
@@ -178,14 +178,14 @@ TEST_P(StationSpecTest, NameEqualsCoordinates)
     EXPECT_EQ(got.orientation, c.coordinates.orientation);
 }
 
-INSTANTIATE_TEST_SUITE_P(Specs, StationSpecTest, testing::ValuesIn(kSpecCases), CaseName());
+INSTANTIATE_TEST_SUITE_P(Options, StationOptionTest, testing::ValuesIn(kStationOptionCases), CaseName());
 
-TEST(StationSpec, AStationIsGivenOnce)
+TEST(StationOption, AStationIsGivenOnce)
 {
     StationTable table;
     std::string error;
-    ASSERT_TRUE(AddStationSpec("A=1,2,3", table, error));
-    EXPECT_FALSE(AddStationSpec("A=4,5,6", table, error));
+    ASSERT_TRUE(AddStationOption("A=1,2,3", table, error));
+    EXPECT_FALSE(AddStationOption("A=4,5,6", table, error));
     EXPECT_EQ(error, "station 'A' is given twice");
 }
 

@@ -83,7 +83,7 @@ int ParseCommandLine(int argc, char** argv, Options& options)
             options.force = true;
         } else if (arg == "--station") {
             if (!value(text)) return UsageError("--station needs NAME=E,N,H[,ORIENT]");
-            options.stationSpecs.push_back(text);
+            options.stationOptions.push_back(text);
         } else if (arg == "--stations") {
             if (!value(text)) return UsageError("--stations needs a file name");
             options.stationFiles.push_back(text);

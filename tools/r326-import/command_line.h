@@ -14,14 +14,14 @@ struct Options {
     std::string pluginPath;   // empty: the plug-in beside the executable
     std::string outputPath;   // empty: standard output
     bool force = false;       // replace an existing output file
-    std::vector<std::string> stationSpecs;  // NAME=E,N,H[,ORIENT], in order
+    std::vector<std::string> stationOptions;  // NAME=E,N,H[,ORIENT], in order
     std::vector<std::string> stationFiles;
     bool curvature = false;
     bool keepLineEndings = false;
     bool quiet = false;
     std::string file;
 
-    bool LocatesPoints() const { return !stationSpecs.empty() || !stationFiles.empty(); }
+    bool LocatesPoints() const { return !stationOptions.empty() || !stationFiles.empty(); }
 };
 
 // The help text: every option, one line each.

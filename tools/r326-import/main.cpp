@@ -68,8 +68,8 @@ bool Exists(const std::string& path)
 int LoadStations(const Options& options, StationTable& stations)
 {
     std::string error;
-    for (const std::string& spec : options.stationSpecs)
-        if (!AddStationSpec(spec, stations, error)) return Fail(kExitUsage, error);
+    for (const std::string& option : options.stationOptions)
+        if (!AddStationOption(option, stations, error)) return Fail(kExitUsage, error);
     for (const std::string& path : options.stationFiles) {
         bool cannotOpen = false;
         if (!ReadStationFile(path, stations, error, cannotOpen))

@@ -73,27 +73,27 @@ bool AddStation(const std::string& name, const StationCoordinates& station, Stat
 
 }  // namespace
 
-bool AddStationSpec(const std::string& spec, StationTable& table, std::string& error)
+bool AddStationOption(const std::string& option, StationTable& table, std::string& error)
 {
-    const std::size_t equals = spec.rfind('=');
+    const std::size_t equals = option.rfind('=');
     if (equals == std::string::npos) {
-        error = "--station takes NAME=E,N,H[,ORIENT], not '" + spec + "'";
+        error = "--station takes NAME=E,N,H[,ORIENT], not '" + option + "'";
         return false;
     }
     std::vector<std::string> values;
     std::string splitError;
-    SplitCsvLine(spec.substr(equals + 1), values, splitError);
+    SplitCsvLine(option.substr(equals + 1), values, splitError);
     if (values.size() < kRequiredColumns - 1 || values.size() > kAllColumns - 1) {
-        error = "--station takes NAME=E,N,H[,ORIENT], not '" + spec + "'";
+        error = "--station takes NAME=E,N,H[,ORIENT], not '" + option + "'";
         return false;
     }
     StationCoordinates station;
     std::string valueError;
     if (!ParseStationValues(values, station, valueError)) {
-        error = "--station '" + spec + "': " + valueError;
+        error = "--station '" + option + "': " + valueError;
         return false;
     }
-    return AddStation(spec.substr(0, equals), station, table, error);
+    return AddStation(option.substr(0, equals), station, table, error);
 }
 
 bool ReadStationFile(const std::string& path, StationTable& table, std::string& error,

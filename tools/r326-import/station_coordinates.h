@@ -18,9 +18,9 @@ struct StationCoordinates {
 // Stations by name (UTF-8, as in the outputs).
 using StationTable = std::map<std::string, StationCoordinates>;
 
-// Parses "NAME=E,N,H[,ORIENT]" into `table`. On a malformed spec, or a name
+// Parses "NAME=E,N,H[,ORIENT]" into `table`. On a malformed option, or a name
 // given before, returns false with the reason in `error`.
-bool AddStationSpec(const std::string& spec, StationTable& table, std::string& error);
+bool AddStationOption(const std::string& option, StationTable& table, std::string& error);
 
 // Reads a CSV station file with the header
 // "name,easting,northing,height[,orientation]" (RFC 4180 quoting, CR LF or
