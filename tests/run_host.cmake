@@ -3,13 +3,19 @@
 # output against the file STDOUT (when given: byte for byte, or through
 # COMPARE EXPECTED ACTUAL when COMPARE is set), and its standard error
 # against the regular expression STDERR (when given). OUTPUT_FILE, when
-# given, is removed first and must then hold what STDOUT expects.
+# given, is removed first and must then hold what STDOUT expects. STDIN,
+# when given, is a file piped into standard input through cat.
 if(DEFINED PRESET_FILE)
   file(WRITE ${PRESET_FILE} "already here\n")
 elseif(DEFINED OUTPUT_FILE)
   file(REMOVE ${OUTPUT_FILE})
 endif()
+set(pipe_in)
+if(DEFINED STDIN)
+  set(pipe_in COMMAND cat ${STDIN})
+endif()
 execute_process(
+  ${pipe_in}
   COMMAND ${EMULATOR} ${HOST} ${ARGS}
   OUTPUT_VARIABLE actual
   ERROR_VARIABLE errors

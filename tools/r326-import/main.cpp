@@ -162,6 +162,17 @@ int main(int argc, char** argv)
         const char* reason = errno != 0 ? std::strerror(errno) : "cannot be read";
         return Fail(kExitNoInput, "cannot open '" + options.file + "': " + reason);
     }
+    // A pipe cannot be read twice: its content is kept in memory and goes
+    // to the plug-in from there.
+    const bool seekable = stream.tellg() != std::streampos(-1);
+    std::stringbuf kept;
+    if (!seekable) {
+        std::ostringstream content;
+        if (stream.peek() != std::ifstream::traits_type::eof()) content << stream.rdbuf();
+        if (stream.bad()) return Fail(kExitIoError, "error reading '" + options.file + "'");
+        kept.str(content.str());
+        stream.std::basic_ios<char>::rdbuf(&kept);
+    }
     const LineSurvey survey = SurveyLineEnds(stream);
     if (stream.bad()) return Fail(kExitIoError, "error reading '" + options.file + "'");
     stream.clear();
@@ -172,15 +183,16 @@ int main(int argc, char** argv)
     std::stringbuf converted;
     if (!options.keepLineEndings && survey.bareLineFeeds) {
         Note(options, "note: '" + options.file + "' has LF line ends; importing it as CR LF");
+        // The buffer the stream reads from now: the file's, or the kept copy.
         std::ostringstream content;
-        content << stream.rdbuf();
+        content << stream.std::basic_ios<char>::rdbuf();
         if (stream.bad()) return Fail(kExitIoError, "error reading '" + options.file + "'");
         converted.str(WithCrLfLineEnds(content.str()));
         stream.std::basic_ios<char>::rdbuf(&converted);
     }
 
-    // Room for the rows at once: a point block takes seven reads, and a read
-    // takes a line, or 199 bytes of a longer one.
+    // Room for the rows at once: a point block takes seven reads of at least
+    // a line each. The count is only a hint: the grid grows past it if need be.
     TRecordGrid grid(options.limit);
     grid.Reserve(survey.lineFeeds / kReadsPerPointBlock + 1);
     plugin.insertRecsFromTxt(kReferenceHostCdp, grid, stream, std::string(), options.bounded);
