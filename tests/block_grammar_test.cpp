@@ -12,16 +12,8 @@ namespace {
 
 using Calls = std::vector<std::string>;
 
-const std::string kStation = Crlf({"STA:", "    S1", "STC:AB", "INH:1.5"});
-const std::string kPoint =
-    Crlf({"PPT:", "    P7", "PPC:TRE", "PPH:1.3", "RTH:12.5", "RTV:100", "RTD:25"});
-
-// A point block with the given code, target height and slope distance lines.
-std::string Point(const std::string& name, const std::string& codeLine,
-                  const std::string& heightLine, const std::string& distLine)
-{
-    return Crlf({"PPT:", "    " + name, codeLine, heightLine, "RTH:50", "RTV:100", distLine});
-}
+const std::string kStation = kStationS1;
+const std::string kPoint = PointBlock("P7");
 
 TEST(BlockGrammar, StationAndPointFillOneRecord)
 {
@@ -96,11 +88,10 @@ TEST(BlockGrammar, PointCodeGoesToTheFieldOfItsLength)
 {
     const std::string code99(99, 'L');
     const ImportResult result = ImportText(
-        kStation + Point("P1", "PPC:TRE", "PPH:1", "RTD:1") + Point("P2", "PPC:", "PPH:1", "RTD:1") +
-        Point("P3", "PPC:HEDGE", "PPH:1", "RTD:1") + Point("P4", "PPC:AB", "PPH:1", "RTD:1") +
-        Point("P5", "PPC:" + code99, "PPH:1", "RTD:1") +
-        Point("P6", "PPC:" + code99 + "X", "PPH:1", "RTD:1") +
-        Point("P7", "NOCODE", "PPH:1", "RTD:1"));
+        kStation + PointBlock("P1", "RTD:1", "PPC:TRE") + PointBlock("P2", "RTD:1", "PPC:") +
+        PointBlock("P3", "RTD:1", "PPC:HEDGE") + PointBlock("P4", "RTD:1", "PPC:AB") +
+        PointBlock("P5", "RTD:1", "PPC:" + code99) + PointBlock("P6", "RTD:1", "PPC:" + code99 + "X") +
+        PointBlock("P7", "RTD:1", "NOCODE"));
     ASSERT_EQ(result.records.size(), 7u);
     const std::vector<std::pair<std::string, std::string>> expected = {
         {"TRE", ""},       // three characters: the short field
@@ -120,8 +111,8 @@ TEST(BlockGrammar, PointCodeGoesToTheFieldOfItsLength)
 TEST(BlockGrammar, FieldsCarryOverUntilTheNextStation)
 {
     const ImportResult result = ImportText(
-        kStation + Point("P1", "PPC:A", "PPH:1.8", "RTD:40") + Point("P2", "PPC:A", "XXX", "RTD:30") +
-        Point("P3", "PPC:A", "PPH:1.2", "nothing") + kStation + Point("P4", "PPC:A", "", "RTD:10"));
+        kStation + PointBlock("P1", "RTD:40", "PPC:A", "PPH:1.8") + PointBlock("P2", "RTD:30", "PPC:A", "XXX") +
+        PointBlock("P3", "nothing", "PPC:A", "PPH:1.2") + kStation + PointBlock("P4", "RTD:10", "PPC:A", ""));
     ASSERT_EQ(result.records.size(), 4u);
     EXPECT_EQ(Number(result.records[1].TargetHeight), 1.8);  // missing: kept from P1
     EXPECT_EQ(Number(result.records[2].SlopeDist), 30.0);    // missing: kept from P2
@@ -184,7 +175,7 @@ TEST_P(ValueLineTest, TagIsFoundAnywhereInItsLine)
 {
     const ValueCase& c = GetParam();
     const ImportResult result = ImportText(
-        Point("P1", "PPC:A", "PPH:1", "RTD:7") + Point("P2", "PPC:A", "PPH:1", c.distLine));
+        PointBlock("P1", "RTD:7") + PointBlock("P2", c.distLine));
     ASSERT_EQ(result.records.size(), 2u);
     EXPECT_EQ(Number(result.records[1].SlopeDist), c.slopeDist);
 }

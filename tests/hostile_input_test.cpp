@@ -15,11 +15,6 @@
 
 namespace {
 
-std::string PointBlock(const std::string& name, const std::string& distLine)
-{
-    return Crlf({"PPT:", "    " + name, "PPC:A", "PPH:1.5", "RTH:10", "RTV:100", distLine});
-}
-
 std::string RandomBytes(std::size_t size)
 {
     std::string bytes(size, '\0');

@@ -49,6 +49,33 @@ inline std::string Crlf(std::initializer_list<std::string> lines)
     return text;
 }
 
+// The station block of station S1: code AB, instrument height 1.5.
+inline const std::string kStationS1 = Crlf({"STA:", "    S1", "STC:AB", "INH:1.5"});
+
+// A point block of point `name` with the given slope distance, code and
+// target height lines; horizontal angle 12.5 and zenith angle 100 gon.
+inline std::string PointBlock(const std::string& name, const std::string& distLine = "RTD:25",
+                              const std::string& codeLine = "PPC:TRE",
+                              const std::string& heightLine = "PPH:1.3")
+{
+    return Crlf({"PPT:", "    " + name, codeLine, heightLine, "RTH:12.5", "RTV:100", distLine});
+}
+
+// The host's own exception type, with a value to recognise it by.
+struct HostRefusal {
+    int code;
+};
+
+// A grid whose host refuses every record, and counts the end-of-import
+// calls that come anyway.
+class RefusingGrid final : public TBDEGrid {
+public:
+    void FinishImport() override { ++endCalls; }
+    void RefreshView() override { ++endCalls; }
+    void InsertPolRow(const ImpPolData&, bool) override { throw HostRefusal{326}; }
+    int endCalls = 0;
+};
+
 struct ImportResult {
     std::vector<std::string> calls;
     std::vector<ImpPolData> records;

@@ -14,12 +14,7 @@ namespace {
 
 using Calls = std::vector<std::string>;
 
-std::string PointBlock(const std::string& name)
-{
-    return Crlf({"PPT:", "    " + name, "PPC:TRE", "PPH:1.3", "RTH:12.5", "RTV:100", "RTD:25"});
-}
-
-const std::string kStation = Crlf({"STA:", "    S1", "STC:AB", "INH:1.5"});
+const std::string kStation = kStationS1;
 const std::string kThreePoints = PointBlock("P1") + PointBlock("P2") + PointBlock("P3");
 
 TEST(ImportProtocol, CallsInOrderForOneStationAndOnePoint)

@@ -67,8 +67,7 @@ INSTANTIATE_TEST_SUITE_P(Lines, ClosestPointsTest, testing::ValuesIn(kCases),
 
 TEST(SpacePoint, DefaultIsTheOrigin)
 {
-    const SpacePoint p;
-    EXPECT_EQ(p.x + p.y + p.z, 0.0);
+    ExpectPoint(SpacePoint(), {0, 0, 0}, "default");
 }
 
 }  // namespace

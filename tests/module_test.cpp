@@ -6,7 +6,6 @@
 #include <fstream>
 #include <iterator>
 #include <set>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -50,14 +49,6 @@ std::set<std::string> ExportedNames(const std::string& path)
 }
 #endif
 
-// A grid whose host refuses every record.
-class RefusingGrid final : public TBDEGrid {
-public:
-    void FinishImport() override { ++endCalls; }
-    void RefreshView() override { ++endCalls; }
-    void InsertPolRow(const ImpPolData&, bool) override { throw std::runtime_error("grid full"); }
-    int endCalls = 0;
-};
 
 class Module : public testing::Test {
 protected:
@@ -124,8 +115,8 @@ TEST_F(Module, ExceptionOfTheHostPassesThroughTheImport)
     try {
         insert(1, grid, stream, std::string(), false);
         ADD_FAILURE() << "no exception reached the caller";
-    } catch (const std::runtime_error& e) {
-        EXPECT_STREQ(e.what(), "grid full");
+    } catch (const HostRefusal& refusal) {
+        EXPECT_EQ(refusal.code, 326);
     }
     EXPECT_EQ(grid.endCalls, 0);  // the import ended where the exception left it
 }

@@ -39,9 +39,8 @@ private:
     std::size_t next_ = 0;
 };
 
-const std::string kStation = Crlf({"STA:", "    S1", "STC:AB", "INH:1.5"});
-const std::string kPoint =
-    Crlf({"PPT:", "    P1", "PPC:A", "PPH:1.3", "RTH:12.5", "RTV:100", "RTD:25"});
+const std::string kStation = kStationS1;
+const std::string kPoint = PointBlock("P1");
 
 struct FaultCase {
     const char* name;
@@ -74,19 +73,6 @@ TEST_P(StreamFaultTest, BadStreamEndsTheImportCleanly)
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, StreamFaultTest, testing::ValuesIn(kFaultCases), CaseName());
-
-// The host's own exception type, with a value to recognise it by.
-struct HostRefusal {
-    int code;
-};
-
-class RefusingGrid final : public TBDEGrid {
-public:
-    void FinishImport() override { ++endCalls; }
-    void RefreshView() override { ++endCalls; }
-    void InsertPolRow(const ImpPolData&, bool) override { throw HostRefusal{326}; }
-    int endCalls = 0;
-};
 
 TEST(HostException, PassesThroughInsertRecsFromTxtUnchanged)
 {

@@ -72,14 +72,11 @@ double PointValue(const PointCoordinates& point, std::size_t column)
     return values[column];
 }
 
-// Appends the shortest text that reads back as `value`; nothing when it is
-// not finite. Returns whether it appended.
-bool AppendShortestNumber(std::string& out, double value)
+// Writes the shortest text that reads back as `value` at `out`; nothing
+// when it is not finite. Returns the end of the text.
+char* WriteFiniteNumber(char* out, double value)
 {
-    if (!std::isfinite(value)) return false;
-    char text[kShortestNumberSize];
-    out.append(text, WriteShortestNumber(text, value));
-    return true;
+    return std::isfinite(value) ? WriteShortestNumber(out, value) : out;
 }
 
 // Room for one CSV row: every text field at its longest, each byte two
@@ -106,13 +103,6 @@ char* WriteCsvText(char* out, const ImpPolData& record, const FieldInfo& field)
     AppendCsvField(quoted, FieldAsUtf8(text, field.size));
     std::memcpy(out, quoted.data(), quoted.size());
     return out + quoted.size();
-}
-
-// Writes the shortest text that reads back as `value` at `out`; nothing
-// when it is not finite. Returns the end of the text.
-char* WriteCsvNumber(char* out, double value)
-{
-    return std::isfinite(value) ? WriteShortestNumber(out, value) : out;
 }
 
 void AppendJsonString(std::string& out, const std::string& utf8)
@@ -144,7 +134,12 @@ void AppendJsonString(std::string& out, const std::string& utf8)
 
 void AppendJsonNumber(std::string& out, double value)
 {
-    if (!AppendShortestNumber(out, value)) out += "null";
+    char text[kShortestNumberSize];
+    char* end = WriteFiniteNumber(text, value);
+    if (end == text)
+        out += "null";
+    else
+        out.append(text, end);
 }
 
 void AppendJsonKey(std::string& out, const char* name, bool first)
@@ -245,13 +240,13 @@ void FormatCsv(const std::vector<ImpPolData>& records, PointColumn points, TextO
         for (const FieldInfo& field : kFields) {
             if (&field != kFields) *p++ = ',';
             p = field.kind == FieldKind::Text ? WriteCsvText(p, record, field)
-                                              : WriteCsvNumber(p, NumberValue(record, field));
+                                              : WriteFiniteNumber(p, NumberValue(record, field));
         }
         if (points) {
             const PointCoordinates& point = (*points)[r];
             for (std::size_t c = 0; c < kPointColumnCount; ++c) {
                 *p++ = ',';
-                if (point.known) p = WriteCsvNumber(p, PointValue(point, c));
+                if (point.known) p = WriteFiniteNumber(p, PointValue(point, c));
             }
         }
         *p++ = '\n';
