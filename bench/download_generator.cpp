@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+namespace r326 {
+
 namespace {
 
 // A small linear congruential generator: the same download every run.
@@ -39,3 +41,5 @@ std::size_t WriteDownload(const std::string& path, long points, long pointsPerSt
     std::fclose(file);
     return size > 0 ? static_cast<std::size_t>(size) : 0;
 }
+
+}  // namespace r326

@@ -4,6 +4,10 @@
 
 #include <string>
 
+namespace r326 {
+
 // Writes a download of `points` point blocks to `path`; returns its size in
 // bytes, or 0 when the file cannot be written.
 std::size_t WriteDownload(const std::string& path, long points, long pointsPerStation);
+
+}  // namespace r326

@@ -8,6 +8,8 @@
 
 #include "survey_geometry.h"
 
+namespace r326 {
+
 namespace {
 
 constexpr std::size_t kInputs = 1024;
@@ -202,5 +204,7 @@ BENCHMARK(BM_SeriesStdDev);
 BENCHMARK(BM_Libm_SeriesSqrt);
 
 }  // namespace
+
+}  // namespace r326
 
 BENCHMARK_MAIN();

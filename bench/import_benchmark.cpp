@@ -15,6 +15,8 @@
 #include "r326_quorvane.h"
 #include "record_grid.h"
 
+namespace r326 {
+
 namespace {
 
 constexpr long kPointsPerStation = 100;
@@ -125,5 +127,7 @@ BENCHMARK(BM_ImportNoCopy)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReferenceHostCsv)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
+
+}  // namespace r326
 
 BENCHMARK_MAIN();

@@ -11,6 +11,8 @@
 #include "bde_grid.h"
 #include "imp_pol_data.h"
 
+namespace r326 {
+
 class CheckingGrid final : public TBDEGrid {
 public:
     explicit CheckingGrid(std::uint32_t lineLimit = 0) : TBDEGrid(lineLimit) {}
@@ -66,3 +68,5 @@ private:
     int finishes_ = 0;
     int refreshes_ = 0;
 };
+
+}  // namespace r326

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <streambuf>
 
+namespace r326 {
+
 class ChunkedMemoryBuf final : public std::streambuf {
 public:
     ChunkedMemoryBuf(const char* data, std::size_t size, std::size_t chunk)
@@ -31,3 +33,5 @@ private:
     const char* end_;
     std::size_t chunk_;
 };
+
+}  // namespace r326

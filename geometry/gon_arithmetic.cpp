@@ -2,6 +2,8 @@
 
 #include "survey_geometry.h"
 
+namespace r326 {
+
 namespace {
 
 // Arguments of smaller magnitude than this many gon count as exactly 0.
@@ -74,3 +76,5 @@ double GonSumWrap(double a, double b)
     if (s < 0.0) s += kFullCircle;
     return s;
 }
+
+}  // namespace r326

@@ -2,6 +2,8 @@
 
 #include "survey_geometry.h"
 
+namespace r326 {
+
 namespace {
 
 // 2^-52, the distance from 1.0 to the next double: absolute threshold for
@@ -53,3 +55,5 @@ bool ClosestPointsOfLines(SpacePoint p1, SpacePoint p2, SpacePoint p3, SpacePoin
     *second = Along(p3, t, b);
     return true;
 }
+
+}  // namespace r326

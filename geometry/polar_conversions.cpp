@@ -2,6 +2,8 @@
 
 #include "survey_geometry.h"
 
+namespace r326 {
+
 namespace {
 
 // 2*pi: added to negative atan2 results.
@@ -97,3 +99,5 @@ void RotateAboutStation(double stationFirst, double stationSecond, double angleG
     pointFirst = stationFirst + distance * std::sin(turned);
     pointSecond = stationSecond + distance * std::cos(turned);
 }
+
+}  // namespace r326

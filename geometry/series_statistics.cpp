@@ -3,6 +3,8 @@
 
 #include "survey_geometry.h"
 
+namespace r326 {
+
 namespace {
 
 // Result of SeriesStdDev for a series too short for a deviation.
@@ -41,3 +43,5 @@ double SeriesStdDev(const TDoubleArray& series, double& mean)
     mean = seriesMean;
     return std::sqrt(sumOfSquares / static_cast<double>(count - 1));
 }
+
+}  // namespace r326

@@ -11,6 +11,8 @@
 
 #include "double_array.h"
 
+namespace r326 {
+
 // ---- Polar conversions and reductions ----------------------------------
 
 // distance = sqrt(first^2 + second^2), always written. angle =
@@ -115,3 +117,5 @@ double SeriesMean(const TDoubleArray& series);
 // `mean`. A series of fewer than two values gives -1: an empty one leaves
 // `mean` as it was, one of a single value writes that value.
 double SeriesStdDev(const TDoubleArray& series, double& mean);
+
+}  // namespace r326

@@ -6,6 +6,8 @@
 #include "host_import_library.h"
 #include "survey_geometry.h"
 
+namespace r326 {
+
 namespace {
 
 constexpr const char* kStationTag = "STA:";
@@ -39,7 +41,7 @@ std::size_t NameColumn(const char* line, const char* tag)
 template <std::size_t N>
 void StoreText(char (&field)[N], const char* value)
 {
-    ::StoreText(field, N, value);
+    r326::StoreText(field, N, value);
 }
 
 // The number in `value`, or `current` when the line did not hold its tag.
@@ -52,19 +54,19 @@ double NumberOr(const char* value, double current)
 // when the line does not hold the tag.
 const char* ReadTagged(DownloadReader& reader, const char* tag)
 {
-    ReadDownloadLine(reader);
-    return TagValue(reader.line, tag);
+    reader.ReadDownloadLine();
+    return TagValue(reader.Line(), tag);
 }
 
 }  // namespace
 
 void ImportDownloadPass(DownloadReader& reader, ImpPolData& record, TBDEGrid& grid, bool bounded)
 {
-    const char* line = reader.line;
+    const char* line = reader.Line();
 
     if (const char* station = FindTag(line, kStationTag)) {
         const std::size_t nameColumn = NameColumn(line, station);
-        ReadDownloadLine(reader);
+        reader.ReadDownloadLine();
         record.EmptyAll();
         StoreText(record.StaName, line + nameColumn);
         if (const char* code = ReadTagged(reader, kStationCodeTag)) StoreText(record.StaCode, code);
@@ -74,7 +76,7 @@ void ImportDownloadPass(DownloadReader& reader, ImpPolData& record, TBDEGrid& gr
     const char* point = FindTag(line, kPointTag);
     if (point == nullptr) return;
     const std::size_t nameColumn = NameColumn(line, point);
-    ReadDownloadLine(reader);
+    reader.ReadDownloadLine();
     StoreText(record.PtName, line + nameColumn);
 
     if (const char* code = ReadTagged(reader, kPointCodeTag)) {
@@ -97,3 +99,5 @@ void ImportDownloadPass(DownloadReader& reader, ImpPolData& record, TBDEGrid& gr
     record.VertDist = vertDist;
     ImpPolRec(grid, record, bounded);
 }
+
+}  // namespace r326

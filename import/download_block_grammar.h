@@ -6,6 +6,8 @@
 #include "download_line_reader.h"
 #include "imp_pol_data.h"
 
+namespace r326 {
+
 // One pass of the import over the line already in the reader's buffer. A line holding
 // "STA:" opens a station block (name, "STC:", "INH:" lines): EmptyAll, then
 // the station fields. A point block opens on the station block's last line,
@@ -16,3 +18,5 @@
 // it holds its tag; a missing tag leaves its field as it was. A pass makes
 // 1, 4, 7 or 10 reads.
 void ImportDownloadPass(DownloadReader& reader, ImpPolData& record, TBDEGrid& grid, bool bounded);
+
+}  // namespace r326

@@ -6,6 +6,8 @@
 #include <limits>
 #include <system_error>
 
+namespace r326 {
+
 namespace {
 
 bool IsDigit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
@@ -142,3 +144,5 @@ double ScanNumber(const char* value)
 
     return ConvertScanned(first, p, digits, mantissaEnd, exponentStart, negative);
 }
+
+}  // namespace r326

@@ -3,6 +3,8 @@
 
 #include <cstddef>
 
+namespace r326 {
+
 // Length of every tag, colon included ("STA:", "PPT:", ...).
 inline constexpr std::size_t kTagLength = 4;
 
@@ -23,3 +25,5 @@ void StoreText(char* field, std::size_t width, const char* value);
 // beyond the double range gives an infinity of its sign, one below it a zero
 // of its sign. The decimal point is always '.', whatever the locale.
 double ScanNumber(const char* value);
+
+}  // namespace r326

@@ -1,44 +1,49 @@
 #include "download_line_reader.h"
 
+#include <algorithm>
 #include <cstring>
+
+namespace r326 {
 
 namespace {
 
 // The character that ends a line of the download.
 constexpr char kLineFeed = '\n';
 
-// Reads one line of the file into the buffer, leaving it as if it had been
-// cleared first: getline overwrites the start of the buffer, so only the
-// bytes that the last read wrote behind the new line are cleared (all
-// others are zero already).
-void ReadFileLine(DownloadReader& reader)
+}  // namespace
+
+std::size_t DownloadReader::ReadFileLine()
 {
-    std::istream& stream = reader.stream;
-    stream.getline(reader.line, kLineBufferSize, kLineFeed);
+    stream_.getline(line_, kLineBufferSize, kLineFeed);
 
     // getline stored what it extracted, less a line feed it found, and a
     // zero behind it.
-    const auto extracted = static_cast<std::size_t>(stream.gcount());
-    const std::size_t stored = extracted > 0 && stream.good() ? extracted - 1 : extracted;
-    const std::size_t written = stored + 1;
-    if (written < reader.written)
-        std::memset(reader.line + written, 0, reader.written - written);
-    reader.written = written;
+    const auto extracted = static_cast<std::size_t>(stream_.gcount());
+    const std::size_t stored = extracted > 0 && stream_.good() ? extracted - 1 : extracted;
+
+    // The line ends at its first zero: a NUL byte inside it, or the one
+    // getline put behind it. Whatever getline stored behind a NUL, and what
+    // the last read left behind the new line, is cleared, so the buffer
+    // reads as if it had been cleared before the read.
+    const std::size_t length = stored == 0 ? 0 : strnlen(line_, stored);
+    const std::size_t end = std::max(dirty_, stored + 1);
+    if (end > length + 1) std::memset(line_ + length + 1, 0, end - (length + 1));
+    dirty_ = length;
 
     // A line longer than the buffer fills it with 199 characters and marks
     // the stream failed; clear that mark so the rest of the line comes with
     // the next read.
-    if (stream.fail() && !stream.bad() && !stream.eof() && stored == kLineBufferSize - 1)
-        stream.clear(stream.rdstate() & ~std::ios_base::failbit);
+    if (stream_.fail() && !stream_.bad() && !stream_.eof() && stored == kLineBufferSize - 1)
+        stream_.clear(stream_.rdstate() & ~std::ios_base::failbit);
+    return length;
 }
 
-}  // namespace
-
-void ReadDownloadLine(DownloadReader& reader)
+void DownloadReader::ReadDownloadLine()
 {
-    ReadFileLine(reader);
-    if (reader.line[0] == '\0') ReadFileLine(reader);
-    const std::size_t length = std::strlen(reader.line);
-    if (length > 0) reader.line[length - 1] = '\0';
-    ++reader.readCount;
+    std::size_t length = ReadFileLine();
+    if (length == 0) length = ReadFileLine();
+    if (length > 0) line_[length - 1] = '\0';
+    ++readCount_;
 }
+
+}  // namespace r326

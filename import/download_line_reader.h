@@ -5,31 +5,48 @@
 #include <cstdint>
 #include <istream>
 
+namespace r326 {
+
 // Bytes of the import's line buffer: a line of at most 199 characters and
 // its terminating zero.
 inline constexpr std::size_t kLineBufferSize = 200;
 
 // The stream, line buffer and read count of one import, which every read
-// goes through.
-struct DownloadReader {
-    DownloadReader(std::istream& stream_, char (&line_)[kLineBufferSize], std::uint32_t& readCount_)
-        : stream(stream_), line(line_), readCount(readCount_)
-    {
-    }
+// goes through. The buffer and the count live in the reader, in the call.
+class DownloadReader {
+public:
+    explicit DownloadReader(std::istream& stream) : stream_(stream) {}
+    DownloadReader(const DownloadReader&) = delete;
+    DownloadReader& operator=(const DownloadReader&) = delete;
 
-    std::istream& stream;
-    char (&line)[kLineBufferSize];
-    std::uint32_t& readCount;
-    // Leading bytes of `line` that the last read wrote; every byte behind
-    // them is zero. The whole buffer until the first read.
-    std::size_t written = kLineBufferSize;
+    // Reads the next line of the stream into the line buffer and adds one to
+    // the read count. A line is the characters up to a line feed (consumed,
+    // not stored), at most 199 of them; the rest of a longer line comes with
+    // the next read. A line ends at its first zero byte. An empty line is
+    // replaced by the line after it, once. A non-empty line loses its last
+    // character (the CR of a CR LF line end). At the end or failure of the
+    // stream the delivered line is empty. Every byte of the buffer behind
+    // the delivered line is zero.
+    void ReadDownloadLine();
+
+    // The line the last read delivered, zero-terminated; empty before the
+    // first read.
+    const char* Line() const { return line_; }
+    // Reads so far: one per ReadDownloadLine, 32-bit unsigned.
+    std::uint32_t ReadCount() const { return readCount_; }
+    std::istream& Stream() const { return stream_; }
+
+private:
+    // One getline into the buffer, leaving every byte from the line's first
+    // zero on zero; gives the line's length.
+    std::size_t ReadFileLine();
+
+    std::istream& stream_;
+    char line_[kLineBufferSize] = {};
+    std::uint32_t readCount_ = 0;
+    // Leading bytes of the buffer that may be nonzero; every byte behind
+    // them is zero.
+    std::size_t dirty_ = 0;
 };
 
-// Reads the next line of the stream into the line buffer and adds one to
-// the read count. The buffer is cleared first, so every byte behind the
-// delivered line is zero. A line is the characters up to a line feed
-// (consumed, not stored), at most 199 of them; the rest of a longer line
-// comes with the next read. An empty line is replaced by the line after it,
-// once. A non-empty line loses its last character (the CR of a CR LF line
-// end). At the end or failure of the stream the delivered line is empty.
-void ReadDownloadLine(DownloadReader& reader);
+}  // namespace r326

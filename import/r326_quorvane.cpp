@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "download_block_grammar.h"
+#include "download_import.h"
 #include "download_line_reader.h"
 #include "host_import_library.h"
 
@@ -29,22 +30,20 @@ char* GetHelpFileName(char* buffer)
 void InsertRecsFromTxt(std::uint32_t hCurCdp, TBDEGrid& grid, std::ifstream& stream,
                        std::string /*unused*/, bool bounded)
 {
-    ImportDownload(hCurCdp, grid, stream, bounded);
+    r326::ImportDownload(hCurCdp, grid, stream, bounded);
 }
 
-void ImportDownload(std::uint32_t hCurCdp, TBDEGrid& grid, std::istream& stream, bool bounded)
+void r326::ImportDownload(std::uint32_t hCurCdp, TBDEGrid& grid, std::istream& stream, bool bounded)
 {
     SetHCurCdp(hCurCdp);
     const std::uint32_t lineLimit = bounded ? grid.LineLimit() : kUnboundedLineLimit;
 
-    std::uint32_t readCount = 0;
     ImpPolData record{};
-    char line[kLineBufferSize];
-    DownloadReader reader(stream, line, readCount);
+    DownloadReader reader(stream);
     // The limit is tested only here, at the start of a pass: a pass that
     // starts below it reads all the lines of its blocks.
-    while (!stream.eof() && !stream.fail() && readCount < lineLimit) {
-        ReadDownloadLine(reader);
+    while (!stream.eof() && !stream.fail() && reader.ReadCount() < lineLimit) {
+        reader.ReadDownloadLine();
         ImportDownloadPass(reader, record, grid, bounded);
     }
     grid.FinishImport();

@@ -2,7 +2,9 @@
 // The plug-in's two entry points, exported by the plain names
 // "_InsertRecsFromTxt" and "_GetHelpFileName" (C linkage, no encoding of the
 // argument types, caller-cleans-up convention). Nothing else is exported.
+// This is the header a host reads to call the plug-in.
 
+#include <cstddef>
 #include <cstdint>
 #include <fstream>
 #include <string>
@@ -36,6 +38,3 @@ R326_EXPORT char* GetHelpFileName(char* buffer) R326_EXPORT_NAME("_GetHelpFileNa
 R326_EXPORT void InsertRecsFromTxt(std::uint32_t hCurCdp, TBDEGrid& grid, std::ifstream& stream,
                                    std::string unused, bool bounded)
     R326_EXPORT_NAME("_InsertRecsFromTxt");
-
-// The same import on any input stream; InsertRecsFromTxt forwards to it.
-void ImportDownload(std::uint32_t hCurCdp, TBDEGrid& grid, std::istream& stream, bool bounded);

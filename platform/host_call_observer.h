@@ -9,11 +9,13 @@
 #include "host_api.h"
 #include "imp_pol_data.h"
 
+namespace r326 {
+
 // Receives each call of the host import library and of the grid's
 // end-of-import operations. Every handler does nothing unless overridden.
 class HOST_IMPORT_API THostCallObserver {
 public:
-    virtual void OnSetHCurCdp(std::uint32_t /*hCurCdp*/) {}
+    virtual void OnSetHCurCdp(unsigned long /*hCurCdp*/) {}
     // Called before the record is emptied.
     virtual void OnEmptyAll(const ImpPolData& /*record*/) {}
     // Called before the grid receives the record.
@@ -33,4 +35,6 @@ HOST_IMPORT_API THostCallObserver* SetHostCallObserver(THostCallObserver* observ
 HOST_IMPORT_API THostCallObserver* HostCallObserver();
 
 // The value of the last SetHCurCdp call; 0 before the first.
-HOST_IMPORT_API std::uint32_t HostCurCdp();
+HOST_IMPORT_API unsigned long HostCurCdp();
+
+}  // namespace r326

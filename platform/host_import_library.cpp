@@ -9,10 +9,12 @@
 
 namespace {
 
-std::uint32_t currentCdp = 0;
-THostCallObserver* observer = nullptr;
+unsigned long currentCdp = 0;
+r326::THostCallObserver* observer = nullptr;
 
 }  // namespace
+
+namespace r326 {
 
 THostCallObserver* SetHostCallObserver(THostCallObserver* newObserver)
 {
@@ -26,12 +28,14 @@ THostCallObserver* HostCallObserver()
     return observer;
 }
 
-std::uint32_t HostCurCdp()
+unsigned long HostCurCdp()
 {
     return currentCdp;
 }
 
-void SetHCurCdp(std::uint32_t hCurCdp)
+}  // namespace r326
+
+void SetHCurCdp(unsigned long hCurCdp)
 {
     if (observer) observer->OnSetHCurCdp(hCurCdp);
     currentCdp = hCurCdp;

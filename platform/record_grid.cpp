@@ -2,6 +2,8 @@
 
 #include "host_call_observer.h"
 
+namespace r326 {
+
 void TRecordGrid::FinishImport()
 {
     if (THostCallObserver* observer = HostCallObserver()) observer->OnFinishImport(*this);
@@ -27,3 +29,5 @@ void TRecordGrid::Clear()
     refreshCount_ = 0;
     rowsAfterFinish_ = 0;
 }
+
+}  // namespace r326

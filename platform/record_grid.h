@@ -10,6 +10,8 @@
 #include "host_api.h"
 #include "imp_pol_data.h"
 
+namespace r326 {
+
 class HOST_IMPORT_API TRecordGrid final : public TBDEGrid {
 public:
     explicit TRecordGrid(std::uint32_t lineLimit = 0) : TBDEGrid(lineLimit) {}
@@ -39,3 +41,5 @@ private:
     std::size_t refreshCount_ = 0;
     std::size_t rowsAfterFinish_ = 0;
 };
+
+}  // namespace r326

@@ -75,6 +75,8 @@ void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
+using r326::CheckingGrid;
+
 // Point blocks in the large download, ten to a station.
 constexpr int kPoints = 100000;
 constexpr int kPointsPerStation = 10;

@@ -8,6 +8,8 @@
 
 #include "import_harness.h"
 
+namespace r326 {
+
 namespace {
 
 using Calls = std::vector<std::string>;
@@ -209,3 +211,5 @@ TEST(BlockGrammar, DownloadEndingInsideAPointBlockHandsItOverOnce)
 }
 
 }  // namespace
+
+}  // namespace r326

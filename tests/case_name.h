@@ -7,6 +7,8 @@
 #include <ostream>
 #include <string>
 
+namespace r326 {
+
 struct CaseName {
     template <class Row>
     std::string operator()(const testing::TestParamInfo<Row>& row) const
@@ -18,3 +20,5 @@ struct CaseName {
 // Declares PrintTo for a row type, in the row type's own namespace.
 #define R326_PRINT_ROW_BY_NAME(Row) \
     [[maybe_unused]] void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
+
+}  // namespace r326

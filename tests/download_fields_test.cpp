@@ -9,6 +9,8 @@
 
 #include "download_fields.h"
 
+namespace r326 {
+
 namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -124,3 +126,5 @@ TEST(StoreText, CutsToWidthAndZeroFillsTheField)
 }
 
 }  // namespace
+
+}  // namespace r326

@@ -9,6 +9,8 @@
 #include <iomanip>
 #include <sstream>
 
+namespace r326 {
+
 inline testing::AssertionResult SameBits(double actual, double expected)
 {
     if (std::memcmp(&actual, &expected, sizeof actual) == 0) return testing::AssertionSuccess();
@@ -32,3 +34,5 @@ inline testing::AssertionResult SameLibmResult(double actual, double expected, d
     return SameBits(actual, expected);
 #endif
 }
+
+}  // namespace r326

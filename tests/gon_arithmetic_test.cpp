@@ -3,6 +3,8 @@
 #include "exact_double.h"
 #include "survey_geometry.h"
 
+namespace r326 {
+
 namespace {
 
 struct GonCase {
@@ -127,3 +129,5 @@ TEST(GonArithmetic, GonBetweenWritesTheAngleAndTheSide)
 }
 
 }  // namespace
+
+}  // namespace r326

@@ -5,6 +5,8 @@
 #include "host_import_library.h"
 #include "import_harness.h"
 
+namespace r326 {
+
 namespace {
 
 TEST(HostLibrary, EmptyAllZeroesEveryByte)
@@ -48,3 +50,5 @@ TEST(HostLibrary, GridShowsTheEndOfTheImport)
 }
 
 }  // namespace
+
+}  // namespace r326

@@ -13,6 +13,8 @@
 #include "checking_grid.h"
 #include "import_harness.h"
 
+namespace r326 {
+
 namespace {
 
 std::string RandomBytes(std::size_t size)
@@ -89,3 +91,5 @@ TEST(HostileInput, RandomBytesEndCleanly)
 }
 
 }  // namespace
+
+}  // namespace r326

@@ -10,8 +10,11 @@
 #include <vector>
 
 #include "host_call_observer.h"
+#include "download_import.h"
 #include "r326_quorvane.h"
 #include "record_grid.h"
+
+namespace r326 {
 
 // Records every host call, in order, while it is alive.
 class HostCallLog final : public THostCallObserver {
@@ -21,7 +24,7 @@ public:
     HostCallLog(const HostCallLog&) = delete;
     HostCallLog& operator=(const HostCallLog&) = delete;
 
-    void OnSetHCurCdp(std::uint32_t hCurCdp) override
+    void OnSetHCurCdp(unsigned long hCurCdp) override
     {
         calls.push_back("SetHCurCdp " + std::to_string(hCurCdp));
     }
@@ -114,3 +117,5 @@ bool ZeroFilled(const char (&field)[N])
         if (field[i] != '\0') return false;
     return true;
 }
+
+}  // namespace r326

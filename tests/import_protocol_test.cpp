@@ -10,6 +10,8 @@
 #include "download_block_grammar.h"
 #include "import_harness.h"
 
+namespace r326 {
+
 namespace {
 
 using Calls = std::vector<std::string>;
@@ -115,14 +117,14 @@ TEST_P(PassReadsTest, OnePassMakesTheReadsOfItsBlocks)
     TRecordGrid grid;
     ImpPolData record{};
     std::istringstream stream(c.download);
-    char line[kLineBufferSize];
-    std::uint32_t readCount = 0;
-    DownloadReader reader(stream, line, readCount);
-    ReadDownloadLine(reader);
+    DownloadReader reader(stream);
+    reader.ReadDownloadLine();
     ImportDownloadPass(reader, record, grid, false);
-    EXPECT_EQ(readCount, c.reads);
+    EXPECT_EQ(reader.ReadCount(), c.reads);
 }
 
 INSTANTIATE_TEST_SUITE_P(Passes, PassReadsTest, testing::ValuesIn(kPassCases), CaseName());
 
 }  // namespace
+
+}  // namespace r326

@@ -5,6 +5,8 @@
 #include "exact_double.h"
 #include "survey_geometry.h"
 
+namespace r326 {
+
 namespace {
 
 struct LinesCase {
@@ -71,3 +73,5 @@ TEST(SpacePoint, DefaultIsTheOrigin)
 }
 
 }  // namespace
+
+}  // namespace r326

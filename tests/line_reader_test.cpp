@@ -9,6 +9,8 @@
 
 #include "download_line_reader.h"
 
+namespace r326 {
+
 namespace {
 
 struct ReaderCase {
@@ -35,7 +37,9 @@ const ReaderCase kReaderCases[] = {
     {"LineOf200CharactersAndCr", Repeat('x', 199) + "y\r\nab\n", {Repeat('x', 198), "y", "a"}},
     {"LineOf400Characters", Repeat('x', 398) + "y\r\n",
      {Repeat('x', 198), Repeat('x', 198), "y", ""}},
-    {"NulByteEndsTheText", std::string("ab\0cd\r\n", 7), {"a"}},
+    {"NulByteEndsTheLine", std::string("ab\0cd\r\n", 7), {"a"}},
+    {"BytesBehindANulAreCleared", std::string("ab\0cdefgh\r\nxy\r\n", 14), {"a", "xy"}},
+    {"NulByteFirstGivesAnEmptyLine", std::string("\0abc\r\nxy\r\n", 11), {"xy"}},
 };
 
 class ReadDownloadLineTest : public testing::TestWithParam<ReaderCase> {};
@@ -44,16 +48,13 @@ TEST_P(ReadDownloadLineTest, DeliversLinesWithZerosBehind)
 {
     const ReaderCase& c = GetParam();
     std::istringstream stream(c.file);
-    char line[kLineBufferSize];
-    std::memset(line, 0xAA, sizeof line);
-    std::uint32_t readCount = 0;
-    DownloadReader reader(stream, line, readCount);
+    DownloadReader reader(stream);
     for (std::size_t i = 0; i < c.delivered.size(); ++i) {
-        ReadDownloadLine(reader);
+        reader.ReadDownloadLine();
+        const char* line = reader.Line();
         const std::string& want = c.delivered[i];
         EXPECT_EQ(std::string(line), want) << "read " << i + 1;
-        EXPECT_EQ(readCount, i + 1);
-        if (c.file.find('\0') != std::string::npos) continue;
+        EXPECT_EQ(reader.ReadCount(), i + 1);
         for (std::size_t b = want.size(); b < kLineBufferSize; ++b)
             ASSERT_EQ(line[b], '\0') << "read " << i + 1 << ", byte " << b;
     }
@@ -64,35 +65,21 @@ INSTANTIATE_TEST_SUITE_P(Lines, ReadDownloadLineTest, testing::ValuesIn(kReaderC
 TEST(ReadDownloadLine, OverlongLineLeavesTheStreamGood)
 {
     std::istringstream stream(Repeat('x', 250) + "\r\n");
-    char line[kLineBufferSize];
-    std::uint32_t readCount = 0;
-    DownloadReader reader(stream, line, readCount);
-    ReadDownloadLine(reader);
+    DownloadReader reader(stream);
+    reader.ReadDownloadLine();
     EXPECT_TRUE(stream.good());
 }
 
-TEST(ReadDownloadLine, BytesBehindANulAreClearedByTheNextRead)
-{
-    std::istringstream stream(std::string("ab\0cdefgh\r\nxy\r\n", 14));
-    char line[kLineBufferSize];
-    std::uint32_t readCount = 0;
-    DownloadReader reader(stream, line, readCount);
-    ReadDownloadLine(reader);
-    EXPECT_EQ(std::string(line, 11), std::string("a\0\0cdefgh\r\0", 11));  // as stored
-    ReadDownloadLine(reader);
-    EXPECT_EQ(std::string(line), "xy");
-    for (std::size_t b = 2; b < kLineBufferSize; ++b) ASSERT_EQ(line[b], '\0') << "byte " << b;
-}
 
 TEST(ReadDownloadLine, EmptyStreamSetsEndOfFile)
 {
     std::istringstream stream("");
-    char line[kLineBufferSize];
-    std::uint32_t readCount = 41;
-    DownloadReader reader(stream, line, readCount);
-    ReadDownloadLine(reader);
+    DownloadReader reader(stream);
+    reader.ReadDownloadLine();
     EXPECT_TRUE(stream.eof());
-    EXPECT_EQ(readCount, 42u);
+    EXPECT_EQ(reader.ReadCount(), 1u);
 }
 
 }  // namespace
+
+}  // namespace r326

@@ -16,6 +16,8 @@
 #  include <elf.h>
 #endif
 
+namespace r326 {
+
 namespace {
 
 using InsertProc = decltype(&InsertRecsFromTxt);
@@ -122,3 +124,5 @@ TEST_F(Module, ExceptionOfTheHostPassesThroughTheImport)
 }
 
 }  // namespace
+
+}  // namespace r326

@@ -5,6 +5,8 @@
 #include "exact_double.h"
 #include "survey_geometry.h"
 
+namespace r326 {
+
 namespace {
 
 struct RectToPolarCase {
@@ -172,3 +174,5 @@ TEST(RotateAboutStation, QuarterTurnOfANorthPointIsExact)
 }
 
 }  // namespace
+
+}  // namespace r326

@@ -17,6 +17,8 @@
 #include "shortest_number.h"
 #include "station_coordinates.h"
 
+namespace r326 {
+
 namespace {
 
 struct LineEndCase {
@@ -255,3 +257,5 @@ TEST(LocatePoints, Latin1StationNamesMatchUtf8Names)
 }
 
 }  // namespace
+
+}  // namespace r326

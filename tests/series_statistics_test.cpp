@@ -5,6 +5,8 @@
 #include "exact_double.h"
 #include "survey_geometry.h"
 
+namespace r326 {
+
 namespace {
 
 struct SeriesCase {
@@ -64,3 +66,5 @@ TEST(SeriesStatistics, RepeatedReadings)
 }
 
 }  // namespace
+
+}  // namespace r326

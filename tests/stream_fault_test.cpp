@@ -12,6 +12,8 @@
 #include "checking_grid.h"
 #include "import_harness.h"
 
+namespace r326 {
+
 namespace {
 
 // Delivers `text` one byte at a time and fails (the read throws) once
@@ -90,3 +92,5 @@ TEST(HostException, PassesThroughInsertRecsFromTxtUnchanged)
 }
 
 }  // namespace
+
+}  // namespace r326

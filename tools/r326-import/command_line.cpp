@@ -5,6 +5,8 @@
 
 #include "exit_codes.h"
 
+namespace r326 {
+
 const char* const kUsage =
     "usage: r326-import [OPTIONS] FILE\n"
     "Imports a Pentax R-326N download through the r326_quorvane plug-in and\n"
@@ -110,3 +112,5 @@ int ParseCommandLine(int argc, char** argv, Options& options)
         return UsageError("--curvature needs station coordinates (--station or --stations)");
     return -1;
 }
+
+}  // namespace r326

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace r326 {
+
 enum class OutputFormat { Table, Csv, Jsonl };
 
 struct Options {
@@ -31,3 +33,5 @@ extern const char* const kUsage;
 // exit code to end with at once (after --help, --version or a usage error,
 // which it reports on stderr).
 int ParseCommandLine(int argc, char** argv, Options& options);
+
+}  // namespace r326

@@ -1,5 +1,7 @@
 #include "csv.h"
 
+namespace r326 {
+
 void AppendCsvField(std::string& out, const std::string& field)
 {
     const bool quoted = field.find_first_of(",\"\r\n") != std::string::npos ||
@@ -59,3 +61,5 @@ bool SplitCsvLine(const std::string& line, std::vector<std::string>& fields, std
     }
     return true;
 }
+
+}  // namespace r326

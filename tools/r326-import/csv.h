@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+namespace r326 {
+
 // Appends `field`, quoted when it holds a comma, a quote, a CR or a LF, or
 // starts or ends with a blank (quotes inside are doubled).
 void AppendCsvField(std::string& out, const std::string& field);
@@ -11,3 +13,5 @@ void AppendCsvField(std::string& out, const std::string& field);
 // Splits one line (without its line end) into fields, undoing the quoting.
 // Returns false with the reason in `error` for a stray or unclosed quote.
 bool SplitCsvLine(const std::string& line, std::vector<std::string>& fields, std::string& error);
+
+}  // namespace r326

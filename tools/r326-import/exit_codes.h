@@ -1,4 +1,6 @@
 #pragma once
+
+namespace r326 {
 // The reference host's exit codes, as sysexits.h numbers them.
 
 inline constexpr int kExitOk = 0;
@@ -8,3 +10,5 @@ inline constexpr int kExitNoInput = 66;     // a file cannot be opened
 inline constexpr int kExitSoftware = 70;    // the plug-in cannot be loaded or resolved
 inline constexpr int kExitCannotCreate = 73;  // the output file cannot be created
 inline constexpr int kExitIoError = 74;     // reading or writing failed
+
+}  // namespace r326

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+namespace r326 {
+
 LineSurvey SurveyLineEnds(std::istream& stream)
 {
     // Bytes read at a time.
@@ -38,3 +40,5 @@ std::string WithCrLfLineEnds(const std::string& content)
     }
     return converted;
 }
+
+}  // namespace r326

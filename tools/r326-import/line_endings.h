@@ -7,6 +7,8 @@
 #include <istream>
 #include <string>
 
+namespace r326 {
+
 struct LineSurvey {
     bool bareLineFeeds = false;  // some line ends in a line feed with no CR before it
     std::size_t lineFeeds = 0;
@@ -19,3 +21,5 @@ LineSurvey SurveyLineEnds(std::istream& stream);
 // before each bare line feed, and a final line without a line feed gets CR LF.
 // Lines that already end in CR LF are kept as they are.
 std::string WithCrLfLineEnds(const std::string& content);
+
+}  // namespace r326

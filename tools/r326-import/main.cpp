@@ -28,6 +28,8 @@
 #include "record_output.h"
 #include "station_coordinates.h"
 
+namespace r326 {
+
 namespace {
 
 // The value handed to SetHCurCdp: the reference host has one coordinate
@@ -133,7 +135,8 @@ std::size_t CountStations(const std::vector<ImpPolData>& records)
 
 }  // namespace
 
-int main(int argc, char** argv)
+// The whole run of the reference host; gives the exit code.
+int RunReferenceHost(int argc, char** argv)
 {
 #if defined(_WIN32)
     // The output is the same bytes as on Linux: no LF to CR LF translation.
@@ -213,4 +216,11 @@ int main(int argc, char** argv)
     Note(options, Counted(records.size(), "record") + " from " +
                       Counted(CountStations(records), "station") + " in '" + options.file + "'");
     return kExitOk;
+}
+
+}  // namespace r326
+
+int main(int argc, char** argv)
+{
+    return r326::RunReferenceHost(argc, argv);
 }

@@ -2,6 +2,8 @@
 
 #include "dynamic_module.h"
 
+namespace r326 {
+
 std::string DefaultPluginPath()
 {
     return ExecutableFolder() + "/" + PluginModuleFileName();
@@ -21,3 +23,5 @@ bool LoadPlugin(const std::string& path, LoadedPlugin& plugin, std::string& erro
     plugin.insertRecsFromTxt = reinterpret_cast<InsertRecsFromTxtProc>(entry);
     return true;
 }
+
+}  // namespace r326

@@ -6,6 +6,8 @@
 
 #include "r326_quorvane.h"
 
+namespace r326 {
+
 // The exported import entry point, as the host calls it.
 using InsertRecsFromTxtProc = decltype(&InsertRecsFromTxt);
 
@@ -24,3 +26,5 @@ std::string DefaultPluginPath();
 // and puts the reason in `error`. The module stays loaded for the life of
 // the process.
 bool LoadPlugin(const std::string& path, LoadedPlugin& plugin, std::string& error);
+
+}  // namespace r326

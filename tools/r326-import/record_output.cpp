@@ -11,6 +11,8 @@
 #include "shortest_number.h"
 #include "text_encoding.h"
 
+namespace r326 {
+
 namespace {
 
 enum class FieldKind { Text, Number };
@@ -304,3 +306,5 @@ void FormatTable(const std::vector<ImpPolData>& records, PointColumn points, Tex
     for (const std::vector<std::string>& row : cells)
         appendRow([&](std::size_t c) { return row[c]; });
 }
+
+}  // namespace r326

@@ -11,6 +11,8 @@
 #include "imp_pol_data.h"
 #include "station_coordinates.h"
 
+namespace r326 {
+
 // Point coordinates to show beside the records, one per record; nullptr
 // for none, which leaves the Easting, Northing and Height columns out.
 using PointColumn = const std::vector<PointCoordinates>*;
@@ -62,3 +64,5 @@ void FormatCsv(const std::vector<ImpPolData>& records, PointColumn points, TextO
 // the coordinates of an unknown point, are null.
 void FormatJsonLines(const std::vector<ImpPolData>& records, PointColumn points,
                      TextOutput& out);
+
+}  // namespace r326

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdint>
 
+namespace r326 {
+
 namespace {
 
 // Most decimals tried: survey values carry up to 4 (0.1 mm, 1 cc).
@@ -85,3 +87,5 @@ char* WriteShortestNumber(char* out, double value)
     }
     return std::to_chars(out, out + kShortestNumberSize, value).ptr;
 }
+
+}  // namespace r326

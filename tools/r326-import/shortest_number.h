@@ -6,9 +6,13 @@
 
 #include <cstddef>
 
+namespace r326 {
+
 // Room for the text of any double.
 inline constexpr std::size_t kShortestNumberSize = 32;
 
 // Writes the text of the finite `value` at `out` (kShortestNumberSize bytes
 // of room) and returns the end of the text.
 char* WriteShortestNumber(char* out, double value);
+
+}  // namespace r326

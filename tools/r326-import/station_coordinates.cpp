@@ -11,6 +11,8 @@
 #include "survey_geometry.h"
 #include "text_encoding.h"
 
+namespace r326 {
+
 namespace {
 
 // Columns of a station file, in order; the orientation may be left out.
@@ -195,3 +197,5 @@ std::vector<PointCoordinates> LocatePoints(const std::vector<ImpPolData>& record
     }
     return points;
 }
+
+}  // namespace r326

@@ -8,6 +8,8 @@
 
 #include "imp_pol_data.h"
 
+namespace r326 {
+
 struct StationCoordinates {
     double easting = 0.0;
     double northing = 0.0;
@@ -53,3 +55,5 @@ PointCoordinates LocatePoint(const ImpPolData& record, const StationCoordinates&
 std::vector<PointCoordinates> LocatePoints(const std::vector<ImpPolData>& records,
                                            const StationTable& stations, bool curvature,
                                            std::vector<std::string>& unlocated);
+
+}  // namespace r326

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+namespace r326 {
+
 void AppendLatin1AsUtf8(std::string& out, unsigned char byte)
 {
     if (byte < 0x80) {
@@ -20,3 +22,5 @@ std::string FieldAsUtf8(const char* field, std::size_t size)
         AppendLatin1AsUtf8(text, static_cast<unsigned char>(field[i]));
     return text;
 }
+
+}  // namespace r326

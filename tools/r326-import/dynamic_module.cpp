@@ -8,6 +8,8 @@
 #  include <unistd.h>
 #endif
 
+namespace r326 {
+
 #if defined(_WIN32)
 
 const char* PluginModuleFileName()
@@ -83,3 +85,5 @@ void CloseModule(void* module)
 }
 
 #endif
+
+}  // namespace r326

@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace r326 {
+
 // File name of the plug-in module on this platform: "r326_quorvane.so" or
 // "r326_quorvane.dll".
 const char* PluginModuleFileName();
@@ -19,3 +21,5 @@ void* OpenModule(const std::string& path, std::string& error);
 void* ModuleExport(void* module, const char* name);
 
 void CloseModule(void* module);
+
+}  // namespace r326
