@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "imp_pol_data.h"
+#include "point_coordinates.h"
 
 namespace r326 {
 
@@ -34,13 +35,6 @@ bool ReadStationFile(const std::string& path, StationTable& table, std::string& 
 
 // The station name of a record as UTF-8 (its bytes taken as Latin-1).
 std::string StationName(const ImpPolData& record);
-
-struct PointCoordinates {
-    bool known = false;
-    double easting = 0.0;
-    double northing = 0.0;
-    double height = 0.0;
-};
 
 // The point observed by `record` from `station`: bearing
 // t = GonSumWrap(HorizAngle, orientation); Easting = E + HorizDist*sin t,

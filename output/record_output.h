@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "imp_pol_data.h"
-#include "station_coordinates.h"
+#include "point_coordinates.h"
 
 namespace r326 {
 
