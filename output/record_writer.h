@@ -1,0 +1,41 @@
+#pragma once
+// The writers of the reference host take the records one at a time, as the
+// plug-in hands them over, and keep none of them unless their format needs
+// the whole set (a plan view fits its extent to every point).
+
+#include <string_view>
+
+#include "imp_pol_data.h"
+#include "point_coordinates.h"
+
+namespace r326 {
+
+// One record on its way out.
+struct OutputRecord {
+    const ImpPolData& record;       // as the plug-in handed it to the grid
+    std::string_view code;          // the code in effect for the point (record bytes)
+    const PointCoordinates& point;  // its coordinates; known false when its station has none
+};
+
+// A station as the outputs show it: its name, code and ground-mark
+// coordinates (known false when it has none).
+struct OutputStation {
+    std::string_view name;  // record bytes
+    std::string_view code;  // record bytes
+    PointCoordinates mark;
+};
+
+class RecordWriter {
+public:
+    virtual ~RecordWriter() = default;
+    // Writes one record. Throws Failure when the output cannot be written.
+    virtual void Write(const OutputRecord& record) = 0;
+    // A station, once, after the records observed from it; formats without
+    // a place for stations ignore it.
+    virtual void Station(const OutputStation& /*station*/) {}
+    // Completes the output after the last record. Throws Failure when it
+    // cannot be written.
+    virtual void Finish() = 0;
+};
+
+}  // namespace r326
