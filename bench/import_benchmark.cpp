@@ -11,7 +11,7 @@
 #include <string>
 
 #include "checking_grid.h"
-#include "download_generator.h"
+#include "download_writer.h"
 #include "r326_quorvane.h"
 #include "record_grid.h"
 

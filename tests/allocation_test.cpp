@@ -12,6 +12,7 @@
 #include <string>
 
 #include "checking_grid.h"
+#include "download_writer.h"
 #include "r326_quorvane.h"
 
 #if !defined(__GLIBC__)
@@ -76,6 +77,7 @@ void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 namespace {
 
 using r326::CheckingGrid;
+using r326::WriteDownload;
 
 // Point blocks in the large download, ten to a station.
 constexpr int kPoints = 100000;
@@ -99,20 +101,7 @@ TEST(Allocation, TheCountSeesAllocations)
 TEST(Allocation, ImportOfALargeDownloadAllocatesNothing)
 {
     const std::string path = testing::TempDir() + "r326_allocation_download.txt";
-    {
-        std::FILE* file = std::fopen(path.c_str(), "wb");
-        ASSERT_NE(file, nullptr);
-        for (int i = 0; i < kPoints; ++i) {
-            if (i % kPointsPerStation == 0)
-                std::fprintf(file, "STA:\r\n    ST%d\r\nSTC:TP\r\nINH:1.%03d\r\n", i, i % 1000);
-            std::fprintf(file,
-                         "PPT:\r\n    %d\r\nPPC:%s\r\nPPH:1.300\r\nRTH:%d.%04d\r\n"
-                         "RTV:%d.%04d\r\nRTD:%d.%03d\r\n",
-                         i, i % 2 ? "TRE" : "HEDGE", i % 400, i % 10000, 90 + i % 20, i % 9999,
-                         5 + i % 200, i % 1000);
-        }
-        std::fclose(file);
-    }
+    ASSERT_NE(WriteDownload(path, kPoints, kPointsPerStation), 0u);
 
     std::ifstream stream;
     stream.rdbuf()->pubsetbuf(streamBuffer, sizeof streamBuffer);

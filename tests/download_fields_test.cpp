@@ -8,6 +8,7 @@
 #include <string>
 
 #include "download_fields.h"
+#include "exact_double.h"
 
 namespace r326 {
 
@@ -22,7 +23,6 @@ struct NumberCase {
 [[maybe_unused]] void PrintTo(const NumberCase& row, std::ostream* os) { *os << '"' << row.value << '"'; }
 
 // Bit-for-bit comparison, so that the sign of a zero counts.
-bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 const NumberCase kNumberCases[] = {
     {"1.5", 1.5},

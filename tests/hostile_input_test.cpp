@@ -12,6 +12,7 @@
 #include "case_name.h"
 #include "checking_grid.h"
 #include "import_harness.h"
+#include "random_source.h"
 
 namespace r326 {
 
@@ -20,11 +21,8 @@ namespace {
 std::string RandomBytes(std::size_t size)
 {
     std::string bytes(size, '\0');
-    std::uint32_t state = 326;  // a fixed seed: the same bytes every run
-    for (char& byte : bytes) {
-        state = state * 1664525u + 1013904223u;
-        byte = static_cast<char>(state >> 24);
-    }
+    RandomSource random;
+    for (char& byte : bytes) byte = random.NextByte();
     return bytes;
 }
 

@@ -1,0 +1,81 @@
+#include "download_writer.h"
+
+#include <cstdio>
+
+#include "random_source.h"
+
+namespace r326 {
+
+namespace {
+
+const char* const kCodes[] = {"TRE", "KERB", "MH", "FENCE", "HEDGE", "GULLY", "BLDG", "LP"};
+constexpr std::size_t kCodeCount = sizeof kCodes / sizeof kCodes[0];
+// Room for one formatted station or point block.
+constexpr std::size_t kBlockRoom = 256;
+
+// Appends the blocks of point `i` (and its station block when one is due).
+void AppendPoint(std::string& out, long i, long pointsPerStation, RandomSource& random)
+{
+    char block[kBlockRoom];
+    if (i % pointsPerStation == 0) {
+        const int n = std::snprintf(block, sizeof block, "STA:\r\n    ST%04ld\r\nSTC:TP\r\nINH:1.%03lu\r\n",
+                                    i / pointsPerStation,
+                                    static_cast<unsigned long>(400 + random.Next(300)));
+        out.append(block, static_cast<std::size_t>(n));
+    }
+    const char* code = kCodes[random.Next(kCodeCount)];
+    const char* targetHeight = random.Next(2) ? "1.300" : "2.000";
+    const auto hGon = static_cast<unsigned long>(random.Next(400));
+    const auto hFraction = static_cast<unsigned long>(random.Next(10000));
+    const auto vGon = static_cast<unsigned long>(92 + random.Next(16));
+    const auto vFraction = static_cast<unsigned long>(random.Next(10000));
+    const auto metres = static_cast<unsigned long>(2 + random.Next(250));
+    const auto millimetres = static_cast<unsigned long>(random.Next(1000));
+    const int n = std::snprintf(block, sizeof block,
+                                "PPT:\r\n    %ld\r\nPPC:%s\r\nPPH:%s\r\nRTH:%lu.%04lu\r\n"
+                                "RTV:%lu.%04lu\r\nRTD:%lu.%03lu\r\n",
+                                10000 + i, code, targetHeight, hGon, hFraction, vGon, vFraction,
+                                metres, millimetres);
+    out.append(block, static_cast<std::size_t>(n));
+}
+
+// The download's opening lines, outside any block.
+constexpr char kHeader[] = "JOB:BENCHMARK\r\nINS:R-326N\r\n";
+// Points generated and written to the file at a time.
+constexpr long kPointsPerChunk = 4096;
+
+}  // namespace
+
+std::string GeneratedDownload(long points, long pointsPerStation)
+{
+    RandomSource random;
+    std::string out = kHeader;
+    for (long i = 0; i < points; ++i) AppendPoint(out, i, pointsPerStation, random);
+    return out;
+}
+
+std::size_t WriteDownload(const std::string& path, long points, long pointsPerStation)
+{
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) return 0;
+    RandomSource random;
+    std::string chunk = kHeader;
+    bool ok = true;
+    std::size_t size = 0;
+    for (long i = 0; i < points; ++i) {
+        AppendPoint(chunk, i, pointsPerStation, random);
+        if ((i + 1) % kPointsPerChunk == 0 || i + 1 == points) {
+            ok = ok && std::fwrite(chunk.data(), 1, chunk.size(), file) == chunk.size();
+            size += chunk.size();
+            chunk.clear();
+        }
+    }
+    if (points == 0) {
+        ok = std::fwrite(chunk.data(), 1, chunk.size(), file) == chunk.size();
+        size = chunk.size();
+    }
+    ok = std::fclose(file) == 0 && ok;
+    return ok ? size : 0;
+}
+
+}  // namespace r326
