@@ -1,25 +1,11 @@
 #include <cmath>
 
+#include "angle_constants.h"
 #include "survey_geometry.h"
 
 namespace r326 {
 
 namespace {
-
-// 2*pi: added to negative atan2 results.
-constexpr double kTwoPi = 6.283185307179586;
-// 200/pi: radians to gon in a single multiplication (bearing and distance).
-constexpr double kGonPerRad = 63.66197723675813;
-// 200 then 1/pi: radians to gon in two multiplications (bearing alone).
-constexpr double kHalfCircleGon = 200.0;
-constexpr double kOneOverPi = 0.3183098861837907;
-// pi/200: gon to radians in a single multiplication (slope reduction).
-constexpr double kRadPerGon = 0.015707963267948967;
-// pi then 1/200: gon to radians in two multiplications (triangle, rotation).
-constexpr double kPi = 3.141592653589793;
-constexpr double kOneOverHalfCircleGon = 0.005;
-// 1/(2R) for an earth radius R of 6,377,000 m.
-constexpr double kHalfOverEarthRadius = 7.840677434530343e-8;
 
 double GonToRadViaPi(double gon)
 {

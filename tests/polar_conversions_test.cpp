@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "angle_constants.h"
 #include "exact_double.h"
 #include "survey_geometry.h"
 
@@ -14,6 +15,25 @@ struct RectToPolarCase {
     double distance, angle;
     bool nonZero;
 };
+
+// The derived conversion constants are the doubles of their decimal values.
+TEST(AngleConstants, DerivedValuesHaveTheBitsOfTheirDecimals)
+{
+    struct Row {
+        const char* name;
+        double derived;
+        double decimal;
+    };
+    const Row rows[] = {
+        {"2 pi", kTwoPi, 6.283185307179586},
+        {"200 / pi", kGonPerRad, 63.66197723675813},
+        {"1 / pi", kOneOverPi, 0.3183098861837907},
+        {"pi / 200", kRadPerGon, 0.015707963267948967},
+        {"1 / 200", kOneOverHalfCircleGon, 0.005},
+        {"1 / 2R", kHalfOverEarthRadius, 7.840677434530343e-8},
+    };
+    for (const Row& row : rows) EXPECT_TRUE(SameBits(row.derived, row.decimal)) << row.name;
+}
 
 TEST(RectToPolarRad, AngleFromZeroToTwoPi)
 {
