@@ -1,6 +1,7 @@
 # Checks the plug-in DLL's tables with objdump -p: the export table holds
-# exactly "_InsertRecsFromTxt" and "_GetHelpFileName"; SetHCurCdp, ImpPolRec
-# and ImpPolData::EmptyAll are imported by name from HOST_LIBRARY.
+# exactly "_InsertRecsFromTxt" and "_GetHelpFileName"; from HOST_LIBRARY it
+# imports exactly SetHCurCdp(unsigned long), ImpPolRec and
+# ImpPolData::EmptyAll, by their GCC names.
 execute_process(COMMAND ${OBJDUMP} -p ${MODULE} OUTPUT_VARIABLE dump RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "${OBJDUMP} -p ${MODULE} failed")
@@ -27,10 +28,17 @@ if(at EQUAL -1)
 endif()
 string(SUBSTRING "${dump}" ${at} -1 imports)
 string(REGEX REPLACE "\n\n.*" "" imports "${imports}")
-foreach(name _Z10SetHCurCdpj _Z9ImpPolRecR8TBDEGridR10ImpPolDatab _ZN10ImpPolData8EmptyAllEv)
-  string(FIND "${imports}" " ${name}" found)
-  if(found EQUAL -1)
-    message(FATAL_ERROR "${name} is not imported by name from ${HOST_LIBRARY}:\n${imports}")
-  endif()
+# Rows of the import list are "<vma> <hint> <name>" under the DLL name.
+string(REGEX MATCHALL "\n[ \t]+[0-9a-fA-F]+[ \t]+[0-9]+[ \t]+[_A-Za-z][_A-Za-z0-9]*" rows "${imports}")
+set(names "")
+foreach(row IN LISTS rows)
+  string(REGEX REPLACE "^\n[ \t]+[0-9a-fA-F]+[ \t]+[0-9]+[ \t]+" "" name "${row}")
+  list(APPEND names "${name}")
 endforeach()
+list(SORT names)
+set(expected _Z10SetHCurCdpm _Z9ImpPolRecR8TBDEGridR10ImpPolDatab _ZN10ImpPolData8EmptyAllEv)
+list(SORT expected)
+if(NOT names STREQUAL expected)
+  message(FATAL_ERROR "imports from ${HOST_LIBRARY} are '${names}', not exactly '${expected}':\n${imports}")
+endif()
 message(STATUS "exports: ${exports}; imports from ${HOST_LIBRARY} by name")
