@@ -44,6 +44,12 @@ const HostileCase kHostileCases[] = {
     // A NUL byte ends the line's text: the reader removes the character
     // before it instead of the CR.
     {"NulByteInsideTheName", PointBlock(std::string("P1\0XYZ", 6), "RTD:9"), 1, "P", 9.0},
+    // A name line that ends (at its NUL) before the name's column gives an
+    // empty name, not the bytes the read stored behind the NUL.
+    {"NulByteBeforeTheNameColumn",
+     kStationS1 + Crlf({"PPT:", std::string("X\0abcdSECRET", 12), "PPC:TRE", "PPH:1.3",
+                        "RTH:12.5", "RTV:100", "RTD:25"}),
+     1, "", 25.0},
     {"NulByteInsideTheNumber", PointBlock("P1", std::string("RTD:7\0" "5", 7)), 1, "P1", 0.0},
     {"OnlyLineFeeds", std::string(1000, '\n'), 0, "", 0.0},
     {"OnlyCrs", std::string(1000, '\r'), 0, "", 0.0},
@@ -77,6 +83,17 @@ TEST_P(HostileInputTest, ImportEndsCleanlyWithTheDefinedRecords)
 
 INSTANTIATE_TEST_SUITE_P(Downloads, HostileInputTest, testing::ValuesIn(kHostileCases),
                          CaseName());
+
+TEST(HostileInput, StationNameLineEndingBeforeItsColumnGivesAnEmptyName)
+{
+    const ImportResult result =
+        ImportText(Crlf({"STA:", std::string("S\0abcdSECRET", 12), "STC:AB", "INH:1.5"}) +
+                   PointBlock("P1"));
+    ASSERT_EQ(result.records.size(), 1u);
+    EXPECT_EQ(Text(result.records[0].StaName), "");
+    EXPECT_TRUE(ZeroFilled(result.records[0].StaName));
+    EXPECT_EQ(Text(result.records[0].StaCode), "AB");
+}
 
 TEST(HostileInput, RandomBytesEndCleanly)
 {
