@@ -3,11 +3,19 @@
 
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
-# Debian packages the native build and its tests need.
-NATIVE_PACKAGES=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev python3 valgrind)
+# Debian packages the native build and its tests need: the toolchain,
+# GoogleTest and Google Benchmark, valgrind; GDAL for the GIS formats (and
+# its command-line readers for the round trips); help2man for the man page;
+# rsvg-convert and Chromium to look at the plan view and the report.
+NATIVE_PACKAGES=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev python3 valgrind
+                 libgdal-dev gdal-bin help2man librsvg2-bin chromium)
+# The fuzzer: clang with libFuzzer and the sanitizer runtimes.
+FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 # And the Windows leg: the MinGW-w64 i686 cross compiler (posix threading
 # variant) and 32-bit Wine; wine32 needs the i386 architecture enabled.
 WINDOWS_PACKAGES=(g++-mingw-w64-i686-posix googletest wine wine32:i386)
+# The peer the benchmarks compare with.
+BENCH_PACKAGES=(totalopenstation)
 
 # Installs the Debian packages given that are missing. As root it runs
 # apt-get; otherwise it prints the exact command and fails.
