@@ -3,12 +3,13 @@
 
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
-# Debian packages the native build and its tests need: the toolchain,
-# GoogleTest and Google Benchmark, valgrind; GDAL for the GIS formats (and
-# its command-line readers for the round trips); help2man for the man page;
-# rsvg-convert and Chromium to look at the plan view and the report.
-NATIVE_PACKAGES=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev python3 valgrind
-                 libgdal-dev gdal-bin help2man librsvg2-bin chromium)
+# Debian packages the native build needs: the toolchain, GoogleTest and
+# Google Benchmark, GDAL for the GIS formats, help2man for the man page.
+NATIVE_PACKAGES=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev python3
+                 libgdal-dev help2man)
+# And what its tests run: valgrind, GDAL's command-line readers for the
+# round trips, rsvg-convert and Chromium to look at the plan view and report.
+CHECK_PACKAGES=(valgrind gdal-bin librsvg2-bin chromium)
 # The fuzzer: clang with libFuzzer and the sanitizer runtimes.
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 # And the Windows leg: the MinGW-w64 i686 cross compiler (posix threading
