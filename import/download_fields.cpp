@@ -135,6 +135,10 @@ double ScanNumber(const char* value)
 
     // A mantissa and a power of ten that are both exact doubles give the
     // correctly rounded value in one IEEE division, as from_chars would.
+    // This relies on the floating-point environment's default rounding,
+    // round to nearest, which neither the plug-in nor its hosts change;
+    // SSE2 arithmetic (never x87 extended precision) keeps the division a
+    // single double rounding on 32-bit Windows too.
     if (exponentStart == nullptr && mantissaDigits <= kMaxMantissaDigits &&
         mantissa <= kMaxExactMantissa && fractionDigits <= kMaxExactPowerOfTen) {
         const double magnitude =
