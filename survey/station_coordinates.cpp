@@ -1,13 +1,11 @@
 #include "station_coordinates.h"
 
-#include <cerrno>
-#include <charconv>
 #include <cmath>
-#include <cstring>
-#include <fstream>
 #include <set>
 
 #include "csv.h"
+#include "exit_codes.h"
+#include "point_file.h"
 #include "survey_geometry.h"
 #include "text_encoding.h"
 
@@ -17,141 +15,92 @@ namespace {
 
 // Columns of a station file, in order; the orientation may be left out.
 constexpr const char* kStationColumns[] = {"name", "easting", "northing", "height", "orientation"};
-constexpr std::size_t kRequiredColumns = 4;
-constexpr std::size_t kAllColumns = 5;
-// Byte order mark that spreadsheets put at the start of a UTF-8 file.
-constexpr const char kUtf8Bom[] = "\xEF\xBB\xBF";
+constexpr PointFileLayout kStationLayout = {kStationColumns, 4, 5, "station"};
+// A full circle in gon.
+constexpr double kGonCircle = 400.0;
+// The value fields of a --station option: easting, northing, height and
+// perhaps the orientation.
+constexpr std::size_t kOptionValuesRequired = 3;
+constexpr std::size_t kOptionValuesAll = 4;
 
-std::string Trimmed(const std::string& text)
+StationCoordinates FromRow(const PointFileRow& row)
 {
-    const std::size_t first = text.find_first_not_of(" \t");
-    if (first == std::string::npos) return std::string();
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+    StationCoordinates station;
+    station.easting = row.values[0];
+    station.northing = row.values[1];
+    station.height = row.values[2];
+    station.hasOrientation = row.count == kOptionValuesAll;
+    if (station.hasOrientation) station.orientation = OrientationOnCircle(row.values[3]);
+    return station;
 }
 
-// A finite decimal number making up the whole of `text` (blanks around it
-// allowed).
-bool ParseCoordinate(const std::string& text, double& value)
+// Adds the station; the reason it cannot, or an empty text.
+std::string AddStation(const std::string& name, const StationCoordinates& station,
+                       StationTable& table)
 {
-    std::string number = Trimmed(text);
-    // from_chars takes a minus sign but not a plus sign.
-    if (number.size() > 1 && number[0] == '+' && number[1] != '-') number.erase(0, 1);
-    const char* end = number.data() + number.size();
-    const std::from_chars_result parsed =
-        std::from_chars(number.data(), end, value, std::chars_format::general);
-    return parsed.ec == std::errc() && parsed.ptr == end && std::isfinite(value);
-}
-
-// Fills `station` from the value fields (easting, northing, height and
-// perhaps orientation); on failure names the bad field in `error`.
-bool ParseStationValues(const std::vector<std::string>& values, StationCoordinates& station,
-                        std::string& error)
-{
-    double* targets[] = {&station.easting, &station.northing, &station.height,
-                         &station.orientation};
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        if (!ParseCoordinate(values[i], *targets[i])) {
-            error = std::string("the ") + kStationColumns[i + 1] + " '" + Trimmed(values[i]) +
-                    "' is not a number";
-            return false;
-        }
-    }
-    return true;
-}
-
-bool AddStation(const std::string& name, const StationCoordinates& station, StationTable& table,
-                std::string& error)
-{
-    if (name.empty()) {
-        error = "the station name is empty";
-        return false;
-    }
-    if (!table.emplace(name, station).second) {
-        error = "station '" + name + "' is given twice";
-        return false;
-    }
-    return true;
+    if (name.empty()) return "the station name is empty";
+    if (!table.emplace(name, station).second) return "station '" + name + "' is given twice";
+    return std::string();
 }
 
 }  // namespace
 
+double OrientationOnCircle(double gon)
+{
+    double onCircle = std::fmod(gon, kGonCircle);
+    if (onCircle < 0.0) onCircle += kGonCircle;
+    // A tiny negative value lifted by a circle rounds to the full circle.
+    if (onCircle >= kGonCircle || onCircle == 0.0) onCircle = 0.0;
+    return onCircle;
+}
+
+void ParseStationOption(const std::string& option, StationTable& table)
+{
+    const std::string usage = "--station takes NAME=E,N,H[,ORIENT], not '" + option + "'";
+    const std::size_t equals = option.rfind('=');
+    if (equals == std::string::npos) throw Failure{kExitUsage, usage};
+    std::vector<std::string> values;
+    std::string reason;
+    SplitCsvLine(option.substr(equals + 1), values, reason);
+    if (values.size() < kOptionValuesRequired || values.size() > kOptionValuesAll)
+        throw Failure{kExitUsage, usage};
+    PointFileRow row;
+    if (!ParsePointValues(values, kStationLayout, row, reason))
+        throw Failure{kExitUsage, "--station '" + option + "': " + reason};
+    reason = AddStation(option.substr(0, equals), FromRow(row), table);
+    if (!reason.empty()) throw Failure{kExitUsage, reason};
+}
+
+void LoadStationFile(const std::string& path, StationTable& table)
+{
+    ReadPointFile(path, kStationLayout, [&table](const PointFileRow& row) {
+        return AddStation(row.name, FromRow(row), table);
+    });
+}
+
 bool AddStationOption(const std::string& option, StationTable& table, std::string& error)
 {
-    const std::size_t equals = option.rfind('=');
-    if (equals == std::string::npos) {
-        error = "--station takes NAME=E,N,H[,ORIENT], not '" + option + "'";
+    try {
+        ParseStationOption(option, table);
+        return true;
+    } catch (const Failure& failure) {
+        error = failure.message;
         return false;
     }
-    std::vector<std::string> values;
-    std::string splitError;
-    SplitCsvLine(option.substr(equals + 1), values, splitError);
-    if (values.size() < kRequiredColumns - 1 || values.size() > kAllColumns - 1) {
-        error = "--station takes NAME=E,N,H[,ORIENT], not '" + option + "'";
-        return false;
-    }
-    StationCoordinates station;
-    std::string valueError;
-    if (!ParseStationValues(values, station, valueError)) {
-        error = "--station '" + option + "': " + valueError;
-        return false;
-    }
-    return AddStation(option.substr(0, equals), station, table, error);
 }
 
 bool ReadStationFile(const std::string& path, StationTable& table, std::string& error,
                      bool& cannotOpen)
 {
-    errno = 0;
-    std::ifstream file(path, std::ios::binary);
-    cannotOpen = !file.is_open();
-    if (cannotOpen) {
-        error = "cannot open '" + path + "': " + (errno != 0 ? std::strerror(errno) : "cannot be read");
+    cannotOpen = false;
+    try {
+        LoadStationFile(path, table);
+        return true;
+    } catch (const Failure& failure) {
+        error = failure.message;
+        cannotOpen = failure.exitCode != kExitDataError;
         return false;
     }
-    auto fail = [&](std::size_t lineNumber, const std::string& reason) {
-        error = "'" + path + "' line " + std::to_string(lineNumber) + ": " + reason;
-        return false;
-    };
-
-    std::string line;
-    std::size_t lineNumber = 0;
-    bool haveHeader = false;
-    std::size_t columns = 0;
-    std::vector<std::string> fields;
-    std::string reason;
-    while (std::getline(file, line)) {
-        ++lineNumber;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (lineNumber == 1 && line.compare(0, 3, kUtf8Bom) == 0) line.erase(0, 3);
-        if (Trimmed(line).empty()) continue;
-        if (!SplitCsvLine(line, fields, reason)) return fail(lineNumber, reason);
-
-        if (!haveHeader) {
-            columns = fields.size();
-            bool matches = columns == kRequiredColumns || columns == kAllColumns;
-            for (std::size_t i = 0; matches && i < columns; ++i)
-                matches = Trimmed(fields[i]) == kStationColumns[i];
-            if (!matches)
-                return fail(lineNumber,
-                            "the header must be name,easting,northing,height[,orientation]");
-            haveHeader = true;
-            continue;
-        }
-        if (fields.size() != columns)
-            return fail(lineNumber, std::to_string(fields.size()) + " fields, the header has " +
-                                        std::to_string(columns));
-        StationCoordinates station;
-        if (!ParseStationValues(std::vector<std::string>(fields.begin() + 1, fields.end()),
-                                station, reason) ||
-            !AddStation(Trimmed(fields[0]), station, table, reason))
-            return fail(lineNumber, reason);
-    }
-    if (file.bad()) {
-        error = "error reading '" + path + "'";
-        return false;
-    }
-    if (!haveHeader) return fail(lineNumber, "no header name,easting,northing,height[,orientation]");
-    return true;
 }
 
 std::string StationName(const ImpPolData& record)
@@ -159,10 +108,15 @@ std::string StationName(const ImpPolData& record)
     return FieldAsUtf8(record.StaName, sizeof record.StaName);
 }
 
+std::string PointName(const ImpPolData& record)
+{
+    return FieldAsUtf8(record.PtName, sizeof record.PtName);
+}
+
 PointCoordinates LocatePoint(const ImpPolData& record, const StationCoordinates& station,
                              bool curvature)
 {
-    const double bearing = GonSumWrap(record.HorizAngle, station.orientation);
+    const double bearing = GonSumWrap(record.HorizAngle, OrientationOnCircle(station.orientation));
     // The offset from the station: a point due north at the horizontal
     // distance, turned about the station through the bearing.
     double offsetEast = 0.0;
