@@ -149,7 +149,7 @@ R326_PRINT_ROW_BY_NAME(StationOptionCase)
 
 const StationOptionCase kStationOptionCases[] = {
     {"ThreeValues", "ST1=1000.5,2000,100", true, {1000.5, 2000, 100, 0}},
-    {"WithOrientation", "ST1=1,2,3,-12.5", true, {1, 2, 3, -12.5}},
+    {"WithOrientationOnTheCircle", "ST1=1,2,3,-12.5", true, {1, 2, 3, 387.5, true}},
     {"BlanksAroundValues", "ST1= 1 , 2 ,3", true, {1, 2, 3, 0}},
     {"PlusSign", "ST1=+1,2,3", true, {1, 2, 3, 0}},
     {"TwoValues", "ST1=1,2", false, {}},
@@ -178,6 +178,7 @@ TEST_P(StationOptionTest, NameEqualsCoordinates)
     EXPECT_EQ(got.northing, c.coordinates.northing);
     EXPECT_EQ(got.height, c.coordinates.height);
     EXPECT_EQ(got.orientation, c.coordinates.orientation);
+    EXPECT_EQ(got.hasOrientation, c.coordinates.hasOrientation);
 }
 
 INSTANTIATE_TEST_SUITE_P(Options, StationOptionTest, testing::ValuesIn(kStationOptionCases), CaseName());

@@ -15,30 +15,48 @@ struct StationCoordinates {
     double easting = 0.0;
     double northing = 0.0;
     double height = 0.0;
-    double orientation = 0.0;  // gon, added to every horizontal angle
+    double orientation = 0.0;     // gon, added to every horizontal angle; 0 to below 400
+    bool hasOrientation = false;  // the orientation was given, not left to its default
 };
 
 // Stations by name (UTF-8, as in the outputs).
 using StationTable = std::map<std::string, StationCoordinates>;
 
-// Parses "NAME=E,N,H[,ORIENT]" into `table`. On a malformed option, or a name
-// given before, returns false with the reason in `error`.
+// `gon` brought onto the circle exactly (std::fmod): 0 to below 400, so
+// 1e20 gon is 0 and -100 is 300. A value that is not finite stays so.
+double OrientationOnCircle(double gon);
+
+// Parses "NAME=E,N,H[,ORIENT]" into `table`, the orientation brought onto
+// the circle. Throws Failure kExitUsage naming the option for a malformed
+// option, a value that is not a finite number, or a name given before.
+void ParseStationOption(const std::string& option, StationTable& table);
+
+// Reads a station file with the header
+// "name,easting,northing,height[,orientation]" (see ReadPointFile for the
+// format and the Failure it throws: 66 cannot open, 74 cannot read, 65 a bad
+// row) into `table`, orientations brought onto the circle. A station already
+// in `table` is a bad row.
+void LoadStationFile(const std::string& path, StationTable& table);
+
+// ParseStationOption as a result: false with the message in `error`.
 bool AddStationOption(const std::string& option, StationTable& table, std::string& error);
 
-// Reads a CSV station file with the header
-// "name,easting,northing,height[,orientation]" (RFC 4180 quoting, CR LF or
-// LF line ends, blank lines skipped) into `table`. On failure returns false
-// with "'PATH' line N: reason" (or "cannot open 'PATH': reason") in
-// `error`; `cannotOpen` tells the two apart.
+// LoadStationFile as a result: false with the message in `error`;
+// `cannotOpen` is false for a bad row (exit 65) and true when the file
+// cannot be opened or read (exits 66 and 74, which LoadStationFile tells
+// apart).
 bool ReadStationFile(const std::string& path, StationTable& table, std::string& error,
                      bool& cannotOpen);
 
 // The station name of a record as UTF-8 (its bytes taken as Latin-1).
 std::string StationName(const ImpPolData& record);
 
+// The point name of a record as UTF-8.
+std::string PointName(const ImpPolData& record);
+
 // The point observed by `record` from `station`: bearing
-// t = GonSumWrap(HorizAngle, orientation); Easting = E + HorizDist*sin t,
-// Northing = N + HorizDist*cos t (clockwise from north);
+// t = GonSumWrap(HorizAngle, orientation on the circle); Easting =
+// E + HorizDist*sin t, Northing = N + HorizDist*cos t (clockwise from north);
 // Height = H + InstHeight + VertDist - TargetHeight, plus the earth-curvature
 // term of the horizontal distance when `curvature` is set.
 PointCoordinates LocatePoint(const ImpPolData& record, const StationCoordinates& station,

@@ -1,0 +1,155 @@
+#include "station_coordinates.h"
+
+#include <cmath>
+#include <set>
+
+#include "csv.h"
+#include "exit_codes.h"
+#include "point_file.h"
+#include "survey_geometry.h"
+#include "text_encoding.h"
+
+namespace r326 {
+
+namespace {
+
+// Columns of a station file, in order; the orientation may be left out.
+constexpr const char* kStationColumns[] = {"name", "easting", "northing", "height", "orientation"};
+constexpr PointFileLayout kStationLayout = {kStationColumns, 4, 5, "station"};
+// A full circle in gon.
+constexpr double kGonCircle = 400.0;
+// The value fields of a --station option: easting, northing, height and
+// perhaps the orientation.
+constexpr std::size_t kOptionValuesRequired = 3;
+constexpr std::size_t kOptionValuesAll = 4;
+
+StationCoordinates FromRow(const PointFileRow& row)
+{
+    StationCoordinates station;
+    station.easting = row.values[0];
+    station.northing = row.values[1];
+    station.height = row.values[2];
+    station.hasOrientation = row.count == kOptionValuesAll;
+    if (station.hasOrientation) station.orientation = OrientationOnCircle(row.values[3]);
+    return station;
+}
+
+// Adds the station; the reason it cannot, or an empty text.
+std::string AddStation(const std::string& name, const StationCoordinates& station,
+                       StationTable& table)
+{
+    if (name.empty()) return "the station name is empty";
+    if (!table.emplace(name, station).second) return "station '" + name + "' is given twice";
+    return std::string();
+}
+
+}  // namespace
+
+double OrientationOnCircle(double gon)
+{
+    double onCircle = std::fmod(gon, kGonCircle);
+    if (onCircle < 0.0) onCircle += kGonCircle;
+    // A tiny negative value lifted by a circle rounds to the full circle.
+    if (onCircle >= kGonCircle || onCircle == 0.0) onCircle = 0.0;
+    return onCircle;
+}
+
+void ParseStationOption(const std::string& option, StationTable& table)
+{
+    const std::string usage = "--station takes NAME=E,N,H[,ORIENT], not '" + option + "'";
+    const std::size_t equals = option.rfind('=');
+    if (equals == std::string::npos) throw Failure{kExitUsage, usage};
+    std::vector<std::string> values;
+    std::string reason;
+    SplitCsvLine(option.substr(equals + 1), values, reason);
+    if (values.size() < kOptionValuesRequired || values.size() > kOptionValuesAll)
+        throw Failure{kExitUsage, usage};
+    PointFileRow row;
+    if (!ParsePointValues(values, kStationLayout, row, reason))
+        throw Failure{kExitUsage, "--station '" + option + "': " + reason};
+    reason = AddStation(option.substr(0, equals), FromRow(row), table);
+    if (!reason.empty()) throw Failure{kExitUsage, reason};
+}
+
+void LoadStationFile(const std::string& path, StationTable& table)
+{
+    ReadPointFile(path, kStationLayout, [&table](const PointFileRow& row) {
+        return AddStation(row.name, FromRow(row), table);
+    });
+}
+
+bool AddStationOption(const std::string& option, StationTable& table, std::string& error)
+{
+    try {
+        ParseStationOption(option, table);
+        return true;
+    } catch (const Failure& failure) {
+        error = failure.message;
+        return false;
+    }
+}
+
+bool ReadStationFile(const std::string& path, StationTable& table, std::string& error,
+                     bool& cannotOpen)
+{
+    cannotOpen = false;
+    try {
+        LoadStationFile(path, table);
+        return true;
+    } catch (const Failure& failure) {
+        error = failure.message;
+        cannotOpen = failure.exitCode != kExitDataError;
+        return false;
+    }
+}
+
+std::string StationName(const ImpPolData& record)
+{
+    return FieldAsUtf8(record.StaName, sizeof record.StaName);
+}
+
+std::string PointName(const ImpPolData& record)
+{
+    return FieldAsUtf8(record.PtName, sizeof record.PtName);
+}
+
+PointCoordinates LocatePoint(const ImpPolData& record, const StationCoordinates& station,
+                             bool curvature)
+{
+    const double bearing = GonSumWrap(record.HorizAngle, OrientationOnCircle(station.orientation));
+    // The offset from the station: a point due north at the horizontal
+    // distance, turned about the station through the bearing.
+    double offsetEast = 0.0;
+    double offsetNorth = record.HorizDist;
+    RotateAboutStation(0.0, 0.0, bearing, offsetEast, offsetNorth);
+
+    PointCoordinates point;
+    point.known = true;
+    point.easting = station.easting + offsetEast;
+    point.northing = station.northing + offsetNorth;
+    point.height = station.height + record.InstHeight + record.VertDist - record.TargetHeight;
+    if (curvature) point.height += CurvatureTerm(offsetEast, offsetNorth);
+    return point;
+}
+
+std::vector<PointCoordinates> LocatePoints(const std::vector<ImpPolData>& records,
+                                           const StationTable& stations, bool curvature,
+                                           std::vector<std::string>& unlocated)
+{
+    std::vector<PointCoordinates> points;
+    points.reserve(records.size());
+    std::set<std::string> reported;
+    for (const ImpPolData& record : records) {
+        const std::string name = StationName(record);
+        const auto station = stations.find(name);
+        if (station == stations.end()) {
+            points.emplace_back();
+            if (reported.insert(name).second) unlocated.push_back(name);
+        } else {
+            points.push_back(LocatePoint(record, station->second, curvature));
+        }
+    }
+    return points;
+}
+
+}  // namespace r326

@@ -1,0 +1,132 @@
+#include "station_report.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <utility>
+
+#include "csv.h"
+#include "exit_codes.h"
+#include "shortest_number.h"
+
+namespace r326 {
+
+namespace {
+
+void AppendNumber(std::string& out, double value)
+{
+    if (!std::isfinite(value)) return;
+    char text[kShortestNumberSize];
+    out.append(text, WriteShortestNumber(text, value));
+}
+
+// `value` with `format` (one printf conversion of a double).
+std::string Formatted(const char* format, double value)
+{
+    char text[kShortestNumberSize * 2];
+    std::snprintf(text, sizeof text, format, value);
+    return text;
+}
+
+// Decimals shown: coordinates and misclosures in metres to the millimetre,
+// orientations in gon to 0.01 mgon, residuals to a tenth of a millimetre.
+constexpr const char* kMetres = "%.3f";
+constexpr const char* kSignedMetres = "%+.3f";
+constexpr const char* kGon = "%.5f";
+constexpr const char* kMm = "%.1f";
+constexpr const char* kRatio = "%.0f";
+
+std::string Backsights(std::size_t count)
+{
+    return std::to_string(count) + (count == 1 ? " backsight" : " backsights");
+}
+
+}  // namespace
+
+std::string StationReportRow(const StationSolution& station)
+{
+    std::string row;
+    AppendCsvField(row, station.name);
+    const double numbers[] = {
+        station.mark.known ? station.mark.easting : kUnknown,
+        station.mark.known ? station.mark.northing : kUnknown,
+        station.mark.known ? station.mark.height : kUnknown,
+        station.oriented ? station.orientation : kUnknown,
+        station.orientationSd,
+    };
+    for (double number : numbers) {
+        row += ',';
+        AppendNumber(row, number);
+    }
+    row += ',' + std::to_string(station.backsights.size()) + ',';
+    AppendNumber(row, station.maxResidualMm);
+    row += ',';
+    row += StationSourceName(station.source);
+    row += '\n';
+    return row;
+}
+
+StationReportWriter::StationReportWriter(std::FILE* file, std::string path)
+    : file_(file), path_(std::move(path))
+{
+    Put(std::string(kStationReportHeader) + '\n');
+}
+
+void StationReportWriter::Write(const StationSolution& station) { Put(StationReportRow(station)); }
+
+void StationReportWriter::Put(const std::string& text)
+{
+    errno = 0;
+    if (std::fwrite(text.data(), 1, text.size(), file_) != text.size())
+        throw Failure{kExitIoError, "cannot write '" + path_ + "': " +
+                                        (errno != 0 ? std::strerror(errno) : "write error")};
+}
+
+void StationReportWriter::Finish()
+{
+    errno = 0;
+    if (std::fflush(file_) != 0 || std::ferror(file_))
+        throw Failure{kExitIoError, "cannot write '" + path_ + "': " +
+                                        (errno != 0 ? std::strerror(errno) : "write error")};
+}
+
+std::vector<std::string> StationSummary(const StationSolution& station)
+{
+    std::vector<std::string> lines;
+    std::string line = station.name;
+    if (station.source != StationSource::None)
+        line += std::string(" (") + StationSourceName(station.source) + ")";
+    if (!station.Solved()) {
+        line += ": not solved, " + std::to_string(station.points) +
+                (station.points == 1 ? " point" : " points") + " without coordinates";
+        lines.push_back(line);
+        return lines;
+    }
+    line += ": orientation " + Formatted(kGon, station.orientation) + " gon";
+    if (station.orientationGiven) {
+        line += " as given";
+        if (!station.backsights.empty()) line += "; " + Backsights(station.backsights.size()) + " checked";
+    } else if (station.backsights.empty()) {
+        line += " assumed, no backsight";
+    } else {
+        if (std::isfinite(station.orientationSd))
+            line += " ± " + Formatted(kGon, station.orientationSd);
+        line += " from " + Backsights(station.backsights.size());
+    }
+    if (!station.backsights.empty())
+        line += ", residuals up to " + Formatted(kMm, station.maxResidualMm) + " mm";
+    lines.push_back(line);
+    for (const Misclosure& m : station.misclosures) {
+        std::string closing = "  misclosure at " + m.name + ": dE " +
+                              Formatted(kSignedMetres, m.deltaEasting) + " m, dN " +
+                              Formatted(kSignedMetres, m.deltaNorthing) + " m, dH " +
+                              Formatted(kSignedMetres, m.deltaHeight) + " m; linear " +
+                              Formatted(kMetres, m.linear) + " m over " +
+                              Formatted(kMetres, m.traverseLength) + " m, ";
+        closing += std::isfinite(m.ratio) ? "1:" + Formatted(kRatio, m.ratio) : "closed exactly";
+        lines.push_back(closing);
+    }
+    return lines;
+}
+
+}  // namespace r326

@@ -1,0 +1,144 @@
+#pragma once
+// The survey of a download, station by station, as the records arrive.
+//
+// Records come in download order; a station lasts as long as consecutive
+// records carry the same station name, code and instrument height. When it
+// ends, the station is solved:
+// - Coordinates: given (--station, --stations) first, then a control point
+//   of its name, then an earlier station of its name, then the coordinates
+//   the most recent earlier station computed for a point of its name (a
+//   traverse). None of these: its points stay without coordinates.
+// - Orientation: given, or the circular mean of its backsights: each
+//   observation of a point of known coordinates gives
+//   Oi = bearing(station -> point) - horizontal angle, and the orientation is
+//   O1 + mean(GonDiffSigned(Oi, O1)). Points of known coordinates are the
+//   control points, the given stations and the earlier stations with
+//   coordinates. A traverse station is oriented on the station that observed
+//   it; only without an observation of that station on every known point it
+//   observes. A given orientation is used as given, the backsights checked
+//   against it. A given station without orientation or backsight keeps
+//   orientation 0 (its horizontal angles taken as bearings) with a warning;
+//   any other station without backsight is not solved.
+// - Misclosure: a traverse station's observation of a control point or given
+//   station that does not orient it is compared with the known coordinates.
+// Then every record of the station goes to the sink with its coordinates, in
+// order, and after them the station's solution.
+//
+// Memory: a station whose orientation comes from its backsights keeps its
+// own records (315 bytes each) until it ends; a station with a given
+// orientation, or without coordinates, passes each record on at once. Beyond
+// that the solver remembers the coordinates of the last
+// SurveySettings::rememberedPoints point names observed and of as many
+// stations, so memory is flat in the number of points: a traverse station
+// set up on a point observed longer ago than that is not found (its warning
+// says so).
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "control_points.h"
+#include "imp_pol_data.h"
+#include "point_coordinates.h"
+#include "recent_points.h"
+#include "station_coordinates.h"
+#include "station_solution.h"
+
+namespace r326 {
+
+// Point names (and station names) whose coordinates the solver remembers by
+// default: some 10 MB at most.
+inline constexpr std::size_t kDefaultRememberedPoints = 65536;
+
+struct SurveySettings {
+    bool curvature = false;   // add the earth-curvature term to point heights
+    bool localGrid = false;   // the first station, without coordinates, stands at 0,0,0,
+                              // orientation 0 (a plan view of a survey without control)
+    std::size_t rememberedPoints = kDefaultRememberedPoints;  // at least 1
+};
+
+// Where the solver hands its results, in download order.
+class SurveySink {
+public:
+    virtual ~SurveySink() = default;
+    // A record with its point's coordinates (known false when its station
+    // is not solved).
+    virtual void Point(const ImpPolData& record, const PointCoordinates& point) = 0;
+    // A station, once, after all its records.
+    virtual void Station(const StationSolution& station) = 0;
+};
+
+class TraverseSolver {
+public:
+    // The tables are copied. The sink must outlive the solver.
+    TraverseSolver(StationTable stations, ControlTable control, const SurveySettings& settings,
+                   SurveySink& sink);
+
+    // The next record of the download. May call the sink (the end of the
+    // previous station, or this record when its station needs no
+    // backsights); whatever the sink throws passes through.
+    void Add(const ImpPolData& record);
+
+    // Ends the last station. Call once after the last record; further calls
+    // do nothing until the next Add.
+    void Finish();
+
+    // Point names whose coordinates are remembered now, at most
+    // SurveySettings::rememberedPoints.
+    std::size_t RememberedPoints() const { return observed_.Size(); }
+
+private:
+    // A point an earlier station observed.
+    struct ObservedPoint {
+        PointCoordinates point;
+        double traverseLength;     // legs from the last known station to the point
+        std::string station;       // the station that observed it (UTF-8)
+        bool fromTraverseStation;  // that station's coordinates came by traverse
+    };
+    // An earlier station with coordinates.
+    struct EarlierStation {
+        PointCoordinates mark;
+        double traverseLength;
+    };
+    // A point of known coordinates, or none.
+    struct KnownPoint {
+        bool known = false;
+        bool fixed = false;  // a control point or given station, not a traverse result
+        bool earlierStation = false;
+        double easting = 0.0, northing = 0.0, height = 0.0;
+    };
+
+    bool SameStation(const ImpPolData& record) const;
+    void BeginStation(const ImpPolData& record);
+    void EndStation();
+    KnownPoint Known(const std::string& name) const;
+    // True when the record observes a point that orients this station (or
+    // checks its given orientation).
+    bool IsBacksight(const std::string& pointName, const KnownPoint& target) const;
+    void AddBacksight(const ImpPolData& record, const std::string& pointName,
+                      const KnownPoint& target);
+    void Orient();
+    void Pass(const ImpPolData& record);
+    void ReportNoCoordinates();
+
+    StationTable stations_;
+    ControlTable control_;
+    SurveySettings settings_;
+    SurveySink& sink_;
+
+    bool inStation_ = false;
+    bool firstStation_ = true;
+    ImpPolData opening_{};  // the station's first record, which names it
+    StationSolution current_;
+    StationCoordinates station_;  // position and orientation as LocatePoint takes them
+    double stationLength_ = 0.0;  // traverse length at the station
+    std::string observedFrom_;    // a traverse station: the station that observed it
+    bool passThrough_ = false;    // records go on at once
+    bool hasFromBacksight_ = false;
+    std::vector<ImpPolData> held_;
+
+    RecentPoints<ObservedPoint> observed_;
+    RecentPoints<EarlierStation> earlier_;
+};
+
+}  // namespace r326

@@ -1,0 +1,351 @@
+// The station solver on records built by hand: orientation from
+// backsights, traverse, misclosure, unsolved stations and the reports.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "case_name.h"
+#include "station_report.h"
+#include "survey_geometry.h"
+#include "survey_support.h"
+
+namespace r326 {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+// ---- The circular mean of the backsights --------------------------------
+
+struct MeanCase {
+    const char* name;
+    std::vector<double> orientations;  // Oi of each backsight, gon
+    double mean;                       // worked out by hand, gon
+    double deviation;                  // sample deviation, gon; NaN for one backsight
+};
+R326_PRINT_ROW_BY_NAME(MeanCase)
+
+const MeanCase kMeanCases[] = {
+    {"One", {123.4567}, 123.4567, kUnknown},
+    {"Two", {10.0, 10.002}, 10.001, 0.0014142135623731},
+    {"AcrossZero", {399.9, 0.1}, 0.0, 0.1414213562373095},
+    {"AcrossZeroFromBelow", {0.1, 399.9}, 0.0, 0.1414213562373095},
+    {"ThreeAcrossZero", {399.99, 0.01, 0.03}, 0.01, 0.02},
+    {"NearHalfCircle", {199.9, 200.1}, 200.0, 0.1414213562373095},
+};
+
+class CircularMeanTest : public testing::TestWithParam<MeanCase> {};
+
+TEST_P(CircularMeanTest, OrientationIsTheMeanOnTheCircle)
+{
+    // Station A at the origin; control point Pk at 100 m on bearing 60 + 50k.
+    const MeanCase& c = GetParam();
+    ControlTable control = {{"A", {0, 0, 0}}};
+    std::vector<Shot> shots;
+    std::vector<std::string> names;
+    for (std::size_t k = 0; k < c.orientations.size(); ++k) names.push_back("P" + std::to_string(k));
+    for (std::size_t k = 0; k < c.orientations.size(); ++k) {
+        const double bearing = 60.0 + 50.0 * static_cast<double>(k);
+        control[names[k]] = {100 * std::sin(bearing * kPi / 200), 100 * std::cos(bearing * kPi / 200), 0};
+        shots.push_back({"A", names[k].c_str(), OrientationOnCircle(bearing - c.orientations[k]), 100});
+    }
+    const KeepingSink sink = Solve(shots, {}, control);
+    const StationSolution& a = sink.At("A");
+    ASSERT_TRUE(a.Solved());
+    EXPECT_EQ(a.source, StationSource::Control);
+    EXPECT_EQ(a.backsights.size(), c.orientations.size());
+    EXPECT_GE(a.orientation, 0.0);
+    EXPECT_LT(a.orientation, 400.0);
+    EXPECT_NEAR(GonDiffSigned(a.orientation, c.mean), 0.0, 1e-9);
+    if (std::isnan(c.deviation))
+        EXPECT_TRUE(std::isnan(a.orientationSd));
+    else
+        EXPECT_NEAR(a.orientationSd, c.deviation, 1e-9);
+    // Every point lies where the control says.
+    for (std::size_t k = 0; k < names.size(); ++k) {
+        const double residual = GonDiffSigned(c.orientations[k], c.mean);
+        EXPECT_NEAR(a.backsights[k].residualGon, residual, 1e-9);
+        EXPECT_NEAR(a.backsights[k].residualMm, residual * kPi / 200 * 100 * 1000, 1e-6);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Backsights, CircularMeanTest, testing::ValuesIn(kMeanCases), CaseName());
+
+TEST(Backsights, APointObservedTwiceCountsTwice)
+{
+    // Control B due east of A at 100 m: bearing 100. Two readings 0.001 gon
+    // apart give orientations 50 and 49.999.
+    const ControlTable control = {{"A", {0, 0, 0}}, {"B", {100, 0, 0}}};
+    const KeepingSink sink =
+        Solve({{"A", "B", 50.0, 100}, {"A", "P", 0.0, 10}, {"A", "B", 50.001, 100}}, {}, control);
+    const StationSolution& a = sink.At("A");
+    ASSERT_EQ(a.backsights.size(), 2u);
+    EXPECT_NEAR(a.orientation, 49.9995, 1e-9);
+    EXPECT_NEAR(a.orientationSd, 0.000707106781, 1e-9);
+    EXPECT_NEAR(a.backsights[0].residualGon, 0.0005, 1e-9);
+    EXPECT_NEAR(a.backsights[1].residualGon, -0.0005, 1e-9);
+    // 0.0005 gon at 100 m: 0.785 mm across the line of sight.
+    EXPECT_NEAR(a.maxResidualMm, 0.7853981634, 1e-6);
+    EXPECT_NEAR(sink.PointAt("P").northing, 10 * std::cos(49.9995 * kPi / 200), 1e-9);
+}
+
+TEST(Backsights, AGivenOrientationIsCheckedNotChanged)
+{
+    // Orientation given as 50.002; the backsight says 50: residual -0.002 gon.
+    StationTable stations;
+    ParseStationOption("A=0,0,0,50.002", stations);
+    const ControlTable control = {{"B", {100, 0, 0}}};
+    const KeepingSink sink = Solve({{"A", "P", 0.0, 10}, {"A", "B", 50.0, 100}}, stations, control);
+    const StationSolution& a = sink.At("A");
+    EXPECT_TRUE(a.orientationGiven);
+    EXPECT_EQ(a.orientation, 50.002);
+    ASSERT_EQ(a.backsights.size(), 1u);
+    EXPECT_NEAR(a.backsights[0].residualGon, -0.002, 1e-9);
+    EXPECT_NEAR(a.maxResidualMm, 0.002 * kPi / 200 * 100 * 1000, 1e-6);
+    EXPECT_TRUE(std::isnan(a.orientationSd));
+    // Records of a station with a given orientation go on at once.
+    EXPECT_EQ(sink.calls, (std::vector<std::string>{"P P", "P B", "S A"}));
+}
+
+TEST(Orientation, IsBroughtOntoTheCircleExactly)
+{
+    // 1e20 gon is a whole number of circles: orientation 0, so a point at
+    // horizontal angle 100 lies due east.
+    StationTable stations;
+    ParseStationOption("A=0,0,0,1e20", stations);
+    EXPECT_EQ(stations.at("A").orientation, 0.0);
+    const KeepingSink sink = Solve({{"A", "P", 100.0, 10}}, stations, {});
+    EXPECT_NEAR(sink.PointAt("P").easting, 10.0, 1e-12);
+    EXPECT_NEAR(sink.PointAt("P").northing, 0.0, 1e-12);
+    // LocatePoint folds an orientation it is handed the same way.
+    StationCoordinates far;
+    far.orientation = -1e20;
+    EXPECT_NEAR(LocatePoint(Record({"A", "P", 100.0, 10}), far, false).easting, 10.0, 1e-12);
+}
+
+// ---- Stations that cannot be solved, and the traverse -------------------
+
+struct UnsolvedCase {
+    const char* name;
+    StationTable stations;
+    ControlTable control;
+    std::vector<Shot> shots;
+    const char* station;     // the station looked at
+    bool solved;
+    const char* warning;     // part of its one warning; "" for none
+};
+R326_PRINT_ROW_BY_NAME(UnsolvedCase)
+
+const UnsolvedCase kUnsolvedCases[] = {
+    {"ControlStationWithoutBacksight", {}, {{"A", {0, 0, 0}}}, {{"A", "P", 10, 10}}, "A", false,
+     "station 'A' cannot be oriented: it observes any control point"},
+    {"GivenStationWithoutBacksightKeepsOrientationZero", {{"A", {0, 0, 0, 0, false}}}, {},
+     {{"A", "P", 10, 10}}, "A", true, "its horizontal angles are taken as bearings (orientation 0)"},
+    {"NoCoordinates", {}, {}, {{"X", "P", 10, 10}, {"X", "Q", 10, 10}}, "X", false,
+     "station 'X' has no coordinates: it is neither given nor a control point, and no earlier "
+     "station observed a point of its name; its 2 points are left without coordinates"},
+    {"TraverseStationThatDoesNotLookBack",
+     {{"A", {0, 0, 0, 0, true}}}, {},
+     {{"A", "T", 0, 50}, {"T", "P", 10, 10}}, "T", false,
+     "station 'T' cannot be oriented: it observes neither 'A', which observed it, nor any control "
+     "point or station with coordinates; its 1 point is left without coordinates"},
+    {"TraverseStationOrientedOnAControlPoint",
+     {{"A", {0, 0, 0, 0, true}}}, {{"C", {0, 100, 0}}},
+     {{"A", "T", 0, 50}, {"T", "C", 0, 50}}, "T", true, ""},
+    {"GivenOrientationNeedsNoBacksight", {{"A", {0, 0, 0, 10, true}}}, {}, {{"A", "P", 10, 10}}, "A",
+     true, ""},
+};
+
+class UnsolvedStationTest : public testing::TestWithParam<UnsolvedCase> {};
+
+TEST_P(UnsolvedStationTest, OneWarningSaysWhy)
+{
+    const UnsolvedCase& c = GetParam();
+    const KeepingSink sink = Solve(c.shots, c.stations, c.control);
+    const StationSolution& station = sink.At(c.station);
+    EXPECT_EQ(station.Solved(), c.solved);
+    if (*c.warning == '\0') {
+        EXPECT_TRUE(station.warnings.empty()) << station.warnings.front();
+    } else {
+        ASSERT_EQ(station.warnings.size(), 1u);
+        EXPECT_NE(station.warnings[0].find(c.warning), std::string::npos) << station.warnings[0];
+    }
+    for (std::size_t i = 0; i < sink.points.size(); ++i)
+        if (c.shots[i].station == std::string(c.station)) {
+            EXPECT_EQ(sink.points[i].known, c.solved) << sink.names[i];
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P(Stations, UnsolvedStationTest, testing::ValuesIn(kUnsolvedCases),
+                         CaseName());
+
+TEST(Traverse, AStationTakesTheCoordinatesAnEarlierStationObserved)
+{
+    // A (control) oriented on B; it observes T 50 m due south, 0.5 m up.
+    // T looks back at A (bearing 0) with horizontal angle 300: orientation 100.
+    const ControlTable control = {{"A", {1000, 2000, 100}}, {"B", {1100, 2000, 101}}};
+    const KeepingSink sink = Solve({{"A", "B", 50, 100, 0, 1.5, 1.5},
+                                    {"A", "T", 150, 50, 0.5, 1.5, 1.5},
+                                    {"T", "A", 300, 50},
+                                    {"T", "Q", 0, 20}},
+                                   {}, control);
+    const StationSolution& t = sink.At("T");
+    EXPECT_EQ(t.source, StationSource::Traverse);
+    EXPECT_NEAR(t.mark.easting, 1000, 1e-9);
+    EXPECT_NEAR(t.mark.northing, 1950, 1e-9);
+    EXPECT_NEAR(t.mark.height, 100.5, 1e-9);
+    EXPECT_NEAR(t.orientation, 100, 1e-9);
+    // Q at horizontal angle 0 is on bearing 100: due east of T.
+    EXPECT_NEAR(sink.PointAt("Q").easting, 1020, 1e-9);
+    EXPECT_NEAR(sink.PointAt("Q").northing, 1950, 1e-9);
+    // Records of a station oriented by its backsights come at its end, in order.
+    EXPECT_EQ(sink.calls, (std::vector<std::string>{"P B", "P T", "S A", "P A", "P Q", "S T"}));
+}
+
+TEST(Traverse, MisclosureAtAControlPointIsReportedNotApplied)
+{
+    // A (control) oriented on B (bearing 100, horizontal angle 0: O = 100).
+    // A observes T 100 m due north; T, looking back at A (bearing 200,
+    // horizontal angle 0: O = 200), observes C 100 m further north. C's
+    // control coordinates lie 0.03 m east, 0.04 m south and 0.01 m up of
+    // where the traverse puts it.
+    const ControlTable control = {
+        {"A", {0, 0, 0}}, {"B", {100, 0, 0}}, {"C", {0.03, 199.96, 0.01}}};
+    const KeepingSink sink =
+        Solve({{"A", "B", 0, 100}, {"A", "T", 300, 100}, {"T", "A", 0, 100}, {"T", "C", 200, 100}},
+              {}, control);
+    const StationSolution& t = sink.At("T");
+    ASSERT_EQ(t.misclosures.size(), 1u);
+    const Misclosure& m = t.misclosures[0];
+    EXPECT_EQ(m.name, "C");
+    EXPECT_NEAR(m.deltaEasting, -0.03, 1e-9);
+    EXPECT_NEAR(m.deltaNorthing, 0.04, 1e-9);
+    EXPECT_NEAR(m.deltaHeight, -0.01, 1e-9);
+    EXPECT_NEAR(m.linear, 0.05, 1e-9);
+    EXPECT_NEAR(m.traverseLength, 200, 1e-9);
+    EXPECT_NEAR(m.ratio, 4000, 1e-4);
+    // The point keeps its traverse coordinates.
+    EXPECT_NEAR(sink.PointAt("C").northing, 200, 1e-9);
+    // The control point was a foresight, not a backsight of T.
+    ASSERT_EQ(t.backsights.size(), 1u);
+    EXPECT_EQ(t.backsights[0].name, "A");
+    const std::vector<std::string> summary = StationSummary(t);
+    ASSERT_EQ(summary.size(), 2u);
+    EXPECT_EQ(summary[1], "  misclosure at C: dE -0.030 m, dN +0.040 m, dH -0.010 m; linear 0.050 m "
+                          "over 200.000 m, 1:4000");
+}
+
+TEST(Traverse, AStationObservedLongAgoIsForgottenAndSaysSo)
+{
+    // A observes T first, then more points than the solver remembers.
+    SurveySettings settings;
+    settings.rememberedPoints = 4;
+    std::vector<Shot> shots = {{"A", "T", 0, 50}};
+    const char* others[] = {"P1", "P2", "P3", "P4", "P5"};
+    for (const char* other : others) shots.push_back({"A", other, 100, 10});
+    shots.push_back({"T", "A", 200, 50});
+    const StationTable stations = {{"A", {0, 0, 0, 0, true}}};
+    const KeepingSink forgetful = Solve(shots, stations, {}, settings);
+    ASSERT_EQ(forgetful.At("T").warnings.size(), 1u);
+    EXPECT_NE(forgetful.At("T").warnings[0].find("among the last 4 remembered"), std::string::npos);
+    EXPECT_TRUE(Solve(shots, stations, {}).At("T").Solved());
+}
+
+TEST(Traverse, MemoryOfObservedPointsStaysBounded)
+{
+    KeepingSink sink;
+    SurveySettings settings;
+    settings.rememberedPoints = 1000;
+    TraverseSolver solver({{"A", {0, 0, 0, 0, true}}}, {}, settings, sink);
+    for (int i = 0; i < 20000; ++i) {
+        const std::string name = "P" + std::to_string(i);
+        solver.Add(Record({"A", name.c_str(), 100, 10}));
+    }
+    solver.Finish();
+    EXPECT_EQ(solver.RememberedPoints(), 1000u);
+    EXPECT_EQ(sink.points.size(), 20000u);
+}
+
+TEST(Stations, ANewStationBlockEndsTheStationEvenUnderTheSameName)
+{
+    // Two set-ups on A with different instrument heights are two stations.
+    const StationTable stations = {{"A", {0, 0, 0, 0, true}}};
+    const KeepingSink sink = Solve({{"A", "P", 0, 10, 0, 1.5}, {"A", "Q", 0, 10, 0, 1.5},
+                                    {"A", "R", 0, 10, 0, 1.6}},
+                                   stations, {});
+    EXPECT_EQ(sink.calls, (std::vector<std::string>{"P P", "P Q", "S A", "P R", "S A"}));
+    EXPECT_EQ(sink.stations[0].points, 2u);
+    EXPECT_EQ(sink.stations[1].points, 1u);
+}
+
+TEST(LocalGrid, TheFirstStationIsTheOriginAndTheTraverseFollows)
+{
+    SurveySettings settings;
+    settings.localGrid = true;
+    const KeepingSink sink =
+        Solve({{"S1", "S2", 100, 30}, {"S2", "S1", 0, 30}, {"S2", "P", 100, 10}}, {}, {}, settings);
+    EXPECT_EQ(sink.At("S1").source, StationSource::Given);
+    EXPECT_EQ(sink.At("S1").orientation, 0.0);
+    EXPECT_EQ(sink.At("S2").source, StationSource::Traverse);
+    // S2 is 30 m east of the origin, looking back west with angle 0: O = 300,
+    // so angle 100 points north.
+    EXPECT_NEAR(sink.At("S2").orientation, 300, 1e-9);
+    EXPECT_NEAR(sink.PointAt("P").easting, 30, 1e-9);
+    EXPECT_NEAR(sink.PointAt("P").northing, 10, 1e-9);
+}
+
+// ---- The station report -------------------------------------------------
+
+TEST(StationReport, RowsOfASmallSurvey)
+{
+    // A (control) oriented on B twice (orientations 50 and 49.998: mean
+    // 49.999, deviation 0.002/sqrt(2), residuals 0.001 gon = 1.571 mm at
+    // 100 m); T carried by traverse 50 m due south, oriented 100 on A; X
+    // unknown. The digits are those of the shortest text of each double.
+    const ControlTable control = {{"A", {1000, 2000, 100}}, {"B", {1100, 2000, 101}}};
+    const KeepingSink sink = Solve({{"A", "B", 50, 100, 0, 1.5, 1.5},
+                                    {"A", "B", 50.002, 100, 0, 1.5, 1.5},
+                                    {"A", "T", 150.001, 50, 0.5, 1.5, 1.5},
+                                    {"T", "A", 300, 50},
+                                    {"X", "Q", 0, 20}},
+                                   {}, control);
+    std::string report = std::string(kStationReportHeader) + "\n";
+    for (const StationSolution& station : sink.stations) report += StationReportRow(station);
+    EXPECT_EQ(report,
+              "StaName,Easting,Northing,Height,Orientation,OrientationSD,Backsights,MaxResidualMm,Source\n"
+              "A,1000,2000,100,49.998999999999995,0.0014142135623748235,2,1.570796326802397,control\n"
+              "T,1000,1950,100.5,100,,1,0,traverse\n"
+              "X,,,,,,0,,\n");
+}
+
+TEST(StationReport, NamesAreQuoted)
+{
+    StationSolution station;
+    station.name = "B, north";
+    EXPECT_EQ(StationReportRow(station), "\"B, north\",,,,,,0,,\n");
+}
+
+TEST(StationSummary, OneLineAStation)
+{
+    const ControlTable control = {{"A", {1000, 2000, 100}}, {"B", {1100, 2000, 101}}};
+    const StationTable stations = {{"G", {0, 0, 0, 12.5, true}}};
+    const KeepingSink sink = Solve({{"A", "B", 50, 100},
+                                    {"A", "B", 50.002, 100},
+                                    {"G", "P", 0, 10},
+                                    {"X", "Q", 0, 20}},
+                                   stations, control);
+    EXPECT_EQ(StationSummary(sink.At("A")),
+              std::vector<std::string>{"A (control): orientation 49.99900 gon ± 0.00141 from 2 "
+                                       "backsights, residuals up to 1.6 mm"});
+    EXPECT_EQ(StationSummary(sink.At("G")),
+              std::vector<std::string>{"G (given): orientation 12.50000 gon as given"});
+    EXPECT_EQ(StationSummary(sink.At("X")),
+              std::vector<std::string>{"X: not solved, 1 point without coordinates"});
+}
+
+}  // namespace
+
+}  // namespace r326
