@@ -1,6 +1,8 @@
 #include "gis_writer.h"
 
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -36,14 +38,47 @@ constexpr int kLabelAnchorLeftMiddle = 4;
 // Decimals of the GeoJSON coordinates: 1e-10 degree is about 0.01 mm.
 constexpr const char* kGeoJsonDecimals = "COORDINATE_PRECISION=10";
 
-// The text fields of a point feature, then its numbers, in this order.
+// The attributes of a point feature: its texts, then its numbers.
 constexpr const char* kTextFields[] = {"StaName", "PtName", "Code"};
 constexpr const char* kRealFields[] = {"InstHeight", "TargetHeight", "SlopeDist",  "ZenithAngle",
                                        "HorizDist",  "HorizAngle",   "VertDist"};
-constexpr int kTextFieldCount = 3;
 constexpr int kRealFieldCount = 7;
-// The fields of a station feature (GeoPackage).
+// The attributes of a station feature.
 constexpr const char* kStationFields[] = {"StaName", "Code"};
+// KML shows a placemark's "Name" field as its label.
+constexpr const char* kKmlNameField = "Name";
+// Local coordinates without a coordinate system. GDAL gives a GeoPackage
+// layer without one the undefined geographic system (srs_id 0); this one
+// is its undefined Cartesian system (srs_id -1).
+constexpr const char* kUndefinedCartesianWkt =
+    "LOCAL_CS[\"Undefined cartesian SRS\",UNIT[\"metre\",1],"
+    "AXIS[\"Easting\",EAST],AXIS[\"Northing\",NORTH]]";
+
+// GDAL's GeoJSON and KML writers pass over a failed write without a word.
+// They write to GDAL's standard output stream instead, redirected into a
+// file of our own, whose error flag tells.
+constexpr const char* kGdalStdout = "/vsistdout/";
+
+bool WritesThroughStream(GisFormat format)
+{
+    return format == GisFormat::GeoJson || format == GisFormat::Kml;
+}
+
+// The reason of the first failed write to that file (errno), 0 for none.
+// GDAL's stream is one for the process, and so is this.
+int streamError = 0;
+
+size_t WriteToStream(const void* data, size_t size, size_t count, FILE* stream)
+{
+    const size_t written = std::fwrite(data, size, count, stream);
+    if (written != count && streamError == 0) streamError = errno;
+    return written;
+}
+
+size_t WriteToStandardOutput(const void* data, size_t size, size_t count, FILE* /*stream*/)
+{
+    return std::fwrite(data, size, count, stdout);
+}
 
 const char* DriverName(GisFormat format)
 {
@@ -141,12 +176,29 @@ bool Finite(const PointCoordinates& point)
            std::isfinite(point.height);
 }
 
-void SetReal(OGRFeature& feature, int field, double value)
+void SetReal(OGRFeature& feature, const char* field, double value)
 {
     if (std::isfinite(value))
         feature.SetField(field, value);
     else
-        feature.SetFieldNull(field);
+        feature.SetFieldNull(feature.GetFieldIndex(field));
+}
+
+using FieldList = std::vector<std::pair<const char*, OGRFieldType>>;
+
+// The attributes of a layer of points or stations; a KML placemark also
+// has its label.
+FieldList Fields(GisFormat format, bool stations)
+{
+    FieldList fields;
+    if (format == GisFormat::Kml) fields.emplace_back(kKmlNameField, OFTString);
+    if (stations) {
+        for (const char* name : kStationFields) fields.emplace_back(name, OFTString);
+        return fields;
+    }
+    for (const char* name : kTextFields) fields.emplace_back(name, OFTString);
+    for (const char* name : kRealFields) fields.emplace_back(name, OFTReal);
+    return fields;
 }
 
 // A station kept for the end of a KML file.
@@ -170,18 +222,20 @@ public:
 
 private:
     [[noreturn]] void Fail(int exitCode, const std::string& what) const;
-    OGRLayer* CreateLayer(const char* name, const std::vector<std::pair<const char*, OGRFieldType>>& fields);
+    OGRLayer* CreateLayer(const char* name, const FieldList& fields);
     // The point in the file's coordinates (WGS 84 for GeoJSON and KML).
     OGRPoint Geometry(const PointCoordinates& point, const std::string& name);
     void Add(OGRLayer& layer, OGRFeature& feature);
     void WriteDxfMark(const PointCoordinates& point, const std::string& layer,
                       const std::string& label);
     void WriteStation(const KeptStation& station);
+    // Ends GDAL's stream into the file; false when any write to it failed.
+    bool CloseStream();
 
     GisFormat format_;
     std::string path_;
-    bool hasCrs_ = false;
-    OGRSpatialReference srs_;  // the layers' coordinate system, when hasCrs_
+    OGRSpatialReference srs_;
+    OGRSpatialReference* layerSrs_ = nullptr;  // &srs_, or none (DXF)
     std::unique_ptr<OGRCoordinateTransformation> toLonLat_;
     GDALDataset* dataset_ = nullptr;
     OGRLayer* points_ = nullptr;
@@ -189,6 +243,7 @@ private:
     bool inTransaction_ = false;
     std::vector<KeptStation> keptStations_;  // KML
     std::size_t skipped_ = 0;
+    std::FILE* stream_ = nullptr;  // GeoJSON and KML: the file GDAL's stream goes to
 };
 
 GdalGisWriter::GdalGisWriter(GisFormat format, std::string path, const std::string& crs)
@@ -199,9 +254,15 @@ GdalGisWriter::GdalGisWriter(GisFormat format, std::string path, const std::stri
         throw Failure{kExitUsage, error};
     if (!crs.empty()) {
         std::string reason;
-        hasCrs_ = ReadCrs(crs, srs_, reason);
-        if (IsLonLatFormat(format)) toLonLat_ = ToLonLat(srs_, reason);
-        if (IsLonLatFormat(format)) srs_ = LonLatCrs();
+        ReadCrs(crs, srs_, reason);
+        if (IsLonLatFormat(format)) {
+            toLonLat_ = ToLonLat(srs_, reason);
+            srs_ = LonLatCrs();
+        }
+        layerSrs_ = &srs_;
+    } else if (format == GisFormat::Gpkg) {
+        srs_.importFromWkt(kUndefinedCartesianWkt);
+        layerSrs_ = &srs_;
     }
 
     QuietGdal quiet;
@@ -211,17 +272,24 @@ GdalGisWriter::GdalGisWriter(GisFormat format, std::string path, const std::stri
                                       ": this GDAL has no " + DriverName(format) + " driver"};
     // The drivers refuse to write over a file, or would add to it.
     VSIStatBufL stat{};
-    if (VSIStatL(path_.c_str(), &stat) == 0 && VSI_ISREG(stat.st_mode) &&
-        VSIUnlink(path_.c_str()) != 0)
+    if (!WritesThroughStream(format) && VSIStatL(path_.c_str(), &stat) == 0 &&
+        VSI_ISREG(stat.st_mode) && VSIUnlink(path_.c_str()) != 0)
         throw Failure{kExitCannotCreate,
                       "cannot replace '" + path_ + "': " + std::strerror(errno)};
+    if (WritesThroughStream(format)) {
+        stream_ = std::fopen(path_.c_str(), "wb");
+        if (stream_ == nullptr)
+            throw Failure{kExitCannotCreate,
+                          "cannot create '" + path_ + "': " + std::strerror(errno)};
+        streamError = 0;
+        VSIStdoutSetRedirection(WriteToStream, stream_);
+    }
 
     CPLStringList options;
-    if (format == GisFormat::Kml) {
-        options.SetNameValue("NameField", "PtName");
-        options.SetNameValue("AltitudeMode", "absolute");
-    }
-    dataset_ = driver->Create(path_.c_str(), 0, 0, 0, GDT_Unknown, options.List());
+    // Survey heights are heights, not heights above the ground.
+    if (format == GisFormat::Kml) options.SetNameValue("AltitudeMode", "absolute");
+    const char* target = stream_ != nullptr ? kGdalStdout : path_.c_str();
+    dataset_ = driver->Create(target, 0, 0, 0, GDT_Unknown, options.List());
     if (dataset_ == nullptr)
         throw Failure{kExitCannotCreate, "cannot create '" + path_ + "': " + GdalReason()};
 
@@ -229,23 +297,32 @@ GdalGisWriter::GdalGisWriter(GisFormat format, std::string path, const std::stri
         points_ = CreateLayer(kDxfEntities, {});
         return;
     }
-    std::vector<std::pair<const char*, OGRFieldType>> fields;
-    for (const char* name : kTextFields) fields.emplace_back(name, OFTString);
-    for (const char* name : kRealFields) fields.emplace_back(name, OFTReal);
-    points_ = CreateLayer(kPointsLayer, fields);
+    points_ = CreateLayer(kPointsLayer, Fields(format, false));
     if (format == GisFormat::Gpkg) {
-        stations_ = CreateLayer(kStationsLayer, {{kStationFields[0], OFTString},
-                                                 {kStationFields[1], OFTString}});
+        stations_ = CreateLayer(kStationsLayer, Fields(format, true));
         inTransaction_ = dataset_->StartTransaction() == OGRERR_NONE;
     }
 }
 
 GdalGisWriter::~GdalGisWriter()
 {
-    if (dataset_ == nullptr) return;
-    QuietGdal quiet;
-    if (inTransaction_) dataset_->RollbackTransaction();
-    GDALClose(dataset_);
+    if (dataset_ != nullptr) {
+        QuietGdal quiet;
+        if (inTransaction_) dataset_->RollbackTransaction();
+        GDALClose(dataset_);
+    }
+    CloseStream();
+}
+
+bool GdalGisWriter::CloseStream()
+{
+    if (stream_ == nullptr) return true;
+    VSIStdoutSetRedirection(WriteToStandardOutput, stdout);
+    const bool written = std::ferror(stream_) == 0;
+    const bool closed = std::fclose(stream_) == 0;
+    if (!closed && streamError == 0) streamError = errno;
+    stream_ = nullptr;
+    return written && closed;
 }
 
 void GdalGisWriter::Fail(int exitCode, const std::string& what) const
@@ -253,15 +330,14 @@ void GdalGisWriter::Fail(int exitCode, const std::string& what) const
     throw Failure{exitCode, what + " '" + path_ + "': " + GdalReason()};
 }
 
-OGRLayer* GdalGisWriter::CreateLayer(
-    const char* name, const std::vector<std::pair<const char*, OGRFieldType>>& fields)
+OGRLayer* GdalGisWriter::CreateLayer(const char* name, const FieldList& fields)
 {
     CPLStringList options;
     if (format_ == GisFormat::GeoJson) {
         options.SetNameValue("RFC7946", "YES");
         options.AddString(kGeoJsonDecimals);
     }
-    OGRLayer* layer = dataset_->CreateLayer(name, hasCrs_ ? &srs_ : nullptr, wkbPoint25D,
+    OGRLayer* layer = dataset_->CreateLayer(name, layerSrs_, wkbPoint25D,
                                             options.List());
     if (layer == nullptr) Fail(kExitCannotCreate, std::string("cannot create layer ") + name + " in");
     for (const auto& [fieldName, type] : fields) {
@@ -325,14 +401,15 @@ void GdalGisWriter::Write(const OutputRecord& output)
         return;
     }
     OGRFeature feature(points_->GetLayerDefn());
-    const std::string texts[kTextFieldCount] = {
-        FieldAsUtf8(record.StaName, sizeof record.StaName), ptName, code};
-    for (int i = 0; i < kTextFieldCount; ++i) feature.SetField(i, texts[i].c_str());
+    if (format_ == GisFormat::Kml) feature.SetField(kKmlNameField, ptName.c_str());
+    feature.SetField("StaName", FieldAsUtf8(record.StaName, sizeof record.StaName).c_str());
+    feature.SetField("PtName", ptName.c_str());
+    feature.SetField("Code", code.c_str());
     const double reals[kRealFieldCount] = {record.InstHeight, record.TargetHeight,
                                            record.SlopeDist,  record.ZenithAngle,
                                            record.HorizDist,  record.HorizAngle,
                                            record.VertDist};
-    for (int i = 0; i < kRealFieldCount; ++i) SetReal(feature, kTextFieldCount + i, reals[i]);
+    for (int i = 0; i < kRealFieldCount; ++i) SetReal(feature, kRealFields[i], reals[i]);
     feature.SetGeometry(new OGRPoint(Geometry(output.point, ptName)));
     Add(*points_, feature);
 }
@@ -356,8 +433,9 @@ void GdalGisWriter::WriteStation(const KeptStation& station)
         return;
     }
     OGRFeature feature(stations_->GetLayerDefn());
-    feature.SetField(0, station.name.c_str());
-    feature.SetField(1, station.code.c_str());
+    if (format_ == GisFormat::Kml) feature.SetField(kKmlNameField, station.name.c_str());
+    feature.SetField("StaName", station.name.c_str());
+    feature.SetField("Code", station.code.c_str());
     feature.SetGeometry(new OGRPoint(Geometry(station.mark, station.name)));
     Add(*stations_, feature);
 }
@@ -368,8 +446,7 @@ void GdalGisWriter::Finish()
     QuietGdal quiet;
     if (format_ == GisFormat::Kml && !keptStations_.empty()) {
         // A KML folder closes when the next one opens.
-        stations_ = CreateLayer(kStationsLayer, {{kStationFields[0], OFTString},
-                                                 {kStationFields[1], OFTString}});
+        stations_ = CreateLayer(kStationsLayer, Fields(format_, true));
         for (const KeptStation& station : keptStations_) WriteStation(station);
     }
     if (inTransaction_) {
@@ -381,6 +458,9 @@ void GdalGisWriter::Finish()
     GDALClose(dataset_);
     dataset_ = nullptr;
     if (CPLGetLastErrorType() >= CE_Failure) Fail(kExitIoError, "cannot write");
+    if (!CloseStream())
+        throw Failure{kExitIoError, "cannot write '" + path_ + "': " +
+                                        std::strerror(streamError != 0 ? streamError : EIO)};
 }
 
 }  // namespace

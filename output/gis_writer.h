@@ -19,6 +19,9 @@
 //   station the same on layer `stations`. DXF keeps no other attributes and
 //   no coordinate system; coordinates keep 15 significant digits.
 //
+// GeoJSON and KML go through GDAL's one standard output stream: one such
+// writer at a time in a process.
+//
 // Features go to GDAL as they arrive. Only the KML writer keeps anything:
 // the stations (a handful), because KML folders cannot interleave.
 //
