@@ -397,7 +397,11 @@ void GdalGisWriter::Write(const OutputRecord& output)
     const std::string code = BytesAsUtf8(output.code);
     QuietGdal quiet;
     if (format_ == GisFormat::Dxf) {
-        WriteDxfMark(output.point, code.empty() ? kDxfDefaultLayer : code, ptName);
+        // GDAL's DXF writer recodes texts from UTF-8 to the file's code page
+        // (Windows-1252), but writes layer names as they come: the code's
+        // own Latin-1 bytes are what the file needs.
+        const std::string layer(output.code.substr(0, output.code.find('\0')));
+        WriteDxfMark(output.point, layer.empty() ? kDxfDefaultLayer : layer, ptName);
         return;
     }
     OGRFeature feature(points_->GetLayerDefn());

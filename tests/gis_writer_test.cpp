@@ -331,8 +331,11 @@ TEST_F(GisWriterTest, DxfLayersAreTheCodesAndLabelsTheNames)
 {
     const std::string path = Path("survey.dxf");
     std::vector<Observation> survey = kSurvey;
-    survey.push_back({"A", "P4", "TRE", {1.5, 1.3, 5.0, 100.0, 5.0, 200.0, 0.0},
+    survey.push_back({"A", "P4", "TR\xC9", {1.5, 1.3, 5.0, 100.0, 5.0, 200.0, 0.0},
                       {true, 412345.125, 5812345.0625, 98.5}});
+    // Characters DXF layer names cannot hold become "_".
+    survey.push_back({"A", "P5", "A/B", {1.5, 1.3, 5.0, 100.0, 5.0, 200.0, 0.0},
+                      {true, 1.0, 2.0, 3.0}});
     EXPECT_EQ(WriteSurvey(GisFormat::Dxf, path, "", survey, kStations), 1u);
 
     const GDALDatasetUniquePtr dataset = Open(path);
@@ -347,7 +350,8 @@ TEST_F(GisWriterTest, DxfLayersAreTheCodesAndLabelsTheNames)
     const std::vector<Mark> expected = {
         {"PT", "P1", 1000.0, 2007.0710678118655, 106.57106781186548},
         {"0", "P\xC3\xBC" "2", 1021.4152, 1990.0625, 100.2},
-        {"TRE", "P4", 412345.125, 5812345.0625, 98.5},
+        {"TR\xC3\x89", "P4", 412345.125, 5812345.0625, 98.5},  // Latin-1 É as UTF-8
+        {"A_B", "P5", 1.0, 2.0, 3.0},
         {"stations", "A", 1000.0, 2000.0, 100.0}};
     std::vector<Mark> points;
     std::vector<Mark> labels;
