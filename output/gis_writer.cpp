@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -42,7 +43,6 @@ constexpr const char* kGeoJsonDecimals = "COORDINATE_PRECISION=10";
 constexpr const char* kTextFields[] = {"StaName", "PtName", "Code"};
 constexpr const char* kRealFields[] = {"InstHeight", "TargetHeight", "SlopeDist",  "ZenithAngle",
                                        "HorizDist",  "HorizAngle",   "VertDist"};
-constexpr int kRealFieldCount = 7;
 // The attributes of a station feature.
 constexpr const char* kStationFields[] = {"StaName", "Code"};
 // KML shows a placemark's "Name" field as its label.
@@ -80,6 +80,41 @@ size_t WriteToStandardOutput(const void* data, size_t size, size_t count, FILE* 
     return std::fwrite(data, size, count, stdout);
 }
 
+// The file GDAL's standard output stream goes to while it is open.
+class StreamFile {
+public:
+    StreamFile() = default;
+    StreamFile(const StreamFile&) = delete;
+    StreamFile& operator=(const StreamFile&) = delete;
+    ~StreamFile() { Close(); }
+
+    // Creates `path` (replacing it) and turns the stream into it; false
+    // with errno when the file cannot be created.
+    bool Open(const std::string& path)
+    {
+        file_ = std::fopen(path.c_str(), "wb");
+        if (file_ == nullptr) return false;
+        streamError = 0;
+        VSIStdoutSetRedirection(WriteToStream, file_);
+        return true;
+    }
+    // Turns the stream back to standard output and closes the file; false
+    // when any write to it failed (the reason in streamError).
+    bool Close()
+    {
+        if (file_ == nullptr) return true;
+        VSIStdoutSetRedirection(WriteToStandardOutput, stdout);
+        const bool written = std::ferror(file_) == 0;
+        const bool closed = std::fclose(file_) == 0;
+        if (!closed && streamError == 0) streamError = errno;
+        file_ = nullptr;
+        return written && closed;
+    }
+
+private:
+    std::FILE* file_ = nullptr;
+};
+
 const char* DriverName(GisFormat format)
 {
     switch (format) {
@@ -115,7 +150,7 @@ void RegisterDrivers()
 std::string GdalReason()
 {
     const char* message = CPLGetLastErrorMsg();
-    if (message == nullptr || *message == '\0') return "GDAL gives no reason";
+    if (message == nullptr || *message == '\0') return "GDAL reports no reason";
     return message;
 }
 
@@ -229,21 +264,19 @@ private:
     void WriteDxfMark(const PointCoordinates& point, const std::string& layer,
                       const std::string& label);
     void WriteStation(const KeptStation& station);
-    // Ends GDAL's stream into the file; false when any write to it failed.
-    bool CloseStream();
 
     GisFormat format_;
     std::string path_;
     OGRSpatialReference srs_;
     OGRSpatialReference* layerSrs_ = nullptr;  // &srs_, or none (DXF)
     std::unique_ptr<OGRCoordinateTransformation> toLonLat_;
-    GDALDataset* dataset_ = nullptr;
+    StreamFile stream_;  // GeoJSON and KML; closes after the dataset
+    GDALDatasetUniquePtr dataset_;
     OGRLayer* points_ = nullptr;
     OGRLayer* stations_ = nullptr;  // GeoPackage, and KML once written
     bool inTransaction_ = false;
     std::vector<KeptStation> keptStations_;  // KML
     std::size_t skipped_ = 0;
-    std::FILE* stream_ = nullptr;  // GeoJSON and KML: the file GDAL's stream goes to
 };
 
 GdalGisWriter::GdalGisWriter(GisFormat format, std::string path, const std::string& crs)
@@ -276,20 +309,14 @@ GdalGisWriter::GdalGisWriter(GisFormat format, std::string path, const std::stri
         VSI_ISREG(stat.st_mode) && VSIUnlink(path_.c_str()) != 0)
         throw Failure{kExitCannotCreate,
                       "cannot replace '" + path_ + "': " + std::strerror(errno)};
-    if (WritesThroughStream(format)) {
-        stream_ = std::fopen(path_.c_str(), "wb");
-        if (stream_ == nullptr)
-            throw Failure{kExitCannotCreate,
-                          "cannot create '" + path_ + "': " + std::strerror(errno)};
-        streamError = 0;
-        VSIStdoutSetRedirection(WriteToStream, stream_);
-    }
+    if (WritesThroughStream(format) && !stream_.Open(path_))
+        throw Failure{kExitCannotCreate, "cannot create '" + path_ + "': " + std::strerror(errno)};
 
     CPLStringList options;
     // Survey heights are heights, not heights above the ground.
     if (format == GisFormat::Kml) options.SetNameValue("AltitudeMode", "absolute");
-    const char* target = stream_ != nullptr ? kGdalStdout : path_.c_str();
-    dataset_ = driver->Create(target, 0, 0, 0, GDT_Unknown, options.List());
+    const char* target = WritesThroughStream(format) ? kGdalStdout : path_.c_str();
+    dataset_.reset(driver->Create(target, 0, 0, 0, GDT_Unknown, options.List()));
     if (dataset_ == nullptr)
         throw Failure{kExitCannotCreate, "cannot create '" + path_ + "': " + GdalReason()};
 
@@ -304,25 +331,13 @@ GdalGisWriter::GdalGisWriter(GisFormat format, std::string path, const std::stri
     }
 }
 
+// Without Finish (a failure elsewhere) the file closes as far as it got.
 GdalGisWriter::~GdalGisWriter()
 {
-    if (dataset_ != nullptr) {
-        QuietGdal quiet;
-        if (inTransaction_) dataset_->RollbackTransaction();
-        GDALClose(dataset_);
-    }
-    CloseStream();
-}
-
-bool GdalGisWriter::CloseStream()
-{
-    if (stream_ == nullptr) return true;
-    VSIStdoutSetRedirection(WriteToStandardOutput, stdout);
-    const bool written = std::ferror(stream_) == 0;
-    const bool closed = std::fclose(stream_) == 0;
-    if (!closed && streamError == 0) streamError = errno;
-    stream_ = nullptr;
-    return written && closed;
+    if (dataset_ == nullptr) return;
+    QuietGdal quiet;
+    if (inTransaction_) dataset_->RollbackTransaction();
+    dataset_.reset();
 }
 
 void GdalGisWriter::Fail(int exitCode, const std::string& what) const
@@ -409,11 +424,12 @@ void GdalGisWriter::Write(const OutputRecord& output)
     feature.SetField("StaName", FieldAsUtf8(record.StaName, sizeof record.StaName).c_str());
     feature.SetField("PtName", ptName.c_str());
     feature.SetField("Code", code.c_str());
-    const double reals[kRealFieldCount] = {record.InstHeight, record.TargetHeight,
+    const double reals[] = {record.InstHeight, record.TargetHeight,
                                            record.SlopeDist,  record.ZenithAngle,
                                            record.HorizDist,  record.HorizAngle,
                                            record.VertDist};
-    for (int i = 0; i < kRealFieldCount; ++i) SetReal(feature, kRealFields[i], reals[i]);
+    static_assert(std::size(reals) == std::size(kRealFields));
+    for (std::size_t i = 0; i < std::size(reals); ++i) SetReal(feature, kRealFields[i], reals[i]);
     feature.SetGeometry(new OGRPoint(Geometry(output.point, ptName)));
     Add(*points_, feature);
 }
@@ -459,10 +475,9 @@ void GdalGisWriter::Finish()
     }
     // The DXF and GeoJSON drivers write much of the file on closing.
     CPLErrorReset();
-    GDALClose(dataset_);
-    dataset_ = nullptr;
+    dataset_.reset();
     if (CPLGetLastErrorType() >= CE_Failure) Fail(kExitIoError, "cannot write");
-    if (!CloseStream())
+    if (!stream_.Close())
         throw Failure{kExitIoError, "cannot write '" + path_ + "': " +
                                         std::strerror(streamError != 0 ? streamError : EIO)};
 }

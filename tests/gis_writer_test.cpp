@@ -407,6 +407,22 @@ TEST_P(EveryFormatTest, NoCoordinatesGiveAnEmptyLayer)
         EXPECT_EQ(dataset->GetLayer(i)->GetFeatureCount(), 0) << dataset->GetLayer(i)->GetName();
 }
 
+// With --force the host hands over an existing file: it is replaced, not
+// added to.
+TEST_P(EveryFormatTest, ReplacesAnExistingFile)
+{
+    const FormatCase& row = GetParam();
+    const std::string path = Path(row.file);
+    WriteSurvey(row.format, path, row.crs, kSurvey, kStations);
+    WriteSurvey(row.format, path, row.crs, {kSurvey[0]}, {});
+    const GDALDatasetUniquePtr dataset = Open(path);
+    ASSERT_NE(dataset, nullptr);
+    GIntBig features = 0;
+    for (int i = 0; i < dataset->GetLayerCount(); ++i)
+        features += dataset->GetLayer(i)->GetFeatureCount();
+    EXPECT_EQ(features, row.format == GisFormat::Dxf ? 2 : 1);  // DXF: the point and its label
+}
+
 TEST_P(EveryFormatTest, AFolderThatDoesNotExistCannotBeCreated)
 {
     const FormatCase& row = GetParam();
