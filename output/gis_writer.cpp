@@ -382,9 +382,11 @@ void GdalGisWriter::Add(OGRLayer& layer, OGRFeature& feature)
 void GdalGisWriter::WriteDxfMark(const PointCoordinates& point, const std::string& layer,
                                  const std::string& label)
 {
+    // SetGeometry copies the point.
+    const OGRPoint place(point.easting, point.northing, point.height);
     OGRFeature mark(points_->GetLayerDefn());
     mark.SetField("Layer", layer.c_str());
-    mark.SetGeometry(new OGRPoint(point.easting, point.northing, point.height));
+    mark.SetGeometry(&place);
     Add(*points_, mark);
 
     OGRStyleLabel style;
@@ -397,7 +399,7 @@ void GdalGisWriter::WriteDxfMark(const PointCoordinates& point, const std::strin
     OGRFeature text(points_->GetLayerDefn());
     text.SetField("Layer", layer.c_str());
     text.SetStyleString(style.GetStyleString());
-    text.SetGeometry(new OGRPoint(point.easting, point.northing, point.height));
+    text.SetGeometry(&place);
     Add(*points_, text);
 }
 
@@ -430,7 +432,8 @@ void GdalGisWriter::Write(const OutputRecord& output)
                                            record.VertDist};
     static_assert(std::size(reals) == std::size(kRealFields));
     for (std::size_t i = 0; i < std::size(reals); ++i) SetReal(feature, kRealFields[i], reals[i]);
-    feature.SetGeometry(new OGRPoint(Geometry(output.point, ptName)));
+    const OGRPoint place = Geometry(output.point, ptName);
+    feature.SetGeometry(&place);
     Add(*points_, feature);
 }
 
@@ -456,7 +459,8 @@ void GdalGisWriter::WriteStation(const KeptStation& station)
     if (format_ == GisFormat::Kml) feature.SetField(kKmlNameField, station.name.c_str());
     feature.SetField("StaName", station.name.c_str());
     feature.SetField("Code", station.code.c_str());
-    feature.SetGeometry(new OGRPoint(Geometry(station.mark, station.name)));
+    const OGRPoint place = Geometry(station.mark, station.name);
+    feature.SetGeometry(&place);
     Add(*stations_, feature);
 }
 

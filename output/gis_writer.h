@@ -12,12 +12,14 @@
 //   stations with coordinates; in the --crs system, or with an undefined one.
 // - geojson: the points only (a GeoJSON file holds one layer), RFC 7946:
 //   WGS 84 longitude, latitude and the height, transformed from --crs.
-// - kml: folder `points` (placemark name: the point name), then folder
-//   `stations`; WGS 84 as for GeoJSON, heights absolute.
+// - kml: folder `points`, then folder `stations` (when there are any);
+//   each placemark labelled with the point's or station's name (field
+//   Name); WGS 84 as for GeoJSON, heights absolute.
 // - dxf: per record a POINT on the CAD layer of its code (layer `0` for an
-//   empty code) and an MTEXT label with the point name to its right; each
-//   station the same on layer `stations`. DXF keeps no other attributes and
-//   no coordinate system; coordinates keep 15 significant digits.
+//   empty code; characters a layer name cannot hold become "_") and an
+//   MTEXT label with the point name to its right; each station the same on
+//   layer `stations`. DXF keeps no other attributes and no coordinate
+//   system; coordinates keep 15 significant digits.
 //
 // GeoJSON and KML go through GDAL's one standard output stream: one such
 // writer at a time in a process.
