@@ -1,0 +1,68 @@
+#pragma once
+// Points into GIS and CAD: a record writer for GeoPackage, GeoJSON, KML and
+// DXF files, written through GDAL. One 3D point feature (Easting, Northing,
+// Height) per record whose point has coordinates, with the attributes
+// StaName, PtName, Code (texts as UTF-8) and InstHeight, TargetHeight,
+// SlopeDist, ZenithAngle, HorizDist, HorizAngle, VertDist (reals; a value
+// that is not finite is null). Records without coordinates are left out and
+// counted.
+//
+// Per format:
+// - gpkg: layer `points`, and layer `stations` (StaName, Code) for the
+//   stations with coordinates; in the --crs system, or with an undefined one.
+// - geojson: the points only (a GeoJSON file holds one layer), RFC 7946:
+//   WGS 84 longitude, latitude and the height, transformed from --crs.
+// - kml: folder `points`, then folder `stations` (when there are any);
+//   each placemark labelled with the point's or station's name (field
+//   Name); WGS 84 as for GeoJSON, heights absolute.
+// - dxf: per record a POINT on the CAD layer of its code (layer `0` for an
+//   empty code; characters a layer name cannot hold become "_") and an
+//   MTEXT label with the point name to its right; each station the same on
+//   layer `stations`. DXF keeps no other attributes and no coordinate
+//   system; coordinates keep 15 significant digits.
+//
+// GeoJSON and KML go through GDAL's one standard output stream: one such
+// writer at a time in a process.
+//
+// Features go to GDAL as they arrive. Only the KML writer keeps anything:
+// the stations (a handful), because KML folders cannot interleave.
+//
+// A build without GDAL (the Windows build) has the same interface: every
+// GIS format is a usage error there.
+
+#include <cstddef>
+#include <memory>
+#include <string>
+
+#include "gis_formats.h"
+#include "record_writer.h"
+
+namespace r326 {
+
+// True when this build writes the GIS formats (it has GDAL).
+bool GisFormatsAvailable();
+
+// Checks --format `format` with -o `path` (empty: none) and --crs `crs`
+// (empty: none) before the import. Returns the usage error text (exit 64),
+// or an empty string when the options are fine: GIS formats in this build,
+// an output file, a coordinate system GDAL reads, and for GeoJSON and KML a
+// --crs that transforms to WGS 84.
+std::string CheckGisOptions(GisFormat format, const std::string& path, const std::string& crs);
+
+class GisWriter : public RecordWriter {
+public:
+    // The records left out so far because their point has no coordinates
+    // (or coordinates that are not finite).
+    virtual std::size_t SkippedRecords() const = 0;
+};
+
+// Creates `path` in `format` (replacing an existing file; the host refuses
+// one without --force before) with the coordinate system `crs` (empty:
+// none). Expects options CheckGisOptions accepted. Throws Failure: exit 64
+// when the options are not usable (or this build has no GIS formats), 73
+// when the file cannot be created; Write, Station and Finish throw exit 74
+// when writing fails.
+std::unique_ptr<GisWriter> CreateGisWriter(GisFormat format, const std::string& path,
+                                           const std::string& crs);
+
+}  // namespace r326

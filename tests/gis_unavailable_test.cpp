@@ -1,0 +1,31 @@
+// The GIS formats in a build without GDAL: refused as usage errors, by the
+// check before the import and by the writer itself.
+
+#include <gtest/gtest.h>
+
+#include "exit_codes.h"
+#include "gis_writer.h"
+
+namespace r326 {
+namespace {
+
+TEST(GisUnavailable, EveryFormatIsAUsageError)
+{
+    EXPECT_FALSE(GisFormatsAvailable());
+    for (const GisFormat format :
+         {GisFormat::Gpkg, GisFormat::GeoJson, GisFormat::Kml, GisFormat::Dxf}) {
+        const std::string expected =
+            std::string("--format ") + GisFormatName(format) + ": this build has no GIS formats";
+        EXPECT_EQ(CheckGisOptions(format, "out.file", "EPSG:25833"), expected);
+        try {
+            CreateGisWriter(format, "out.file", "EPSG:25833");
+            ADD_FAILURE() << "a writer for " << GisFormatName(format);
+        } catch (const Failure& failure) {
+            EXPECT_EQ(failure.exitCode, kExitUsage);
+            EXPECT_EQ(failure.message, expected);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace r326

@@ -1,0 +1,547 @@
+// The GIS and CAD writers, read back through GDAL's own readers.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <gdal_priv.h>
+#include <ogr_spatialref.h>
+#include <ogrsf_frmts.h>
+
+#include "case_name.h"
+#include "exit_codes.h"
+#include "gis_writer.h"
+
+namespace r326 {
+namespace {
+
+constexpr double kExact = 1e-9;  // coordinates and numbers read back
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+// A file size limit far below what this many records take in any format.
+constexpr rlim_t kFileSizeLimit = 16 * 1024;
+constexpr int kGrowingRecords = 5000;
+
+// One observation as the host hands it over: station, point, code, the
+// seven numbers in field order and the point's coordinates.
+struct Observation {
+    const char* station;
+    const char* point;
+    const char* code;
+    double numbers[7];
+    PointCoordinates coordinates;
+};
+
+ImpPolData Record(const Observation& observation)
+{
+    ImpPolData record{};
+    std::strncpy(record.StaName, observation.station, sizeof record.StaName - 1);
+    std::strncpy(record.PtName, observation.point, sizeof record.PtName - 1);
+    record.InstHeight = observation.numbers[0];
+    record.TargetHeight = observation.numbers[1];
+    record.SlopeDist = observation.numbers[2];
+    record.ZenithAngle = observation.numbers[3];
+    record.HorizDist = observation.numbers[4];
+    record.HorizAngle = observation.numbers[5];
+    record.VertDist = observation.numbers[6];
+    return record;
+}
+
+const PointCoordinates kUnknown{};
+
+// Two located points of station A (one with a Latin-1 name and no code),
+// one point of station C without coordinates.
+const std::vector<Observation> kSurvey = {
+    {"A", "P1", "PT", {1.5, 2.0, 10.0, 50.0, 7.0710678118654755, 0.0, 7.071067811865475},
+     {true, 1000.0, 2007.0710678118655, 106.57106781186548}},
+    {"A", "P\xFC" "2", "", {1.5, 1.3, 25.0, 100.0, 25.0, 123.5607, kNaN},
+     {true, 1021.4152, 1990.0625, 100.2}},
+    {"C", "P3", "TRE", {1.6, 1.3, 30.0, 99.0, 29.99, 10.0, 0.47}, kUnknown},
+};
+
+struct StationMark {
+    const char* name;
+    const char* code;
+    PointCoordinates mark;
+};
+const std::vector<StationMark> kStations = {
+    {"A", "BM", {true, 1000.0, 2000.0, 100.0}},
+    {"C", "", kUnknown},
+};
+
+class GisWriterTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { GDALAllRegister(); }
+
+    void SetUp() override
+    {
+        folder_ = std::filesystem::temp_directory_path() /
+                  ("gis_writer_test_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(folder_);
+    }
+    void TearDown() override { std::filesystem::remove_all(folder_); }
+
+    std::string Path(const std::string& name) const { return (folder_ / name).string(); }
+
+    // Writes the observations and stations, the stations after the records
+    // as the host does, and gives the skipped count.
+    static std::size_t WriteSurvey(GisFormat format, const std::string& path, const std::string& crs,
+                                   const std::vector<Observation>& observations,
+                                   const std::vector<StationMark>& stations)
+    {
+        const std::unique_ptr<GisWriter> writer = CreateGisWriter(format, path, crs);
+        for (const Observation& observation : observations) {
+            const ImpPolData record = Record(observation);
+            writer->Write({record, observation.code, observation.coordinates});
+        }
+        for (const StationMark& station : stations)
+            writer->Station({station.name, station.code, station.mark});
+        writer->Finish();
+        return writer->SkippedRecords();
+    }
+
+    static GDALDatasetUniquePtr Open(const std::string& path)
+    {
+        GDALDatasetUniquePtr dataset(
+            GDALDataset::Open(path.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY));
+        EXPECT_NE(dataset, nullptr) << path;
+        return dataset;
+    }
+
+    std::filesystem::path folder_;
+};
+
+// The type GDAL reads back for each attribute of a point feature.
+std::map<std::string, OGRFieldType> FieldTypes(OGRLayer& layer)
+{
+    std::map<std::string, OGRFieldType> types;
+    OGRFeatureDefn* definition = layer.GetLayerDefn();
+    for (int i = 0; i < definition->GetFieldCount(); ++i)
+        types[definition->GetFieldDefn(i)->GetNameRef()] = definition->GetFieldDefn(i)->GetType();
+    return types;
+}
+
+void ExpectPointFieldTypes(OGRLayer& layer, const char* nameField)
+{
+    const std::map<std::string, OGRFieldType> types = FieldTypes(layer);
+    const std::map<std::string, OGRFieldType> expected = {
+        {"StaName", OFTString},      {nameField, OFTString},     {"Code", OFTString},
+        {"InstHeight", OFTReal},     {"TargetHeight", OFTReal},  {"SlopeDist", OFTReal},
+        {"ZenithAngle", OFTReal},    {"HorizDist", OFTReal},     {"HorizAngle", OFTReal},
+        {"VertDist", OFTReal}};
+    for (const auto& [name, type] : expected) {
+        ASSERT_EQ(types.count(name), 1u) << "no field " << name;
+        EXPECT_EQ(types.at(name), type) << name;
+    }
+}
+
+const OGRPoint& PointOf(const OGRFeature& feature)
+{
+    const OGRGeometry* geometry = feature.GetGeometryRef();
+    EXPECT_NE(geometry, nullptr);
+    EXPECT_EQ(wkbFlatten(geometry->getGeometryType()), wkbPoint);
+    return *geometry->toPoint();
+}
+
+void ExpectPoint(const OGRFeature& feature, double x, double y, double z, double tolerance)
+{
+    const OGRPoint& point = PointOf(feature);
+    EXPECT_TRUE(point.Is3D());
+    EXPECT_NEAR(point.getX(), x, tolerance);
+    EXPECT_NEAR(point.getY(), y, tolerance);
+    EXPECT_NEAR(point.getZ(), z, tolerance);
+}
+
+TEST_F(GisWriterTest, GeoPackageKeepsEveryAttributeAndTheCrs)
+{
+    const std::string path = Path("survey.gpkg");
+    EXPECT_EQ(WriteSurvey(GisFormat::Gpkg, path, "EPSG:25833", kSurvey, kStations), 1u);
+
+    const GDALDatasetUniquePtr dataset = Open(path);
+    ASSERT_NE(dataset, nullptr);
+    OGRLayer* points = dataset->GetLayerByName("points");
+    ASSERT_NE(points, nullptr);
+    ASSERT_EQ(points->GetFeatureCount(), 2);
+    ExpectPointFieldTypes(*points, "PtName");
+    const OGRSpatialReference* srs = points->GetSpatialRef();
+    ASSERT_NE(srs, nullptr);
+    EXPECT_STREQ(srs->GetAuthorityName(nullptr), "EPSG");
+    EXPECT_STREQ(srs->GetAuthorityCode(nullptr), "25833");
+
+    points->ResetReading();
+    for (int i = 0; i < 2; ++i) {
+        const OGRFeatureUniquePtr feature(points->GetNextFeature());
+        ASSERT_NE(feature, nullptr);
+        const Observation& expected = kSurvey[static_cast<std::size_t>(i)];
+        ExpectPoint(*feature, expected.coordinates.easting, expected.coordinates.northing,
+                    expected.coordinates.height, kExact);
+        EXPECT_STREQ(feature->GetFieldAsString("StaName"), expected.station);
+        EXPECT_STREQ(feature->GetFieldAsString("Code"), expected.code);
+        const char* names[] = {"InstHeight", "TargetHeight", "SlopeDist", "ZenithAngle",
+                               "HorizDist",  "HorizAngle",   "VertDist"};
+        for (int n = 0; n < 7; ++n) {
+            const double value = expected.numbers[n];
+            if (std::isnan(value))
+                EXPECT_TRUE(feature->IsFieldNull(feature->GetFieldIndex(names[n]))) << names[n];
+            else
+                EXPECT_NEAR(feature->GetFieldAsDouble(names[n]), value, kExact) << names[n];
+        }
+    }
+    points->ResetReading();
+    const OGRFeatureUniquePtr first(points->GetNextFeature());
+    const OGRFeatureUniquePtr second(points->GetNextFeature());
+    ASSERT_NE(second, nullptr);
+    EXPECT_STREQ(second->GetFieldAsString("PtName"), "P\xC3\xBC" "2");  // Latin-1 ü as UTF-8
+
+    OGRLayer* stations = dataset->GetLayerByName("stations");
+    ASSERT_NE(stations, nullptr);
+    ASSERT_EQ(stations->GetFeatureCount(), 1);
+    const OGRFeatureUniquePtr station(stations->GetNextFeature());
+    EXPECT_STREQ(station->GetFieldAsString("StaName"), "A");
+    EXPECT_STREQ(station->GetFieldAsString("Code"), "BM");
+    ExpectPoint(*station, 1000.0, 2000.0, 100.0, kExact);
+}
+
+TEST_F(GisWriterTest, GeoPackageWithoutCrsKeepsLocalCoordinates)
+{
+    const std::string path = Path("local.gpkg");
+    WriteSurvey(GisFormat::Gpkg, path, "", kSurvey, kStations);
+    const GDALDatasetUniquePtr dataset = Open(path);
+    ASSERT_NE(dataset, nullptr);
+    OGRLayer* points = dataset->GetLayerByName("points");
+    ASSERT_NE(points, nullptr);
+    // GeoPackage's undefined Cartesian system (srs_id -1), not its
+    // undefined geographic one.
+    const OGRSpatialReference* srs = points->GetSpatialRef();
+    ASSERT_NE(srs, nullptr);
+    EXPECT_TRUE(srs->IsLocal());
+    OGRLayer* srsIds = dataset->ExecuteSQL(
+        "SELECT DISTINCT srs_id FROM gpkg_geometry_columns", nullptr, nullptr);
+    ASSERT_NE(srsIds, nullptr);
+    ASSERT_EQ(srsIds->GetFeatureCount(), 1);
+    const OGRFeatureUniquePtr srsId(srsIds->GetNextFeature());
+    EXPECT_EQ(srsId->GetFieldAsInteger(0), -1);
+    dataset->ReleaseResultSet(srsIds);
+    const OGRFeatureUniquePtr feature(points->GetNextFeature());
+    ASSERT_NE(feature, nullptr);
+    ExpectPoint(*feature, 1000.0, 2007.0710678118655, 106.57106781186548, kExact);
+}
+
+// GeoJSON and KML are WGS 84: in UTM zone 33 north, E 500000, N 0 lies on
+// the central meridian 15° at the equator. The height passes unchanged.
+struct LonLatCase {
+    const char* name;
+    GisFormat format;
+    const char* file;
+    const char* labelField;  // the point name again, as the placemark's label; "" for none
+};
+
+R326_PRINT_ROW_BY_NAME(LonLatCase)
+
+class LonLatTest : public GisWriterTest, public ::testing::WithParamInterface<LonLatCase> {};
+
+TEST_P(LonLatTest, TransformsToWgs84)
+{
+    const LonLatCase& row = GetParam();
+    const std::string path = Path(row.file);
+    // The second point: its longitude and latitude as PROJ gives them,
+    // which the file must keep to 1e-9 degree.
+    const PointCoordinates far{true, 512345.678, 5812345.678, 45.5};
+    OGRSpatialReference utm;
+    utm.importFromEPSG(32633);
+    utm.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+    OGRSpatialReference wgs84;
+    wgs84.SetWellKnownGeogCS("WGS84");
+    wgs84.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+    const std::unique_ptr<OGRCoordinateTransformation> transform(
+        OGRCreateCoordinateTransformation(&utm, &wgs84));
+    double farLon = far.easting;
+    double farLat = far.northing;
+    ASSERT_TRUE(transform->Transform(1, &farLon, &farLat));
+
+    const std::vector<Observation> survey = {
+        {"A", "P1", "PT", {1.5, 2.0, 10.0, 50.0, 7.0710678118654755, 0.0, 7.071067811865475},
+         {true, 500000.0, 0.0, 123.456}},
+        kSurvey[2],
+        {"A", "P5", "PT", {1.5, 2.0, 10.0, 50.0, 7.0, 0.0, 7.0}, far}};
+    const std::vector<StationMark> stations = {{"A", "BM", {true, 500000.0, 0.0, 100.0}}};
+    EXPECT_EQ(WriteSurvey(row.format, path, "EPSG:32633", survey, stations), 1u);
+
+    const GDALDatasetUniquePtr dataset = Open(path);
+    ASSERT_NE(dataset, nullptr);
+    OGRLayer* points = row.format == GisFormat::Kml ? dataset->GetLayerByName("points")
+                                                     : dataset->GetLayer(0);
+    ASSERT_NE(points, nullptr);
+    ASSERT_EQ(points->GetFeatureCount(), 2);
+    ExpectPointFieldTypes(*points, "PtName");
+    // WGS 84, as EPSG:4326 or, with heights, EPSG:4979.
+    const OGRSpatialReference* srs = points->GetSpatialRef();
+    ASSERT_NE(srs, nullptr);
+    EXPECT_TRUE(srs->IsGeographic());
+    const std::string code = srs->GetAuthorityCode(nullptr);
+    EXPECT_TRUE(code == "4326" || code == "4979") << code;
+    const OGRFeatureUniquePtr feature(points->GetNextFeature());
+    ASSERT_NE(feature, nullptr);
+    ExpectPoint(*feature, 15.0, 0.0, 123.456, kExact);
+    EXPECT_STREQ(feature->GetFieldAsString("PtName"), "P1");
+    if (*row.labelField != '\0') {
+        EXPECT_STREQ(feature->GetFieldAsString(row.labelField), "P1");
+    }
+    EXPECT_NEAR(feature->GetFieldAsDouble("HorizDist"), 7.0710678118654755, kExact);
+    const OGRFeatureUniquePtr second(points->GetNextFeature());
+    ASSERT_NE(second, nullptr);
+    ExpectPoint(*second, farLon, farLat, 45.5, kExact);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, LonLatTest,
+                         ::testing::Values(LonLatCase{"geojson", GisFormat::GeoJson, "p.geojson", ""},
+                                           LonLatCase{"kml", GisFormat::Kml, "p.kml", "Name"}),
+                         CaseName());
+
+TEST_F(GisWriterTest, KmlPutsTheStationsInTheirOwnFolder)
+{
+    const std::string path = Path("survey.kml");
+    const std::vector<StationMark> stations = {{"A", "BM", {true, 500000.0, 0.0, 100.0}}};
+    const std::vector<Observation> survey = {
+        {"A", "P1", "PT", {1.5, 2.0, 10.0, 50.0, 7.0, 0.0, 7.0}, {true, 500010.0, 10.0, 101.0}}};
+    WriteSurvey(GisFormat::Kml, path, "EPSG:32633", survey, stations);
+    const GDALDatasetUniquePtr dataset = Open(path);
+    ASSERT_NE(dataset, nullptr);
+    OGRLayer* folder = dataset->GetLayerByName("stations");
+    ASSERT_NE(folder, nullptr);
+    ASSERT_EQ(folder->GetFeatureCount(), 1);
+    const OGRFeatureUniquePtr station(folder->GetNextFeature());
+    ExpectPoint(*station, 15.0, 0.0, 100.0, kExact);
+}
+
+// DXF: a POINT on the layer of the point's code (0 for none) and a label
+// with its name; the station on layer "stations".
+TEST_F(GisWriterTest, DxfLayersAreTheCodesAndLabelsTheNames)
+{
+    const std::string path = Path("survey.dxf");
+    std::vector<Observation> survey = kSurvey;
+    survey.push_back({"A", "P4", "TR\xC9", {1.5, 1.3, 5.0, 100.0, 5.0, 200.0, 0.0},
+                      {true, 412345.125, 5812345.0625, 98.5}});
+    // Characters DXF layer names cannot hold become "_".
+    survey.push_back({"A", "P5", "A/B", {1.5, 1.3, 5.0, 100.0, 5.0, 200.0, 0.0},
+                      {true, 1.0, 2.0, 3.0}});
+    EXPECT_EQ(WriteSurvey(GisFormat::Dxf, path, "", survey, kStations), 1u);
+
+    const GDALDatasetUniquePtr dataset = Open(path);
+    ASSERT_NE(dataset, nullptr);
+    OGRLayer* entities = dataset->GetLayer(0);
+    ASSERT_NE(entities, nullptr);
+    struct Mark {
+        std::string layer;
+        std::string label;
+        double x, y, z;
+    };
+    const std::vector<Mark> expected = {
+        {"PT", "P1", 1000.0, 2007.0710678118655, 106.57106781186548},
+        {"0", "P\xC3\xBC" "2", 1021.4152, 1990.0625, 100.2},
+        {"TR\xC3\x89", "P4", 412345.125, 5812345.0625, 98.5},  // Latin-1 É as UTF-8
+        {"A_B", "P5", 1.0, 2.0, 3.0},
+        {"stations", "A", 1000.0, 2000.0, 100.0}};
+    std::vector<Mark> points;
+    std::vector<Mark> labels;
+    for (auto& feature : *entities) {
+        const OGRPoint& point = PointOf(*feature);
+        Mark mark{feature->GetFieldAsString("Layer"), feature->GetFieldAsString("Text"),
+                  point.getX(), point.getY(), point.getZ()};
+        const std::string classes = feature->GetFieldAsString("SubClasses");
+        if (classes.find("AcDbPoint") != std::string::npos)
+            points.push_back(mark);
+        else
+            labels.push_back(mark);
+    }
+    ASSERT_EQ(points.size(), expected.size());
+    ASSERT_EQ(labels.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(expected[i].label);
+        EXPECT_EQ(points[i].layer, expected[i].layer);
+        EXPECT_NEAR(points[i].x, expected[i].x, kExact);
+        EXPECT_NEAR(points[i].y, expected[i].y, kExact);
+        EXPECT_NEAR(points[i].z, expected[i].z, kExact);
+        EXPECT_EQ(labels[i].layer, expected[i].layer);
+        EXPECT_EQ(labels[i].label, expected[i].label);
+        // Beside the point, to its right, at its height.
+        EXPECT_GT(labels[i].x, expected[i].x);
+        EXPECT_LT(labels[i].x, expected[i].x + 1.0);
+        EXPECT_NEAR(labels[i].y, expected[i].y, kExact);
+        EXPECT_NEAR(labels[i].z, expected[i].z, kExact);
+    }
+}
+
+// A set without any coordinates: empty layers, every record counted.
+struct FormatCase {
+    const char* name;
+    GisFormat format;
+    const char* file;
+    const char* crs;
+};
+
+R326_PRINT_ROW_BY_NAME(FormatCase)
+
+class EveryFormatTest : public GisWriterTest, public ::testing::WithParamInterface<FormatCase> {};
+
+TEST_P(EveryFormatTest, NoCoordinatesGiveAnEmptyLayer)
+{
+    const FormatCase& row = GetParam();
+    const std::string path = Path(row.file);
+    const std::vector<Observation> survey = {kSurvey[2], kSurvey[2], kSurvey[2]};
+    EXPECT_EQ(WriteSurvey(row.format, path, row.crs, survey, {kStations[1]}), 3u);
+    const GDALDatasetUniquePtr dataset = Open(path);
+    ASSERT_NE(dataset, nullptr);
+    for (int i = 0; i < dataset->GetLayerCount(); ++i)
+        EXPECT_EQ(dataset->GetLayer(i)->GetFeatureCount(), 0) << dataset->GetLayer(i)->GetName();
+}
+
+// With --force the host hands over an existing file: it is replaced, not
+// added to.
+TEST_P(EveryFormatTest, ReplacesAnExistingFile)
+{
+    const FormatCase& row = GetParam();
+    const std::string path = Path(row.file);
+    WriteSurvey(row.format, path, row.crs, kSurvey, kStations);
+    WriteSurvey(row.format, path, row.crs, {kSurvey[0]}, {});
+    const GDALDatasetUniquePtr dataset = Open(path);
+    ASSERT_NE(dataset, nullptr);
+    GIntBig features = 0;
+    for (int i = 0; i < dataset->GetLayerCount(); ++i)
+        features += dataset->GetLayer(i)->GetFeatureCount();
+    EXPECT_EQ(features, row.format == GisFormat::Dxf ? 2 : 1);  // DXF: the point and its label
+}
+
+TEST_P(EveryFormatTest, AFolderThatDoesNotExistCannotBeCreated)
+{
+    const FormatCase& row = GetParam();
+    const std::string path = Path("no-such-folder/") + row.file;
+    try {
+        WriteSurvey(row.format, path, row.crs, kSurvey, kStations);
+        FAIL() << "no failure for " << path;
+    } catch (const Failure& failure) {
+        EXPECT_EQ(failure.exitCode, kExitCannotCreate);
+        EXPECT_NE(failure.message.find(path), std::string::npos) << failure.message;
+    }
+}
+
+// A file that cannot grow past a few kilobytes, as on a full disk.
+TEST_P(EveryFormatTest, AFileThatCannotGrowIsAWriteError)
+{
+    const FormatCase& row = GetParam();
+    const std::string path = Path(row.file);
+    std::vector<Observation> survey;
+    for (int i = 0; i < kGrowingRecords; ++i) {
+        Observation observation = kSurvey[0];
+        observation.coordinates.easting += i;
+        survey.push_back(observation);
+    }
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = kFileSizeLimit;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    int exitCode = kExitOk;
+    std::string message;
+    try {
+        WriteSurvey(row.format, path, row.crs, survey, kStations);
+    } catch (const Failure& failure) {
+        exitCode = failure.exitCode;
+        message = failure.message;
+    }
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+    EXPECT_TRUE(exitCode == kExitIoError || exitCode == kExitCannotCreate) << exitCode;
+    EXPECT_NE(message.find(path), std::string::npos) << message;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, EveryFormatTest,
+    ::testing::Values(FormatCase{"gpkg", GisFormat::Gpkg, "s.gpkg", ""},
+                      FormatCase{"geojson", GisFormat::GeoJson, "s.geojson", "EPSG:32633"},
+                      FormatCase{"kml", GisFormat::Kml, "s.kml", "EPSG:32633"},
+                      FormatCase{"dxf", GisFormat::Dxf, "s.dxf", ""}),
+    CaseName());
+
+// The checks before the import: the usage error, or none.
+struct OptionCase {
+    const char* name;
+    GisFormat format;
+    const char* path;
+    const char* crs;
+    const char* error;  // a part of the usage error; empty: accepted
+};
+
+R326_PRINT_ROW_BY_NAME(OptionCase)
+
+class GisOptionsTest : public ::testing::TestWithParam<OptionCase> {};
+
+TEST_P(GisOptionsTest, RefusesWhatCannotBeWritten)
+{
+    const OptionCase& row = GetParam();
+    const std::string error = CheckGisOptions(row.format, row.path, row.crs);
+    if (*row.error == '\0')
+        EXPECT_EQ(error, "");
+    else
+        EXPECT_NE(error.find(row.error), std::string::npos) << error;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, GisOptionsTest,
+    ::testing::Values(
+        OptionCase{"gpkg_local", GisFormat::Gpkg, "a.gpkg", "", ""},
+        OptionCase{"dxf_local", GisFormat::Dxf, "a.dxf", "", ""},
+        OptionCase{"gpkg_epsg", GisFormat::Gpkg, "a.gpkg", "EPSG:25833", ""},
+        OptionCase{"geojson_proj_string", GisFormat::GeoJson, "a.geojson",
+                   "+proj=utm +zone=33 +ellps=GRS80 +units=m +no_defs", ""},
+        OptionCase{"kml_epsg", GisFormat::Kml, "a.kml", "EPSG:31467", ""},
+        OptionCase{"no_output_file", GisFormat::Gpkg, "", "", "--format gpkg needs -o FILE"},
+        OptionCase{"geojson_needs_crs", GisFormat::GeoJson, "a.geojson", "",
+                   "--format geojson needs --crs CRS: GeoJSON coordinates are WGS 84"},
+        OptionCase{"kml_needs_crs", GisFormat::Kml, "a.kml", "",
+                   "--format kml needs --crs CRS: KML coordinates are WGS 84"},
+        OptionCase{"unknown_crs", GisFormat::Gpkg, "a.gpkg", "EPSG:999999",
+                   "--crs 'EPSG:999999' is not a coordinate system GDAL reads"},
+        OptionCase{"garbage_crs", GisFormat::Dxf, "a.dxf", "local grid",
+                   "--crs 'local grid' is not a coordinate system"},
+        OptionCase{"engineering_crs_to_wgs84", GisFormat::GeoJson, "a.geojson",
+                   "LOCAL_CS[\"site grid\",UNIT[\"metre\",1],AXIS[\"Easting\",EAST],"
+                   "AXIS[\"Northing\",NORTH]]",
+                   "cannot be transformed to WGS 84 for GeoJSON"}),
+    CaseName());
+
+TEST_F(GisWriterTest, ReadsTheCrsFromAWktFile)
+{
+    const std::string wktPath = Path("utm33.wkt");
+    OGRSpatialReference utm;
+    utm.importFromEPSG(25833);
+    char* wkt = nullptr;
+    utm.exportToWkt(&wkt);
+    std::FILE* file = std::fopen(wktPath.c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    std::fputs(wkt, file);
+    std::fclose(file);
+    CPLFree(wkt);
+
+    const std::string path = Path("wkt.gpkg");
+    WriteSurvey(GisFormat::Gpkg, path, wktPath, kSurvey, kStations);
+    const GDALDatasetUniquePtr dataset = Open(path);
+    ASSERT_NE(dataset, nullptr);
+    const OGRSpatialReference* srs = dataset->GetLayerByName("points")->GetSpatialRef();
+    ASSERT_NE(srs, nullptr);
+    EXPECT_TRUE(srs->IsSame(&utm));
+}
+
+}  // namespace
+}  // namespace r326
