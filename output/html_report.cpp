@@ -36,7 +36,11 @@ ul.diagnostics { font-family: "DejaVu Sans Mono", "Liberation Mono", monospace;
 details { margin: 0.4em 0; }
 summary { cursor: pointer; font-weight: bold; }
 @page { size: A4; margin: 12mm; }
+@page records { size: A4 landscape; margin: 10mm; }
 @media print {
+  #records { page: records; }
+  details::details-content { content-visibility: visible; display: block; }
+  summary { list-style: none; font-size: 8pt; }
   body { margin: 0; font-size: 9pt; }
   .plan { break-after: page; }
   .plan svg { max-width: none; border: none; }

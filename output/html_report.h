@@ -5,7 +5,9 @@
 // its standard deviation, backsights, largest residual, source), the
 // download's diagnostics (id="diagnostics") and the records (id="records"),
 // in collapsed pages of kRecordsPerPage when there are more than
-// kRecordsShownOpen. It prints on A4.
+// kRecordsShownOpen. It prints on A4: the plan and the tables upright, the
+// records across (landscape) and every collapsed page opened, where the
+// browser can (Chromium does).
 
 #include <cstddef>
 #include <string>

@@ -5,6 +5,9 @@
       one row per named station, in that order, and the plan's markers
   check_report_browser.py CHROMIUM HTML SCRATCH_DIR screenshot
       a screenshot of the page is not blank
+  check_report_browser.py CHROMIUM HTML SCRATCH_DIR print
+      printed to PDF, every page is A4 (the first upright, records may lie
+      across)
 
 Chromium runs with a fresh profile in SCRATCH_DIR, no network services,
 and --no-sandbox only when run as root (it refuses to start otherwise).
@@ -12,6 +15,7 @@ Exit 77 (skipped) when Chromium is not installed."""
 
 import html.parser
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -24,6 +28,8 @@ TIMEOUT_S = 120
 WINDOW = "1280,1800"
 MIN_INKED_SHARE = 0.02
 MIN_COLOURS = 16
+A4_POINTS = (595.28, 841.89)  # 210 x 297 mm
+A4_SLACK_POINTS = 1.5
 
 
 def fail(message):
@@ -124,6 +130,32 @@ def main():
         print("screenshot: %.3f of it inked, %d colours" % (inked, colours))
         if inked < MIN_INKED_SHARE or colours < MIN_COLOURS:
             fail("the screenshot is blank")
+        return 0
+    if mode == "print":
+        pdf = os.path.join(scratch, "report.pdf")
+        if os.path.exists(pdf):
+            os.remove(pdf)
+        chromium(binary, scratch, "--print-to-pdf=" + pdf, url)
+        if not os.path.exists(pdf):
+            fail("chromium wrote no PDF")
+        with open(pdf, "rb") as f:
+            boxes = re.findall(rb"/MediaBox\s*\[\s*([-0-9. ]+)\]", f.read())
+        sizes = []
+        for box in boxes:
+            x0, y0, x1, y1 = (float(v) for v in box.split())
+            sizes.append((x1 - x0, y1 - y0))
+        if not sizes:
+            fail("the PDF names no page size")
+        upright, across = A4_POINTS, A4_POINTS[::-1]
+
+        def near(size, want):
+            return all(abs(a - b) <= A4_SLACK_POINTS for a, b in zip(size, want))
+        for size in sizes:
+            if not near(size, upright) and not near(size, across):
+                fail("a page of %.1f x %.1f pt is not A4" % size)
+        if not near(sizes[0], upright):
+            fail("the first page is not upright A4")
+        print("printed: %d A4 pages, %d across" % (len(sizes), sum(near(s, across) for s in sizes)))
         return 0
     fail("unknown check '%s'" % mode)
 
