@@ -26,7 +26,8 @@ void AppendMarkupText(std::string& out, std::string_view text, bool quotes);
 void AppendFixed(std::string& out, double value, int decimals);
 
 // Writes elements into `out`. Start opens an element; Attribute may follow
-// until the first Text, Raw or child; End closes the innermost open one.
+// until the first Text, Raw or child; End closes the innermost open one
+// (there must be one).
 // The writer appends only: the caller owns the string.
 class MarkupWriter {
 public:

@@ -105,10 +105,11 @@ std::string Shortened(const std::string& utf8, std::size_t count)
     return utf8.substr(0, at) + "\xE2\x80\xA6";
 }
 
+// The shortest exact text of a finite `value`.
 std::string ShortestText(double value)
 {
     char text[kShortestNumberSize];
-    return std::string(text, WriteShortestNumber(text, std::isfinite(value) ? value : 0.0));
+    return std::string(text, WriteShortestNumber(text, value));
 }
 
 std::string CodeText(const std::string& code)
@@ -268,9 +269,11 @@ void WritePoints(MarkupWriter& svg, const Plan& plan, const PlanModel& model)
         svg.Attribute("data-code", Utf8(point.point->code));
         svg.Start("title");
         const PointCoordinates& at = point.point->at;
-        svg.Text(Utf8(point.point->name) + " " + CodeText(point.point->code) + " from " +
-                 Utf8(point.point->station) + ": E " + ShortestText(at.easting) + " N " +
-                 ShortestText(at.northing) + " H " + ShortestText(at.height) + " " + model.unit);
+        std::string tip = Utf8(point.point->name) + " " + CodeText(point.point->code) +
+                          " from " + Utf8(point.point->station) + ": E " +
+                          ShortestText(at.easting) + " N " + ShortestText(at.northing);
+        if (std::isfinite(at.height)) tip += " H " + ShortestText(at.height);
+        svg.Text(tip + " " + model.unit);
         svg.End();
         svg.End();
         svg.Newline();
@@ -349,15 +352,15 @@ LabelBox MarkerBox(double x, double y, double radius)
     return {x - radius, y - radius, x + radius, y + radius};
 }
 
-// Places the labels: stations first, then points in download order; every
-// marker is kept free of text. Returns the labels and counts those left out.
+// Places the labels: stations first, kept clear only of the station
+// markers, so a station keeps its name among crowded points; then the
+// points in download order, kept clear of every marker and label. Returns
+// the labels and counts those left out.
 std::vector<Label> PlaceLabels(const Plan& plan, std::size_t& leftOut)
 {
     LabelGrid grid(kPlotLeft, kPlotTop, kPlotWidth, kPlotHeight, kLabelCell);
     for (const DrawnStation& station : plan.stations)
         grid.Take(MarkerBox(station.x, station.y, kStationRadius));
-    for (const DrawnPoint& point : plan.points)
-        grid.Take(MarkerBox(point.x, point.y, kPointRadius));
     std::vector<Label> labels;
     leftOut = 0;
     const double stationSizes[] = {kStationLabelSize, kSmallStationLabelSize};
@@ -370,6 +373,8 @@ std::vector<Label> PlaceLabels(const Plan& plan, std::size_t& leftOut)
         else
             ++leftOut;
     }
+    for (const DrawnPoint& point : plan.points)
+        grid.Take(MarkerBox(point.x, point.y, kPointRadius));
     for (const DrawnPoint& point : plan.points) {
         if (PlaceLabel(grid, Utf8(point.point->name), point.x, point.y, kPointRadius, pointSizes,
                        2, false, label))
@@ -427,7 +432,7 @@ void WriteNorthArrow(MarkupWriter& svg)
     WriteText(svg, kPanelMiddle, kNorthArrowTop + kPanelTextSize, kPanelTextSize + 2.0, "N",
               "middle");
     svg.Start("path");
-    const std::string left = [&] {
+    const std::string arrow = [&] {
         std::string d = "M";
         AppendFixed(d, kPanelMiddle, 2);
         d += ',';
@@ -447,7 +452,7 @@ void WriteNorthArrow(MarkupWriter& svg)
         d += 'Z';
         return d;
     }();
-    svg.Attribute("d", left);
+    svg.Attribute("d", arrow);
     svg.Attribute("fill", "#000000");
     svg.End();
     svg.End();

@@ -8,9 +8,11 @@
 // of the codes. Labels that would overlap are drawn smaller or left out.
 //
 // Every marker is an element of its own with class="point" or
-// class="station", data-name="<name>", and its centre in its x and y
-// attributes: no element of the picture carries a transform. The same
-// model always gives the same bytes.
+// class="station", data-name="<name>" (points also data-code="<code>"), and
+// its centre in its x and y attributes: no element of the picture carries a
+// transform. Names and codes are the record's bytes as Latin-1, written as
+// UTF-8. A point's sight line starts at the first located station of its
+// station's name. The same model always gives the same bytes.
 
 #include <string>
 #include <string_view>

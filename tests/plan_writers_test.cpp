@@ -420,6 +420,20 @@ TEST(PlanViewTest, CrowdedLabelsNeverOverlap)
     EXPECT_EQ(OfClass(svg, "point").size(), 301u);
 }
 
+TEST(PlanViewTest, StationsKeepTheirNamesAmongCrowdedPoints)
+{
+    PlanModel model;
+    model.stations.push_back(Station("S7", 0.0, 0.0));
+    model.points.push_back(Point("S7", "far", "", 100.0, 100.0));
+    for (int i = 0; i < 400; ++i) {
+        const std::string name = "P" + std::to_string(i);
+        model.points.push_back(Point("S7", name.c_str(), "", (i % 20) * 0.5 - 5.0, (i / 20) * 0.5 - 5.0));
+    }
+    const std::string svg = Svg(model);
+    const std::size_t labels = svg.find("class=\"labels\"");
+    EXPECT_NE(svg.find("font-weight=\"bold\">S7</text>", labels), std::string::npos);
+}
+
 TEST(PlanViewTest, SpacedLabelsAreAllShown)
 {
     PlanModel model = SmallSurvey();
