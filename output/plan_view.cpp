@@ -41,6 +41,9 @@ constexpr double kSubtitleBaseline = 44.0;
 constexpr double kTitleSize = 18.0;
 constexpr double kSubtitleSize = 12.0;
 constexpr double kPanelTextSize = 12.0;
+// Characters of the title that fit across the picture; a longer one ends
+// in an ellipsis.
+constexpr std::size_t kTitleChars = 90;
 
 // Markers: half their size, in picture units.
 constexpr double kPointRadius = 4.0;
@@ -583,7 +586,8 @@ void WriteTitle(MarkupWriter& svg, const PlanModel& model)
     svg.Attribute("y", kTitleBaseline);
     svg.Attribute("font-size", kTitleSize, 1);
     svg.Attribute("font-weight", "bold");
-    svg.Text(model.title.empty() ? std::string("Plan view") : "Plan view of " + model.title);
+    svg.Text(Shortened(model.title.empty() ? std::string("Plan view") : "Plan view of " + model.title,
+                       kTitleChars));
     svg.End();
     svg.Newline();
     if (model.coordinatesAssumed) {

@@ -357,6 +357,16 @@ TEST(PlanViewTest, AssumedCoordinatesAreNamedInTheTitle)
               std::string::npos);
 }
 
+TEST(PlanViewTest, LongTitleEndsInAnEllipsisWithinThePicture)
+{
+    PlanModel model = SmallSurvey();
+    model.title = std::string(200, 'x');
+    const std::string svg = Svg(model);
+    // "Plan view of " and 76 of the x, then the ellipsis: 90 characters.
+    EXPECT_NE(svg.find(">Plan view of " + std::string(76, 'x') + "\xE2\x80\xA6</text>"),
+              std::string::npos);
+}
+
 TEST(PlanViewTest, NothingLocatedSaysSo)
 {
     PlanModel model;
