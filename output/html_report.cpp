@@ -1,0 +1,282 @@
+#include "html_report.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "markup_writer.h"
+#include "plan_view.h"
+#include "text_encoding.h"
+
+namespace r326 {
+
+namespace {
+
+// Decimals: coordinates and distances to 0.1 mm, angles to 0.1 mgon,
+// residuals to 0.1 mm.
+constexpr int kLengthDecimals = 4;
+constexpr int kAngleDecimals = 4;
+constexpr int kResidualDecimals = 1;
+
+constexpr const char* kStyle = R"(
+body { font-family: "DejaVu Sans", "Liberation Sans", Arial, sans-serif; color: #111;
+       margin: 1.5em; font-size: 11pt; line-height: 1.35; }
+h1 { font-size: 1.5em; margin: 0 0 0.3em; }
+h2 { font-size: 1.15em; margin: 1.4em 0 0.5em; border-bottom: 1px solid #999; }
+p.assumed { color: #a00000; font-weight: bold; }
+.plan svg { display: block; width: 100%; height: auto; max-width: 1100px;
+            border: 1px solid #ccc; }
+table { border-collapse: collapse; font-size: 9.5pt; }
+th, td { border: 1px solid #bbb; padding: 2px 6px; text-align: left; vertical-align: top; }
+thead th { background: #e8e8e8; }
+tbody tr:nth-child(even) { background: #f6f6f6; }
+td.n { text-align: right; white-space: nowrap; font-variant-numeric: tabular-nums; }
+td.unknown { color: #888; }
+ul.diagnostics { font-family: "DejaVu Sans Mono", "Liberation Mono", monospace;
+                 font-size: 9.5pt; padding-left: 1.2em; }
+details { margin: 0.4em 0; }
+summary { cursor: pointer; font-weight: bold; }
+@page { size: A4; margin: 12mm; }
+@page records { size: A4 landscape; margin: 10mm; }
+@media print {
+  #records { page: records; }
+  details::details-content { content-visibility: visible; display: block; }
+  summary { list-style: none; font-size: 8pt; }
+  body { margin: 0; font-size: 9pt; }
+  .plan { break-after: page; }
+  .plan svg { max-width: none; border: none; }
+  table { font-size: 7pt; }
+  th, td { padding: 1px 3px; }
+  thead { display: table-header-group; }
+  tr { break-inside: avoid; }
+  h2 { break-after: avoid; }
+  * { print-color-adjust: exact; -webkit-print-color-adjust: exact; }
+}
+)";
+
+std::string Utf8(const std::string& recordBytes)
+{
+    return FieldAsUtf8(recordBytes.data(), recordBytes.size());
+}
+
+void NumberCell(MarkupWriter& html, bool known, double value, int decimals)
+{
+    html.Start("td");
+    if (known && std::isfinite(value)) {
+        html.Attribute("class", "n");
+        std::string text;
+        AppendFixed(text, value, decimals);
+        html.Text(text);
+    } else {
+        html.Attribute("class", "n unknown");
+    }
+    html.End();
+}
+
+void TextCell(MarkupWriter& html, const std::string& utf8) { html.Element("td", utf8); }
+
+void HeaderRow(MarkupWriter& html, std::initializer_list<const char*> names)
+{
+    html.Start("thead");
+    html.Start("tr");
+    for (const char* name : names) html.Element("th", name);
+    html.End();
+    html.End();
+    html.Newline();
+}
+
+void WriteStations(MarkupWriter& html, const PlanModel& model)
+{
+    html.Element("h2", "Stations");
+    html.Newline();
+    if (model.stations.empty()) {
+        html.Element("p", "The download holds no station.");
+        html.Newline();
+        return;
+    }
+    html.Start("table");
+    html.Attribute("id", "stations");
+    html.Newline();
+    HeaderRow(html, {"Station", "Code", "Easting", "Northing", "Height", "Orientation (gon)",
+                     "SD (gon)", "Backsights", "Max residual (mm)", "Source"});
+    html.Start("tbody");
+    html.Newline();
+    for (const PlanStation& station : model.stations) {
+        html.Start("tr");
+        html.Attribute("data-name", Utf8(station.name));
+        TextCell(html, Utf8(station.name));
+        TextCell(html, Utf8(station.code));
+        const bool located = station.mark.known;
+        NumberCell(html, located, station.mark.easting, kLengthDecimals);
+        NumberCell(html, located, station.mark.northing, kLengthDecimals);
+        NumberCell(html, located, station.mark.height, kLengthDecimals);
+        NumberCell(html, station.orientation.known, station.orientation.value, kAngleDecimals);
+        NumberCell(html, station.orientationSd.known, station.orientationSd.value,
+                   kAngleDecimals);
+        std::string backsights = std::to_string(station.backsightCount);
+        for (std::size_t i = 0; i < station.backsights.size(); ++i)
+            backsights += (i == 0 ? ": " : ", ") + Utf8(station.backsights[i]);
+        TextCell(html, backsights);
+        NumberCell(html, station.maxResidualMm.known, station.maxResidualMm.value,
+                   kResidualDecimals);
+        TextCell(html, station.source);
+        html.End();
+        html.Newline();
+    }
+    html.End();
+    html.End();
+    html.Newline();
+}
+
+void WriteDiagnostics(MarkupWriter& html, const PlanModel& model)
+{
+    html.Element("h2", "Diagnostics");
+    html.Newline();
+    if (model.diagnostics.empty()) {
+        html.Start("p");
+        html.Attribute("id", "diagnostics");
+        html.Text("No findings.");
+        html.End();
+        html.Newline();
+        return;
+    }
+    html.Start("ul");
+    html.Attribute("id", "diagnostics");
+    html.Attribute("class", "diagnostics");
+    html.Newline();
+    for (const std::string& line : model.diagnostics) {
+        html.Element("li", line);
+        html.Newline();
+    }
+    html.End();
+    html.Newline();
+}
+
+void RecordRow(MarkupWriter& html, const PlanPoint& point, std::size_t number)
+{
+    const PlanObservation& o = point.observation;
+    html.Start("tr");
+    NumberCell(html, true, static_cast<double>(number), 0);
+    TextCell(html, Utf8(point.station));
+    TextCell(html, Utf8(point.name));
+    TextCell(html, Utf8(point.code));
+    TextCell(html, point.backsight ? "yes" : "");
+    const double values[] = {o.instHeight, o.targetHeight, o.slopeDist,  o.zenithAngle,
+                             o.horizDist,  o.horizAngle,   o.vertDist};
+    for (const double value : values) NumberCell(html, true, value, kLengthDecimals);
+    NumberCell(html, point.at.known, point.at.easting, kLengthDecimals);
+    NumberCell(html, point.at.known, point.at.northing, kLengthDecimals);
+    NumberCell(html, point.at.known, point.at.height, kLengthDecimals);
+    html.End();
+    html.Newline();
+}
+
+// One table of records [first, last).
+void RecordTable(MarkupWriter& html, const PlanModel& model, std::size_t first, std::size_t last)
+{
+    html.Start("table");
+    html.Attribute("class", "records");
+    html.Newline();
+    HeaderRow(html, {"#", "Station", "Point", "Code", "Backsight", "InstHeight", "TargetHeight",
+                     "SlopeDist", "ZenithAngle", "HorizDist", "HorizAngle", "VertDist", "Easting",
+                     "Northing", "Height"});
+    html.Start("tbody");
+    html.Newline();
+    for (std::size_t i = first; i < last; ++i) RecordRow(html, model.points[i], i + 1);
+    html.End();
+    html.End();
+    html.Newline();
+}
+
+void WriteRecords(MarkupWriter& html, const PlanModel& model)
+{
+    const std::size_t count = model.points.size();
+    html.Element("h2", "Records");
+    html.Newline();
+    html.Start("div");
+    html.Attribute("id", "records");
+    html.Newline();
+    if (count == 0) {
+        html.Element("p", "No records.");
+    } else if (count <= kRecordsShownOpen) {
+        RecordTable(html, model, 0, count);
+    } else {
+        for (std::size_t first = 0; first < count; first += kRecordsPerPage) {
+            const std::size_t last = std::min(count, first + kRecordsPerPage);
+            html.Start("details");
+            html.Element("summary", "Records " + std::to_string(first + 1) + " to " +
+                                        std::to_string(last) + " of " + std::to_string(count));
+            html.Newline();
+            RecordTable(html, model, first, last);
+            html.End();
+            html.Newline();
+        }
+    }
+    html.End();
+    html.Newline();
+}
+
+}  // namespace
+
+void WriteHtmlReport(const PlanModel& model, std::string& out)
+{
+    const std::string title =
+        model.title.empty() ? std::string("Survey report") : "Survey report: " + model.title;
+    out += "<!DOCTYPE html>\n";
+    MarkupWriter html(out, MarkupDialect::Html);
+    html.Start("html");
+    html.Attribute("lang", "en");
+    html.Newline();
+    html.Start("head");
+    html.Start("meta");
+    html.Attribute("charset", "utf-8");
+    html.End();
+    html.Start("meta");
+    html.Attribute("name", "viewport");
+    html.Attribute("content", "width=device-width, initial-scale=1");
+    html.End();
+    html.Newline();
+    html.Element("title", title);
+    html.Newline();
+    html.Start("style");
+    html.Raw(kStyle);
+    html.End();
+    html.End();
+    html.Newline();
+    html.Start("body");
+    html.Newline();
+    html.Element("h1", title);
+    html.Newline();
+    std::size_t located = 0;
+    for (const PlanPoint& point : model.points)
+        if (point.at.known) ++located;
+    html.Element("p", std::to_string(model.stations.size()) + " stations, " +
+                          std::to_string(model.points.size()) + " points, " +
+                          std::to_string(located) + " with coordinates.");
+    html.Newline();
+    if (model.coordinatesAssumed) {
+        html.Start("p");
+        html.Attribute("class", "assumed");
+        html.Text("Coordinates assumed: first station at 0,0, orientation 0.");
+        html.End();
+        html.Newline();
+    }
+    html.Start("section");
+    html.Attribute("class", "plan");
+    html.Newline();
+    html.Element("h2", "Plan");
+    html.Newline();
+    std::string svg;
+    WritePlanSvg(model, PlanEmbedding::Html, svg);
+    html.Raw(svg);
+    html.End();
+    html.Newline();
+    WriteStations(html, model);
+    WriteDiagnostics(html, model);
+    WriteRecords(html, model);
+    html.End();
+    html.Newline();
+    html.End();
+    html.Newline();
+}
+
+}  // namespace r326

@@ -1,0 +1,70 @@
+#pragma once
+// What the plan view and the report show: the stations and points of one
+// download with their coordinates, the stations' orientation and backsights,
+// and the download's diagnostics. Plain values, filled by the host (or by
+// PlanWriter from the records as they arrive); the writers read it only.
+//
+// Texts: names and codes are record bytes (each byte a Latin-1 character);
+// every other text (title, source, diagnostics) is UTF-8, and a byte that is
+// not valid UTF-8 there is shown as its Latin-1 character.
+
+#include <string>
+#include <vector>
+
+#include "point_coordinates.h"
+
+namespace r326 {
+
+// A number the survey may or may not have found.
+struct KnownValue {
+    bool known = false;
+    double value = 0.0;
+};
+
+// A station in download order. Only `name` is needed; unknown values stay
+// blank in the report.
+struct PlanStation {
+    std::string name;              // record bytes
+    std::string code;              // record bytes
+    PointCoordinates mark;         // its ground mark; known false when not located
+    KnownValue orientation;        // gon, added to the horizontal angles
+    KnownValue orientationSd;      // gon, sample deviation of the backsights' orientations
+    int backsightCount = 0;        // backsights observed from the station
+    KnownValue maxResidualMm;      // largest backsight residual as a transverse offset, mm
+    std::string source;            // where its coordinates came from: given, control, traverse, ...
+    std::vector<std::string> backsights;  // names of the backsight targets (record bytes)
+};
+
+// The observation of a point as its record holds it.
+struct PlanObservation {
+    double instHeight = 0.0;    // InstHeight
+    double targetHeight = 0.0;  // TargetHeight
+    double slopeDist = 0.0;     // SlopeDist
+    double zenithAngle = 0.0;   // ZenithAngle, gon
+    double horizDist = 0.0;     // HorizDist
+    double horizAngle = 0.0;    // HorizAngle, gon
+    double vertDist = 0.0;      // VertDist
+};
+
+// One observed point, one per record, in download order.
+struct PlanPoint {
+    std::string station;          // StaName, record bytes
+    std::string name;             // PtName, record bytes
+    std::string code;             // the code in effect for the point, record bytes
+    PointCoordinates at;          // known false when its station is not located
+    bool backsight = false;       // a sight to a known mark, drawn to stand out
+    PlanObservation observation;
+};
+
+struct PlanModel {
+    std::string title;                     // e.g. the download's file name
+    std::string unit = "m";                // unit of the coordinates, shown on the scale bar
+    // True when no coordinates were given and the first station was put at
+    // 0,0 with orientation 0: the plot's title says so.
+    bool coordinatesAssumed = false;
+    std::vector<PlanStation> stations;     // download order
+    std::vector<PlanPoint> points;         // download order
+    std::vector<std::string> diagnostics;  // one finding per line, as stderr shows it
+};
+
+}  // namespace r326

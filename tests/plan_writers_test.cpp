@@ -1,0 +1,660 @@
+// The plan view, the report page and their markup writer: text rules,
+// the mapping of coordinates onto the picture, label placement, and the
+// record writer that gathers them.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <map>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "case_name.h"
+#include "exit_codes.h"
+#include "html_report.h"
+#include "label_grid.h"
+#include "markup_writer.h"
+#include "plan_view.h"
+#include "plan_writer.h"
+
+namespace r326 {
+
+namespace {
+
+// ---- markup text ----------------------------------------------------------
+
+struct TextCase {
+    const char* name;
+    std::string input;
+    bool quotes;
+    std::string expected;
+};
+R326_PRINT_ROW_BY_NAME(TextCase)
+
+const TextCase kTextCases[] = {
+    {"Plain", "ST01", false, "ST01"},
+    {"Ampersand", "A&B", false, "A&amp;B"},
+    {"AngleBrackets", "<x>", false, "&lt;x&gt;"},
+    {"QuoteInText", "a\"b", false, "a\"b"},
+    {"QuoteInAttribute", "a\"b", true, "a&quot;b"},
+    {"Latin1Byte", "caf\xE9", false, "caf\xC3\xA9"},
+    {"ValidUtf8Passes", "caf\xC3\xA9", false, "caf\xC3\xA9"},
+    {"FourByteUtf8Passes", "\xF0\x9F\x93\x90", false, "\xF0\x9F\x93\x90"},
+    {"CutSequenceIsLatin1", "a\xC3", false, "a\xC3\x83"},
+    {"OverlongIsLatin1", "\xC0\xAF", false, "\xC3\x80\xC2\xAF"},
+    {"SurrogateIsLatin1", "\xED\xA0\x80", false, "\xC3\xAD\xC2\xA0\xC2\x80"},
+    {"ControlIsReplaced", "a\x01" "b", false, "a\xEF\xBF\xBD" "b"},
+    {"TabAndLineEndStay", "a\tb\n", false, "a\tb\n"},
+    {"NulIsReplaced", std::string("a\0b", 3), false, "a\xEF\xBF\xBD" "b"},
+};
+
+class MarkupTextTest : public testing::TestWithParam<TextCase> {};
+
+TEST_P(MarkupTextTest, IsWellFormedUtf8)
+{
+    std::string out;
+    AppendMarkupText(out, GetParam().input, GetParam().quotes);
+    EXPECT_EQ(out, GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, MarkupTextTest, testing::ValuesIn(kTextCases), CaseName());
+
+struct FixedCase {
+    const char* name;
+    double value;
+    int decimals;
+    const char* expected;
+};
+R326_PRINT_ROW_BY_NAME(FixedCase)
+
+const FixedCase kFixedCases[] = {
+    {"TwoDecimals", 123.456, 2, "123.46"},
+    {"PadsWithZeros", 7.0, 2, "7.00"},
+    {"NoDecimals", 1100.0, 0, "1100"},
+    {"Negative", -45.125, 1, "-45.1"},
+    {"NegativeZeroHasNoSign", -0.0, 2, "0.00"},
+    {"RoundsToZeroWithoutSign", -0.001, 2, "0.00"},
+    {"Large", 1e21, 2, "1000000000000000000000.00"},
+    {"NotFinite", std::numeric_limits<double>::quiet_NaN(), 2, "0"},
+    {"Infinite", std::numeric_limits<double>::infinity(), 2, "0"},
+};
+
+class FixedTest : public testing::TestWithParam<FixedCase> {};
+
+TEST_P(FixedTest, HasExactlyItsDecimals)
+{
+    std::string out;
+    AppendFixed(out, GetParam().value, GetParam().decimals);
+    EXPECT_EQ(out, GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Numbers, FixedTest, testing::ValuesIn(kFixedCases), CaseName());
+
+TEST(MarkupWriterTest, ClosesEmptyElementsAsTheDialectWants)
+{
+    for (const MarkupDialect dialect : {MarkupDialect::Xml, MarkupDialect::Html}) {
+        std::string out;
+        MarkupWriter markup(out, dialect);
+        markup.Start("p");
+        markup.Start("td");
+        markup.Attribute("class", "n");
+        markup.End();
+        markup.Start("meta");
+        markup.Attribute("x", 2.5);
+        markup.End();
+        markup.Element("b", "1 < 2");
+        markup.End();
+        EXPECT_EQ(out, dialect == MarkupDialect::Xml
+                           ? "<p><td class=\"n\"/><meta x=\"2.50\"/><b>1 &lt; 2</b></p>"
+                           : "<p><td class=\"n\"></td><meta x=\"2.50\"><b>1 &lt; 2</b></p>");
+    }
+}
+
+// ---- scale bar, mapping, label grid --------------------------------------
+
+struct ScaleBarCase {
+    const char* name;
+    double scale;      // picture units per unit of the data
+    double maxLength;  // picture units
+    double expected;   // units of the data
+};
+R326_PRINT_ROW_BY_NAME(ScaleBarCase)
+
+const ScaleBarCase kScaleBarCases[] = {
+    {"OneHundred", 1.0, 160.0, 100.0},
+    {"Fifty", 2.0, 160.0, 50.0},
+    {"Twenty", 6.0, 160.0, 20.0},
+    {"Ten", 15.0, 160.0, 10.0},
+    {"ExactFit", 1.6, 160.0, 100.0},
+    {"TwoHundred", 0.5, 160.0, 200.0},
+    {"Kilometres", 0.01, 160.0, 10000.0},
+    {"Millimetres", 40000.0, 160.0, 0.002},
+    {"NoScale", 0.0, 160.0, 0.0},
+    {"NegativeScale", -1.0, 160.0, 0.0},
+    {"InfiniteScale", std::numeric_limits<double>::infinity(), 160.0, 0.0},
+};
+
+class ScaleBarTest : public testing::TestWithParam<ScaleBarCase> {};
+
+TEST_P(ScaleBarTest, IsTheLongestRoundLengthThatFits)
+{
+    EXPECT_DOUBLE_EQ(ScaleBarLength(GetParam().scale, GetParam().maxLength), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, ScaleBarTest, testing::ValuesIn(kScaleBarCases), CaseName());
+
+PlanPoint Point(const char* station, const char* name, const char* code, double easting,
+                double northing, bool known = true)
+{
+    PlanPoint point;
+    point.station = station;
+    point.name = name;
+    point.code = code;
+    point.at = {known, easting, northing, 10.0};
+    return point;
+}
+
+PlanStation Station(const char* name, double easting, double northing, bool known = true)
+{
+    PlanStation station;
+    station.name = name;
+    station.code = "TP";
+    station.mark = {known, easting, northing, 10.0};
+    return station;
+}
+
+TEST(FitPlanTest, CentresTheSurveyOnOneScaleWithNorthUp)
+{
+    PlanModel model;
+    model.stations.push_back(Station("A", 1000.0, 2000.0));
+    model.points.push_back(Point("A", "1", "", 1200.0, 2010.0));
+    model.points.push_back(Point("A", "2", "", 5.0e6, -3.0e6, false));  // not located
+    const PlanMapping mapping = FitPlan(model);
+    EXPECT_DOUBLE_EQ(mapping.easting0, 1100.0);
+    EXPECT_DOUBLE_EQ(mapping.northing0, 2005.0);
+    // 200 units across a plot area of 820 less two margins of 40.
+    EXPECT_DOUBLE_EQ(mapping.scale, 3.7);
+    EXPECT_DOUBLE_EQ(mapping.X(1100.0), kPlotLeft + kPlotWidth / 2.0);
+    EXPECT_DOUBLE_EQ(mapping.Y(2005.0), kPlotTop + kPlotHeight / 2.0);
+    EXPECT_LT(mapping.Y(2010.0), mapping.Y(2000.0));  // north is up
+    EXPECT_DOUBLE_EQ(mapping.X(1200.0) - mapping.X(1000.0), mapping.Y(1900.0) - mapping.Y(2100.0));
+}
+
+TEST(FitPlanTest, TallSurveyIsFittedToTheHeight)
+{
+    PlanModel model;
+    model.points.push_back(Point("A", "1", "", 0.0, 0.0));
+    model.points.push_back(Point("A", "2", "", 10.0, 324.0));
+    // 324 units up a plot area of 728 less two margins of 40.
+    EXPECT_DOUBLE_EQ(FitPlan(model).scale, 2.0);
+}
+
+TEST(FitPlanTest, SinglePointAndNothingLocatedStayFinite)
+{
+    PlanModel single;
+    single.points.push_back(Point("A", "1", "", 500.0, 600.0));
+    const PlanMapping one = FitPlan(single);
+    EXPECT_DOUBLE_EQ(one.X(500.0), kPlotLeft + kPlotWidth / 2.0);
+    EXPECT_DOUBLE_EQ(one.scale, 648.0);  // a spread of one unit
+
+    PlanModel none;
+    none.points.push_back(Point("A", "1", "", std::nan(""), 600.0));
+    const PlanMapping empty = FitPlan(none);
+    EXPECT_DOUBLE_EQ(empty.scale, 1.0);
+    EXPECT_DOUBLE_EQ(empty.easting0, 0.0);
+}
+
+TEST(LabelGridTest, BoxesOnlyWhereNothingIsYet)
+{
+    LabelGrid grid(0.0, 0.0, 100.0, 50.0, 2.0);
+    const LabelBox first{10.0, 10.0, 30.0, 20.0};
+    EXPECT_TRUE(grid.IsFree(first));
+    grid.Take(first);
+    EXPECT_FALSE(grid.IsFree(first));
+    EXPECT_FALSE(grid.IsFree({29.0, 19.0, 40.0, 25.0}));  // overlaps a corner
+    EXPECT_TRUE(grid.IsFree({33.0, 10.0, 50.0, 20.0}));   // beside it, a cell apart
+    EXPECT_TRUE(grid.IsFree({10.0, 23.0, 30.0, 30.0}));   // below it
+    EXPECT_FALSE(grid.IsFree({90.0, 10.0, 101.0, 20.0}));  // crosses the right edge
+    EXPECT_FALSE(grid.IsFree({10.0, -1.0, 20.0, 5.0}));    // crosses the top
+    EXPECT_FALSE(grid.IsFree({std::nan(""), 1.0, 5.0, 5.0}));
+    grid.Take({-50.0, 40.0, 5.0, 80.0});  // partly outside: the inside part is taken
+    EXPECT_FALSE(grid.IsFree({0.0, 41.0, 4.0, 45.0}));
+}
+
+// ---- the plan view -------------------------------------------------------
+
+using Attributes = std::map<std::string, std::string>;
+
+// The start tags of `svg` with their attributes (values as written).
+std::vector<std::pair<std::string, Attributes>> StartTags(const std::string& svg)
+{
+    static const std::regex tag(R"(<([a-zA-Z]+)((?:\s+[a-zA-Z0-9:-]+="[^"]*")*)\s*/?>)");
+    static const std::regex attribute(R"(([a-zA-Z0-9:-]+)="([^"]*)\")");
+    std::vector<std::pair<std::string, Attributes>> tags;
+    for (auto it = std::sregex_iterator(svg.begin(), svg.end(), tag); it != std::sregex_iterator(); ++it) {
+        Attributes attributes;
+        const std::string list = (*it)[2];
+        for (auto a = std::sregex_iterator(list.begin(), list.end(), attribute);
+             a != std::sregex_iterator(); ++a)
+            attributes[(*a)[1]] = (*a)[2];
+        tags.emplace_back((*it)[1], attributes);
+    }
+    return tags;
+}
+
+std::vector<Attributes> OfClass(const std::string& svg, const std::string& name)
+{
+    std::vector<Attributes> found;
+    for (const auto& [tag, attributes] : StartTags(svg)) {
+        const auto it = attributes.find("class");
+        if (it != attributes.end() && it->second == name) found.push_back(attributes);
+    }
+    return found;
+}
+
+std::string Svg(const PlanModel& model)
+{
+    std::string out;
+    WritePlanSvg(model, PlanEmbedding::File, out);
+    return out;
+}
+
+std::size_t Count(const std::string& text, const std::string& part)
+{
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
+PlanModel SmallSurvey()
+{
+    PlanModel model;
+    model.stations.push_back(Station("A", 1000.0, 2000.0));
+    model.stations.push_back(Station("B", 1050.0, 1980.0));
+    model.stations.push_back(Station("C", 0.0, 0.0, false));
+    model.points.push_back(Point("A", "P1", "KERB", 1020.0, 2030.0));
+    model.points.push_back(Point("A", "P2", "TRE", 980.0, 1990.0));
+    model.points.push_back(Point("B", "P3", "KERB", 1060.0, 1960.0));
+    model.points.push_back(Point("C", "P4", "TRE", 0.0, 0.0, false));
+    return model;
+}
+
+TEST(PlanViewTest, MarkersSitWhereTheirCoordinatesMapTo)
+{
+    const PlanModel model = SmallSurvey();
+    const std::string svg = Svg(model);
+    const PlanMapping mapping = FitPlan(model);
+    const std::vector<Attributes> points = OfClass(svg, "point");
+    ASSERT_EQ(points.size(), 3u);  // P4's station has no coordinates
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        EXPECT_EQ(points[i].at("data-name"), model.points[i].name);
+        EXPECT_NEAR(std::stod(points[i].at("x")), mapping.X(model.points[i].at.easting), 0.005);
+        EXPECT_NEAR(std::stod(points[i].at("y")), mapping.Y(model.points[i].at.northing), 0.005);
+    }
+    const std::vector<Attributes> stations = OfClass(svg, "station");
+    ASSERT_EQ(stations.size(), 2u);
+    EXPECT_EQ(stations[1].at("data-name"), "B");
+    EXPECT_NEAR(std::stod(stations[1].at("x")), mapping.X(1050.0), 0.005);
+    EXPECT_NEAR(std::stod(stations[1].at("y")), mapping.Y(1980.0), 0.005);
+    EXPECT_EQ(svg.find("transform"), std::string::npos);
+    // The root carries the mapping for tools.
+    const Attributes root = StartTags(svg).front().second;
+    EXPECT_DOUBLE_EQ(std::stod(root.at("data-scale")), mapping.scale);
+    EXPECT_DOUBLE_EQ(std::stod(root.at("data-easting0")), mapping.easting0);
+    EXPECT_DOUBLE_EQ(std::stod(root.at("data-northing0")), mapping.northing0);
+}
+
+TEST(PlanViewTest, CodesAreToldApartAndCountedInTheLegend)
+{
+    const std::string svg = Svg(SmallSurvey());
+    const std::vector<Attributes> points = OfClass(svg, "point");
+    // KERB, TRE, KERB: same code, same symbol and colour; another code, another.
+    EXPECT_EQ(points[0].at("href") + points[0].at("fill"), points[2].at("href") + points[2].at("fill"));
+    EXPECT_NE(points[0].at("href"), points[1].at("href"));
+    EXPECT_NE(points[0].at("fill"), points[1].at("fill"));
+    EXPECT_NE(svg.find(">KERB (2)</text>"), std::string::npos);
+    EXPECT_NE(svg.find(">TRE (1)</text>"), std::string::npos);
+    EXPECT_NE(svg.find("1 points without coordinates"), std::string::npos);
+}
+
+TEST(PlanViewTest, BacksightsAreDrawnApartFromSights)
+{
+    PlanModel model = SmallSurvey();
+    model.points[1].backsight = true;
+    const std::string svg = Svg(model);
+    const std::size_t sights = svg.find("class=\"sights\"");
+    const std::size_t backsights = svg.find("class=\"backsights\"");
+    ASSERT_NE(backsights, std::string::npos);
+    const std::string inBacksights = svg.substr(backsights, svg.find("</g>", backsights) - backsights);
+    const std::string inSights = svg.substr(sights, svg.find("</g>", sights) - sights);
+    EXPECT_EQ(Count(inBacksights, "<line"), 1u);
+    EXPECT_EQ(Count(inSights, "<line"), 2u);
+    EXPECT_NE(inBacksights.find("stroke-dasharray"), std::string::npos);
+}
+
+TEST(PlanViewTest, NamesAreUtf8AndEscaped)
+{
+    PlanModel model;
+    model.stations.push_back(Station("S<1>", 0.0, 0.0));
+    model.points.push_back(Point("S<1>", "A&\xE9\"", "K\xE4", 5.0, 5.0));
+    const std::string svg = Svg(model);
+    EXPECT_EQ(OfClass(svg, "point").at(0).at("data-name"), "A&amp;\xC3\xA9&quot;");
+    EXPECT_EQ(OfClass(svg, "station").at(0).at("data-name"), "S&lt;1&gt;");
+    EXPECT_NE(svg.find(">K\xC3\xA4 (1)</text>"), std::string::npos);
+}
+
+TEST(PlanViewTest, AssumedCoordinatesAreNamedInTheTitle)
+{
+    PlanModel model = SmallSurvey();
+    EXPECT_EQ(Svg(model).find("Coordinates assumed"), std::string::npos);
+    model.coordinatesAssumed = true;
+    EXPECT_NE(Svg(model).find("Coordinates assumed: first station at 0,0, orientation 0"),
+              std::string::npos);
+}
+
+TEST(PlanViewTest, LongTitleEndsInAnEllipsisWithinThePicture)
+{
+    PlanModel model = SmallSurvey();
+    model.title = std::string(200, 'x');
+    const std::string svg = Svg(model);
+    // "Plan view of " and 76 of the x, then the ellipsis: 90 characters.
+    EXPECT_NE(svg.find(">Plan view of " + std::string(76, 'x') + "\xE2\x80\xA6</text>"),
+              std::string::npos);
+}
+
+TEST(PlanViewTest, NothingLocatedSaysSo)
+{
+    PlanModel model;
+    model.points.push_back(Point("A", "1", "", 0.0, 0.0, false));
+    const std::string svg = Svg(model);
+    EXPECT_NE(svg.find("No station or point has coordinates"), std::string::npos);
+    EXPECT_TRUE(OfClass(svg, "point").empty());
+}
+
+// `count` points on a ring of 60 units around 0,0 and one far out: spaced
+// out for a few, crowded for many.
+PlanModel Ring(int count, int codes)
+{
+    PlanModel model;
+    model.stations.push_back(Station("S", 0.0, 0.0));
+    model.points.push_back(Point("S", "far", "", 100.0, 100.0));
+    for (int i = 0; i < count; ++i) {
+        const double angle = 6.283185307179586 * i / count;
+        const std::string name = "P" + std::to_string(i);
+        const std::string code = "C" + std::to_string(i % codes);
+        model.points.push_back(Point("S", name.c_str(), code.c_str(), 60.0 * std::cos(angle),
+                                     60.0 * std::sin(angle)));
+    }
+    return model;
+}
+
+struct Box {
+    double left, top, right, bottom;
+};
+
+// The boxes of the labels, at 0.6 em a character (the labels' monospace).
+std::vector<Box> LabelBoxes(const std::string& svg)
+{
+    std::vector<Box> boxes;
+    static const std::regex text(
+        R"re(<text x="([-0-9.]+)" y="([-0-9.]+)" font-size="([0-9.]+)"[^>]*>([^<]*)</text>)re");
+    const std::size_t labels = svg.find("class=\"labels\"");
+    const std::string part = svg.substr(labels, svg.find("</g>", labels) - labels);
+    for (auto it = std::sregex_iterator(part.begin(), part.end(), text); it != std::sregex_iterator(); ++it) {
+        const double x = std::stod((*it)[1]), y = std::stod((*it)[2]), size = std::stod((*it)[3]);
+        const double width = 0.6 * size * static_cast<double>((*it)[4].length());
+        boxes.push_back({x, y - 0.8 * size, x + width, y + 0.25 * size});
+    }
+    return boxes;
+}
+
+TEST(PlanViewTest, CrowdedLabelsNeverOverlap)
+{
+    const std::string svg = Svg(Ring(300, 5));
+    const std::vector<Box> boxes = LabelBoxes(svg);
+    ASSERT_GT(boxes.size(), 10u);
+    EXPECT_LT(boxes.size(), 302u);  // some are left out ...
+    EXPECT_NE(svg.find("labels left out where crowded"), std::string::npos);  // ... and it says so
+    for (std::size_t i = 0; i < boxes.size(); ++i)
+        for (std::size_t j = i + 1; j < boxes.size(); ++j) {
+            const bool apart = boxes[i].right <= boxes[j].left || boxes[j].right <= boxes[i].left ||
+                               boxes[i].bottom <= boxes[j].top || boxes[j].bottom <= boxes[i].top;
+            ASSERT_TRUE(apart) << "labels " << i << " and " << j << " overlap";
+        }
+    // Every point keeps its marker, labelled or not.
+    EXPECT_EQ(OfClass(svg, "point").size(), 301u);
+}
+
+TEST(PlanViewTest, StationsKeepTheirNamesAmongCrowdedPoints)
+{
+    PlanModel model;
+    model.stations.push_back(Station("S7", 0.0, 0.0));
+    model.points.push_back(Point("S7", "far", "", 100.0, 100.0));
+    for (int i = 0; i < 400; ++i) {
+        const std::string name = "P" + std::to_string(i);
+        model.points.push_back(Point("S7", name.c_str(), "", (i % 20) * 0.5 - 5.0, (i / 20) * 0.5 - 5.0));
+    }
+    const std::string svg = Svg(model);
+    const std::size_t labels = svg.find("class=\"labels\"");
+    EXPECT_NE(svg.find("font-weight=\"bold\">S7</text>", labels), std::string::npos);
+}
+
+TEST(PlanViewTest, SpacedLabelsAreAllShown)
+{
+    PlanModel model = SmallSurvey();
+    const std::string svg = Svg(model);
+    EXPECT_EQ(LabelBoxes(svg).size(), 5u);  // two stations and three points
+    EXPECT_EQ(svg.find("left out"), std::string::npos);
+}
+
+TEST(PlanViewTest, SameModelGivesTheSameBytes)
+{
+    const PlanModel model = Ring(200, 9);
+    EXPECT_EQ(Svg(model), Svg(model));
+}
+
+TEST(PlanViewTest, LegendOfManyCodesEndsWithTheirCount)
+{
+    const std::string svg = Svg(Ring(60, 60));
+    const std::regex more("and ([0-9]+) more codes");
+    std::smatch match;
+    ASSERT_TRUE(std::regex_search(svg, match, more));
+    const int shown = static_cast<int>(Count(svg, " (1)</text>"));
+    EXPECT_EQ(shown + std::stoi(match[1]), 61);  // the 60 ring codes and the far point's none
+}
+
+// ---- the report page ------------------------------------------------------
+
+std::string Page(const PlanModel& model)
+{
+    std::string out;
+    WriteHtmlReport(model, out);
+    return out;
+}
+
+TEST(HtmlReportTest, StationTableShowsWhatIsKnown)
+{
+    PlanModel model = SmallSurvey();
+    model.stations[0].orientation = {true, 399.98766};
+    model.stations[0].orientationSd = {true, 0.00123};
+    model.stations[0].backsightCount = 2;
+    model.stations[0].backsights = {"P1", "B&C"};
+    model.stations[0].maxResidualMm = {true, 3.26};
+    model.stations[0].source = "control";
+    const std::string page = Page(model);
+    const std::size_t table = page.find("<table id=\"stations\">");
+    ASSERT_NE(table, std::string::npos);
+    const std::string stations = page.substr(table, page.find("</table>", table) - table);
+    EXPECT_EQ(Count(stations, "<tr data-name="), 3u);
+    EXPECT_NE(stations.find("<td>A</td><td>TP</td><td class=\"n\">1000.0000</td>"
+                            "<td class=\"n\">2000.0000</td><td class=\"n\">10.0000</td>"
+                            "<td class=\"n\">399.9877</td><td class=\"n\">0.0012</td>"
+                            "<td>2: P1, B&amp;C</td><td class=\"n\">3.3</td><td>control</td>"),
+              std::string::npos);
+    // Station C has no coordinates: blank cells, not zeros.
+    EXPECT_NE(stations.find("<td>C</td><td>TP</td><td class=\"n unknown\"></td>"), std::string::npos);
+}
+
+TEST(HtmlReportTest, DiagnosticsAreListedEscaped)
+{
+    PlanModel model = SmallSurvey();
+    EXPECT_NE(Page(model).find("<p id=\"diagnostics\">No findings.</p>"), std::string::npos);
+    model.diagnostics = {"a.txt:7: warning: RTD:<abc> is not a number"};
+    EXPECT_NE(Page(model).find("<li>a.txt:7: warning: RTD:&lt;abc&gt; is not a number</li>"),
+              std::string::npos);
+}
+
+struct PagingCase {
+    const char* name;
+    int records;
+    std::size_t pages;  // collapsed pages
+    std::size_t rows;   // record rows in all
+};
+R326_PRINT_ROW_BY_NAME(PagingCase)
+
+const PagingCase kPagingCases[] = {
+    {"None", 0, 0, 0},
+    {"FewShownOpen", 100, 0, 100},
+    {"ManyCollapsed", 101, 1, 101},
+    {"OnePageFull", 250, 1, 250},
+    {"ThreePages", 501, 3, 501},
+};
+
+class RecordPagingTest : public testing::TestWithParam<PagingCase> {};
+
+TEST_P(RecordPagingTest, ManyRecordsAreCollapsedInPages)
+{
+    PlanModel model;
+    for (int i = 0; i < GetParam().records; ++i)
+        model.points.push_back(Point("A", "P", "", i, i, false));
+    const std::string page = Page(model);
+    const std::string records = page.substr(page.find("<div id=\"records\">"));
+    EXPECT_EQ(Count(records, "<details>"), GetParam().pages);
+    EXPECT_EQ(Count(records, "<tr><td class=\"n\">"), GetParam().rows);
+}
+
+INSTANTIATE_TEST_SUITE_P(Records, RecordPagingTest, testing::ValuesIn(kPagingCases), CaseName());
+
+TEST(HtmlReportTest, PageStandsAlone)
+{
+    const std::string page = Page(SmallSurvey());
+    EXPECT_EQ(page.rfind("<!DOCTYPE html>\n<html lang=\"en\">", 0), 0u);
+    EXPECT_EQ(page.find("<script"), std::string::npos);
+    EXPECT_EQ(page.find("<link"), std::string::npos);
+    EXPECT_EQ(page.find("src="), std::string::npos);
+    EXPECT_EQ(page.find("url("), std::string::npos);
+    // The only address is the SVG namespace, which nothing fetches.
+    EXPECT_EQ(Count(page, "http"), 1u);
+    EXPECT_NE(page.find("@page { size: A4"), std::string::npos);
+    EXPECT_EQ(Count(page, "<svg"), 1u);
+    EXPECT_EQ(OfClass(page, "point").size(), 3u);
+}
+
+// ---- the record writer ---------------------------------------------------
+
+ImpPolData Record(const char* station, const char* point)
+{
+    ImpPolData record{};
+    std::snprintf(record.StaName, sizeof record.StaName, "%s", station);
+    std::snprintf(record.StaCode, sizeof record.StaCode, "TP");
+    std::snprintf(record.PtName, sizeof record.PtName, "%s", point);
+    record.HorizDist = 12.5;
+    return record;
+}
+
+TEST(PlanWriterTest, GathersStationsAndPointsAsTheyArrive)
+{
+    PlanWriter writer({}, {});
+    const PointCoordinates located{true, 1.0, 2.0, 3.0};
+    const PointCoordinates unknown{};
+    const ImpPolData a1 = Record("A", "1"), a2 = Record("A", "2"), b3 = Record("B", "3"),
+                     a4 = Record("A", "4");
+    writer.Write({a1, "KERB", located});
+    writer.Write({a2, "TRE", located});
+    writer.Station({"A", "BM", {true, 10.0, 20.0, 30.0}});
+    writer.Write({b3, "", unknown});
+    writer.Station({"B", "TP", unknown});
+    writer.Station({"X", "", unknown});  // a station without records
+    writer.Write({a4, "EP", located});   // A set up a second time
+    writer.Station({"A", "BM", {true, 10.0, 20.0, 30.0}});
+    writer.MarkBacksight("A", "2");
+
+    const PlanModel& model = writer.Model();
+    ASSERT_EQ(model.stations.size(), 4u);
+    EXPECT_EQ(model.stations[0].name, "A");
+    EXPECT_EQ(model.stations[0].code, "BM");
+    EXPECT_TRUE(model.stations[0].mark.known);
+    EXPECT_DOUBLE_EQ(model.stations[0].mark.northing, 20.0);
+    EXPECT_EQ(model.stations[1].name, "B");
+    EXPECT_FALSE(model.stations[1].mark.known);
+    EXPECT_EQ(model.stations[2].name, "X");
+    EXPECT_EQ(model.stations[3].name, "A");
+    EXPECT_EQ(model.stations[3].backsights, std::vector<std::string>{"2"});
+    EXPECT_TRUE(model.stations[0].backsights.empty());
+    ASSERT_EQ(model.points.size(), 4u);
+    EXPECT_EQ(model.points[1].name, "2");
+    EXPECT_EQ(model.points[1].code, "TRE");
+    EXPECT_TRUE(model.points[1].backsight);
+    EXPECT_FALSE(model.points[0].backsight);
+    EXPECT_DOUBLE_EQ(model.points[1].at.easting, 1.0);
+    EXPECT_DOUBLE_EQ(model.points[1].observation.horizDist, 12.5);
+    EXPECT_FALSE(model.points[2].at.known);
+    EXPECT_EQ(model.points[3].station, "A");
+}
+
+std::string ReadBack(std::FILE* file)
+{
+    std::rewind(file);
+    std::string text;
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) text.append(buffer, n);
+    return text;
+}
+
+TEST(PlanWriterTest, FinishWritesThePlanAndThePage)
+{
+    std::FILE* plot = std::tmpfile();
+    std::FILE* report = std::tmpfile();
+    ASSERT_NE(plot, nullptr);
+    ASSERT_NE(report, nullptr);
+    PlanWriter writer({plot, "plan.svg"}, {report, "report.html"});
+    const ImpPolData record = Record("A", "1");
+    writer.Write({record, "KERB", {true, 5.0, 6.0, 7.0}});
+    writer.Station({"A", "BM", {true, 0.0, 0.0, 0.0}});
+    writer.AddDiagnostic("d.txt:3: warning: a cut block");
+    writer.Finish();
+    const std::string svg = ReadBack(plot);
+    const std::string page = ReadBack(report);
+    std::fclose(plot);
+    std::fclose(report);
+    EXPECT_EQ(svg.rfind("<?xml", 0), 0u);
+    EXPECT_EQ(OfClass(svg, "point").size(), 1u);
+    EXPECT_NE(page.find("d.txt:3: warning: a cut block"), std::string::npos);
+    EXPECT_NE(page.find("<table id=\"stations\">"), std::string::npos);
+}
+
+TEST(PlanWriterTest, OutputThatCannotBeWrittenFailsNamingIt)
+{
+    std::FILE* full = std::fopen("/dev/full", "wb");
+    if (full == nullptr) GTEST_SKIP() << "no /dev/full here";
+    PlanWriter writer({full, "plan.svg"}, {});
+    const ImpPolData record = Record("A", "1");
+    writer.Write({record, "", {true, 5.0, 6.0, 7.0}});
+    try {
+        writer.Finish();
+        ADD_FAILURE() << "Finish wrote to a full device";
+    } catch (const Failure& failure) {
+        EXPECT_EQ(failure.exitCode, kExitIoError);
+        EXPECT_NE(failure.message.find("cannot write 'plan.svg'"), std::string::npos);
+    }
+    std::fclose(full);
+}
+
+}  // namespace
+
+}  // namespace r326
