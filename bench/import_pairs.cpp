@@ -3,7 +3,7 @@
 // the other, the subject first in even pairs and second in odd ones, so
 // both sides see the same state of a shared, noisy machine; the report
 // takes the median of the per-pair ratios. Prints one JSON object a line:
-//   {"figure": F, "points": N, "repeats": K, "subject": [s...], "baseline": [s...]}
+//   {"figure": F, "points": N, "bytes": B, "repeats": K, "subject": [s...], "baseline": [s...]}
 // with the seconds of one operation in every pair (the mean over K repeats
 // of a sample, for sizes too small to time alone).
 //
@@ -75,7 +75,7 @@ void PrintSeries(const char* name, const std::vector<double>& seconds)
 // Times `pairs` back-to-back pairs of `subject` and `baseline` after one
 // untimed run of each, and prints the figure's line. False when an
 // operation failed.
-bool MeasurePairs(const char* figure, long points, long repeats, int pairs,
+bool MeasurePairs(const char* figure, long points, std::size_t bytes, long repeats, int pairs,
                   const Operation& subject, const Operation& baseline)
 {
     bool ok = subject() && baseline();
@@ -94,7 +94,8 @@ bool MeasurePairs(const char* figure, long points, long repeats, int pairs,
         std::fprintf(stderr, "import_pairs: %s at %ld points failed\n", figure, points);
         return false;
     }
-    std::printf("{\"figure\": \"%s\", \"points\": %ld, \"repeats\": %ld, ", figure, points, repeats);
+    std::printf("{\"figure\": \"%s\", \"points\": %ld, \"bytes\": %zu, \"repeats\": %ld, ", figure,
+                points, bytes, repeats);
     PrintSeries("subject", subjectSeconds);
     std::printf(", ");
     PrintSeries("baseline", baselineSeconds);
@@ -152,7 +153,8 @@ bool Measure(const Options& options)
 {
     for (long points : options.sizes) {
         const std::string path = DownloadPath(options, points);
-        if (WriteDownload(path, points, kPointsPerStation) == 0) {
+        const std::size_t bytes = WriteDownload(path, points, kPointsPerStation);
+        if (bytes == 0) {
             std::fprintf(stderr, "import_pairs: cannot write %s\n", path.c_str());
             return false;
         }
@@ -161,19 +163,19 @@ bool Measure(const Options& options)
         if (!ImportKept(path, grid, points)) return false;
         const Operation kept = [&] { return ImportKept(path, grid, points); };
         const Operation getline = [&] { return GetlineLoop(path); };
-        if (!MeasurePairs("import/getline", points, repeats, options.pairs, kept, getline))
+        if (!MeasurePairs("import/getline", points, bytes, repeats, options.pairs, kept, getline))
             return false;
         if (points != kHostPoints) continue;
         const Operation nothing = [&] { return ImportIntoNothing(path, points); };
-        if (!MeasurePairs("import_keeping_nothing/getline", points, repeats, options.pairs, nothing,
-                          getline))
+        if (!MeasurePairs("import_keeping_nothing/getline", points, bytes, repeats, options.pairs,
+                          nothing, getline))
             return false;
         if (options.host.empty()) continue;
         const std::vector<std::string> host{options.host, "--quiet", "--format", "csv",
                                             "--stations", options.stations, "--force", "-o",
                                             path + ".csv", path};
         const Operation process = [&] { return RunProcess(host); };
-        if (!MeasurePairs("host_process/import", points, 1, options.pairs, process, kept))
+        if (!MeasurePairs("host_process/import", points, bytes, 1, options.pairs, process, kept))
             return false;
     }
     return true;
