@@ -69,6 +69,8 @@ def compare_with_host(host_csv, peer_csv):
 
 
 def host_against_import(bin_dir, folder, points, count):
+    """The host process against import_only, with the seconds of import_only's
+    own import call in every pair (`import_call`)."""
     download, stations = generate(bin_dir, folder, points)
     out = os.path.join(folder, f"process_{points}_host.csv")
     host = host_command(bin_dir, download, stations, out)
@@ -78,9 +80,16 @@ def host_against_import(bin_dir, folder, points, count):
     if records != points:
         raise RuntimeError(f"import_only handed over {records} records of {points}")
     pairs.run_process(host)
-    subject, baseline = pairs.time_pairs(lambda: pairs.run_process(host)[0],
-                                         lambda: pairs.run_process(importer)[0], count)
-    return pairs.figure("host_process/import_only_process", points, subject, baseline)
+    import_calls = []
+
+    def import_only():
+        seconds, printed = pairs.run_process(importer, check_output=True)
+        import_calls.append(float(printed.split()[1]))
+        return seconds
+
+    subject, baseline = pairs.time_pairs(lambda: pairs.run_process(host)[0], import_only, count)
+    return pairs.figure("host_process/import_only_process", points, subject, baseline,
+                        import_call=import_calls)
 
 
 def peer_against_host(bin_dir, folder, peer, points, count):

@@ -91,12 +91,18 @@ def report_host(imp, proc):
         ratio = ratio_of(in_process)
         host = statistics.median(in_process["subject"])
         print(f"  whole process against the import alone (in one process, into the host's grid): "
-              f"ratio {ratio.text()}; host {rate(HOST_POINTS, host)} points/s  "
-              f"{verdict(ratio.median <= HOST_GOAL)}")
+              f"ratio {ratio.text()}  {verdict(ratio.median <= HOST_GOAL)}")
+        print(f"  (medians: host process {host * 1e3:.0f} ms, {rate(HOST_POINTS, host)} points/s; "
+              f"import {statistics.median(in_process['baseline']) * 1e3:.0f} ms)")
     if processes:
         ratio = ratio_of(processes)
         print(f"  whole process against a process that only imports (import_only): "
               f"ratio {ratio.text()}  {verdict(ratio.median <= HOST_GOAL)}")
+        calls = processes.get("import_call")
+        if calls:
+            print(f"  (medians: host process {statistics.median(processes['subject']) * 1e3:.0f} ms, "
+                  f"import_only process {statistics.median(processes['baseline']) * 1e3:.0f} ms, "
+                  f"of which its import call {statistics.median(calls) * 1e3:.0f} ms)")
 
 
 def report_peer(proc):
