@@ -10,8 +10,8 @@
 #include <map>
 #include <string>
 
-#include "checking_grid.h"
 #include "download_writer.h"
+#include "null_grid.h"
 #include "r326_quorvane.h"
 #include "record_grid.h"
 
@@ -88,15 +88,16 @@ void BM_Import(benchmark::State& state)
     SetRates(state, download, points);
 }
 
-// The same import into a grid that only checks the records: the share of
-// the figure above that goes to copying each record into the host's grid.
+// The same import into a grid that keeps nothing and checks nothing: the
+// share of the figure above that goes to copying each record into the
+// host's grid.
 void BM_ImportNoCopy(benchmark::State& state)
 {
     const long points = state.range(0);
     const Download& download = DownloadOf(points);
     for (auto _ : state) {
         std::ifstream stream(download.path, std::ios::binary);
-        CheckingGrid grid;
+        NullGrid grid;
         InsertRecsFromTxt(1, grid, stream, std::string(), false);
         if (grid.Records() != static_cast<std::size_t>(points)) state.SkipWithError("records lost");
     }
