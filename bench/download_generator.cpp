@@ -20,25 +20,30 @@ const char* const kCodes[] = {"TRE", "KERB", "MH", "FENCE", "HEDGE", "GULLY", "B
 
 }  // namespace
 
+bool WriteDownload(std::FILE* file, long points, long pointsPerStation, const char* lineEnd)
+{
+    const char* e = lineEnd;
+    Lcg random;
+    std::fprintf(file, "JOB:BENCHMARK%sINS:R-326N%s", e, e);
+    for (long i = 0; i < points; ++i) {
+        if (i % pointsPerStation == 0)
+            std::fprintf(file, "STA:%s    ST%04ld%sSTC:TP%sINH:1.%03lu%s", e, i / pointsPerStation, e,
+                         e, 400 + random.Next(300), e);
+        std::fprintf(file, "PPT:%s    %ld%sPPC:%s%sPPH:%s%sRTH:%lu.%04lu%sRTV:%lu.%04lu%sRTD:%lu.%03lu%s",
+                     e, 10000 + i, e, kCodes[random.Next(8)], e, random.Next(2) ? "1.300" : "2.000", e,
+                     random.Next(400), random.Next(10000), e, 92 + random.Next(16), random.Next(10000),
+                     e, 2 + random.Next(250), random.Next(1000), e);
+    }
+    return std::ferror(file) == 0;
+}
+
 std::size_t WriteDownload(const std::string& path, long points, long pointsPerStation)
 {
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr) return 0;
-    Lcg random;
-    std::fprintf(file, "JOB:BENCHMARK\r\nINS:R-326N\r\n");
-    for (long i = 0; i < points; ++i) {
-        if (i % pointsPerStation == 0)
-            std::fprintf(file, "STA:\r\n    ST%04ld\r\nSTC:TP\r\nINH:1.%03lu\r\n",
-                         i / pointsPerStation, 400 + random.Next(300));
-        std::fprintf(file,
-                     "PPT:\r\n    %ld\r\nPPC:%s\r\nPPH:%s\r\nRTH:%lu.%04lu\r\nRTV:%lu.%04lu\r\n"
-                     "RTD:%lu.%03lu\r\n",
-                     10000 + i, kCodes[random.Next(8)], random.Next(2) ? "1.300" : "2.000",
-                     random.Next(400), random.Next(10000), 92 + random.Next(16), random.Next(10000),
-                     2 + random.Next(250), random.Next(1000));
-    }
+    const bool written = WriteDownload(file, points, pointsPerStation, "\r\n");
     const long size = std::ftell(file);
-    std::fclose(file);
+    if (std::fclose(file) != 0 || !written) return 0;
     return size > 0 ? static_cast<std::size_t>(size) : 0;
 }
 

@@ -23,14 +23,24 @@ char* WriteNumber(char* out, double value)
     return std::isfinite(value) ? WritePlainNumber(out, value) : out;
 }
 
+// The bytes a text field may hold and still be copied as it is: none that
+// calls for quoting, and no byte of Latin-1 beyond ASCII.
+struct PlainBytes {
+    bool plain[256] = {};
+    constexpr PlainBytes()
+    {
+        for (int byte = 0; byte < 0x80; ++byte)
+            plain[byte] = byte != ',' && byte != '"' && byte != '\r' && byte != '\n';
+    }
+};
+constexpr PlainBytes kPlainBytes;
+
 // Writes a text field at `out`, quoted when it must be.
 char* WriteText(char* out, std::string_view text)
 {
     bool plain = text.empty() || (text.front() != ' ' && text.back() != ' ');
-    for (std::size_t i = 0; plain && i < text.size(); ++i) {
-        const unsigned char byte = static_cast<unsigned char>(text[i]);
-        plain = byte != ',' && byte != '"' && byte != '\r' && byte != '\n' && byte < 0x80;
-    }
+    for (std::size_t i = 0; plain && i < text.size(); ++i)
+        plain = kPlainBytes.plain[static_cast<unsigned char>(text[i])];
     if (plain) {
         std::memcpy(out, text.data(), text.size());
         return out + text.size();

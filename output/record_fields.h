@@ -45,6 +45,8 @@ inline constexpr std::size_t kPointColumnCount = 3;
 inline std::string_view FieldText(const ImpPolData& record, const RecordField& field)
 {
     const char* text = reinterpret_cast<const char*>(&record) + field.offset;
+    // Most fields of most records are empty.
+    if (text[0] == '\0') return std::string_view();
     return std::string_view(text, strnlen(text, field.size));
 }
 

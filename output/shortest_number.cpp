@@ -64,22 +64,25 @@ bool FindShortDecimal(double magnitude, ShortDecimal& decimal)
     return true;
 }
 
-constexpr std::uint64_t kIntegerPowersOfTen[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
-
-// Writes the decimal in fixed form, signed when `negative`.
+// Writes the decimal in fixed form, signed when `negative`: its digits from
+// the last, the point in its place, a zero before a point at the front.
 char* WriteFixed(char* out, const ShortDecimal& decimal, bool negative)
 {
-    const std::uint64_t whole = decimal.digits / kIntegerPowersOfTen[decimal.decimals];
-    std::uint64_t fraction = decimal.digits % kIntegerPowersOfTen[decimal.decimals];
     if (negative) *out++ = '-';
-    out = std::to_chars(out, out + kShortestNumberSize, whole).ptr;
-    if (decimal.decimals == 0) return out;
-    *out++ = '.';
-    char* end = out + decimal.decimals;
-    for (char* p = end; p > out;) {
-        *--p = static_cast<char>('0' + fraction % 10);
-        fraction /= 10;
+    const int digitCount = DigitCount(decimal.digits);
+    const int wholeDigits = digitCount > decimal.decimals ? digitCount - decimal.decimals : 1;
+    char* const end = out + wholeDigits + (decimal.decimals > 0 ? decimal.decimals + 1 : 0);
+    char* p = end;
+    std::uint64_t rest = decimal.digits;
+    for (int i = 0; i < decimal.decimals; ++i) {
+        *--p = static_cast<char>('0' + rest % 10);
+        rest /= 10;
     }
+    if (decimal.decimals > 0) *--p = '.';
+    do {
+        *--p = static_cast<char>('0' + rest % 10);
+        rest /= 10;
+    } while (p > out);
     return end;
 }
 
@@ -91,11 +94,12 @@ char* WriteShortestNumber(char* out, double value)
     if (!FindShortDecimal(std::fabs(value), decimal))
         return std::to_chars(out, out + kShortestNumberSize, value).ptr;
     // Fixed or scientific, whichever is shorter, as to_chars chooses.
-    const std::uint64_t whole = decimal.digits / kIntegerPowersOfTen[decimal.decimals];
-    const int fixedLength = DigitCount(whole) + (decimal.decimals > 0 ? decimal.decimals + 1 : 0);
+    const int digitCount = DigitCount(decimal.digits);
+    const int wholeDigits = digitCount > decimal.decimals ? digitCount - decimal.decimals : 1;
+    const int fixedLength = wholeDigits + (decimal.decimals > 0 ? decimal.decimals + 1 : 0);
     std::uint64_t significant = decimal.digits;
     while (significant % 10 == 0) significant /= 10;
-    const int exponent = DigitCount(decimal.digits) - 1 - decimal.decimals;
+    const int exponent = digitCount - 1 - decimal.decimals;
     if (ScientificLength(DigitCount(significant), exponent) < fixedLength)
         return std::to_chars(out, out + kShortestNumberSize, value).ptr;
     return WriteFixed(out, decimal, value < 0);

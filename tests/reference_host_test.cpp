@@ -234,7 +234,9 @@ TEST(ShortestNumber, WritesWhatToCharsWrites)
                            0.05,    0.001,  0.0001,   0.00015, 1e14,    1e15,   123456789012345.0,
                            1.3,     1.55,   102.3456, 99.6917333733128,  -4.020306624191591e-15,
                            1e300,   5e-324, 2007.0710678118655, 0.1,   0.7,    4095.9999,
-                           500000.0, 5e-7,  0.000001, 999999999.999999, 1e9, 1.7976931348623157e308};
+                           500000.0, 5e-7,  0.000001, 999999999.999999, 1e9, 1.7976931348623157e308,
+                           9007199254740991.0, 9007199254740992.0, 4503599627370495.5,
+                           0.1 + 0.2, 1e-7 / 3, 123456789.0 / 7, 1e23, 1e-300 / 3};
     for (double value : rows) {
         EXPECT_EQ(Shortest(value), ToChars(value)) << ToChars(value);
         EXPECT_EQ(Plain(value), ToCharsFixed(value)) << ToChars(value);
@@ -259,6 +261,10 @@ TEST(ShortestNumber, WritesWhatToCharsWrites)
             ASSERT_EQ(Shortest(any), ToChars(any));
             ASSERT_EQ(Plain(any), ToCharsFixed(any));
         }
+        // Computed values of every magnitude a survey gives, and beyond.
+        const double computed = std::sin(static_cast<double>(next() % 1000000) * 1e-3) *
+                                std::pow(10.0, static_cast<double>(next() % 40) - 20.0);
+        ASSERT_EQ(Plain(computed), ToCharsFixed(computed));
     }
 }
 
