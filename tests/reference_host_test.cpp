@@ -375,7 +375,11 @@ TEST(CommandLine, HelpAndVersion)
 
 TEST(PluginPath, ANameIsAFileInTheCurrentFolder)
 {
+#if defined(_WIN32)
+    EXPECT_EQ(PluginPathOf("myplug.dll"), ".\\myplug.dll");
+#else
     EXPECT_EQ(PluginPathOf("myplug.so"), "./myplug.so");
+#endif
     EXPECT_EQ(PluginPathOf("lib/myplug.so"), "lib/myplug.so");
     EXPECT_EQ(PluginPathOf("/opt/myplug.so"), "/opt/myplug.so");
 }

@@ -29,10 +29,11 @@ std::string PluginPathOf(const std::string& option)
 {
 #if defined(_WIN32)
     const bool hasFolder = option.find_first_of("/\\:") != std::string::npos;
+    return hasFolder ? option : ".\\" + option;
 #else
     const bool hasFolder = option.find('/') != std::string::npos;
-#endif
     return hasFolder ? option : "./" + option;
+#endif
 }
 
 LoadedPlugin LoadPlugin(const std::string& path)
