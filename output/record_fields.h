@@ -46,7 +46,7 @@ inline std::string_view FieldText(const ImpPolData& record, const RecordField& f
 {
     const char* text = reinterpret_cast<const char*>(&record) + field.offset;
     // Most fields of most records are empty.
-    if (text[0] == '\0') return std::string_view();
+    if (text[0] == '\0') return std::string_view(text, 0);
     return std::string_view(text, strnlen(text, field.size));
 }
 
