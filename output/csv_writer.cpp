@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "csv.h"
@@ -17,6 +18,12 @@ namespace {
 // UTF-8 and each doubled as a quote, and every number at its longest.
 constexpr std::size_t kCsvRowSize = 8192;
 static_assert(kCsvRowSize <= OutputFile::kMaxRoom);
+// Room for StaName and StaCode as CSV: each byte as two of UTF-8, doubled
+// as a quote, the quotes and the comma.
+constexpr std::size_t kCsvStationFieldsSize = 4 * (sizeof ImpPolData::StaName + sizeof ImpPolData::StaCode) + 8;
+static_assert(std::string_view(kRecordFields[0].name) == "StaName" &&
+              std::string_view(kRecordFields[1].name) == "StaCode" &&
+              kRecordFields[1].offset + kRecordFields[1].size == 20);
 
 char* WriteNumber(char* out, double value)
 {
@@ -70,9 +77,21 @@ CsvWriter::CsvWriter(OutputFile& out, bool withPoints) : out_(out), withPoints_(
 void CsvWriter::Write(const OutputRecord& output)
 {
     const ImpPolData& record = output.record;
+    if (!haveStation_ || std::memcmp(stationBytes_, &record, kStationBytes) != 0) {
+        char text[kCsvStationFieldsSize];
+        char* end = WriteText(text, FieldText(record, kRecordFields[0]));
+        *end++ = ',';
+        end = WriteText(end, FieldText(record, kRecordFields[1]));
+        stationText_.assign(text, end);
+        std::memcpy(stationBytes_, &record, kStationBytes);
+        haveStation_ = true;
+    }
     char* p = out_.Room(kCsvRowSize);
-    for (const RecordField& field : kRecordFields) {
-        if (&field != kRecordFields) *p++ = ',';
+    std::memcpy(p, stationText_.data(), stationText_.size());
+    p += stationText_.size();
+    for (std::size_t f = 2; f < std::size(kRecordFields); ++f) {
+        const RecordField& field = kRecordFields[f];
+        *p++ = ',';
         p = field.kind == FieldKind::Text ? WriteText(p, FieldText(record, field))
                                           : WriteNumber(p, FieldNumber(record, field));
     }

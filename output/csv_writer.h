@@ -7,6 +7,9 @@
 // reads back as the same double, without an exponent; a value that is not
 // finite, and the coordinates of an unknown point, are empty fields.
 
+#include <cstddef>
+#include <string>
+
 #include "output_file.h"
 #include "record_writer.h"
 
@@ -21,8 +24,16 @@ public:
     void Finish() override;
 
 private:
+    // The first two fields (StaName and StaCode, the first 20 bytes of the
+    // record) are the same for every record of a station: their CSV text
+    // is kept for the bytes they were written from.
+    static constexpr std::size_t kStationBytes = 20;
+
     OutputFile& out_;
     bool withPoints_;
+    bool haveStation_ = false;
+    char stationBytes_[kStationBytes] = {};
+    std::string stationText_;
 };
 
 }  // namespace r326

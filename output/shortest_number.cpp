@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace r326 {
 
@@ -64,26 +65,35 @@ bool FindShortDecimal(double magnitude, ShortDecimal& decimal)
     return true;
 }
 
-// Writes the decimal in fixed form, signed when `negative`: its digits from
-// the last, the point in its place, a zero before a point at the front.
+// Room for the digits of a short decimal (below 10^15).
+constexpr std::size_t kDigitsSize = 20;
+
+// Writes the decimal in fixed form, signed when `negative`: its digits as
+// std::to_chars writes an integer, the point put in its place, a zero
+// before a point at the front.
 char* WriteFixed(char* out, const ShortDecimal& decimal, bool negative)
 {
+    char digits[kDigitsSize];
+    const auto count = static_cast<int>(
+        std::to_chars(digits, digits + sizeof digits, decimal.digits).ptr - digits);
     if (negative) *out++ = '-';
-    const int digitCount = DigitCount(decimal.digits);
-    const int wholeDigits = digitCount > decimal.decimals ? digitCount - decimal.decimals : 1;
-    char* const end = out + wholeDigits + (decimal.decimals > 0 ? decimal.decimals + 1 : 0);
-    char* p = end;
-    std::uint64_t rest = decimal.digits;
-    for (int i = 0; i < decimal.decimals; ++i) {
-        *--p = static_cast<char>('0' + rest % 10);
-        rest /= 10;
+    if (decimal.decimals == 0) {
+        std::memcpy(out, digits, static_cast<std::size_t>(count));
+        return out + count;
     }
-    if (decimal.decimals > 0) *--p = '.';
-    do {
-        *--p = static_cast<char>('0' + rest % 10);
-        rest /= 10;
-    } while (p > out);
-    return end;
+    const int whole = count - decimal.decimals;
+    if (whole > 0) {
+        std::memcpy(out, digits, static_cast<std::size_t>(whole));
+        out += whole;
+        *out++ = '.';
+        std::memcpy(out, digits + whole, static_cast<std::size_t>(decimal.decimals));
+        return out + decimal.decimals;
+    }
+    *out++ = '0';
+    *out++ = '.';
+    for (int i = whole; i < 0; ++i) *out++ = '0';
+    std::memcpy(out, digits, static_cast<std::size_t>(count));
+    return out + count;
 }
 
 }  // namespace
