@@ -33,6 +33,7 @@
 #include "shortest_number.h"
 #include "station_coordinates.h"
 #include "text_encoding.h"
+#include "writing_grid.h"
 
 namespace r326 {
 
@@ -499,6 +500,48 @@ TEST(LocatePoints, Latin1StationNamesMatchUtf8Names)
     const StationTable stations = {{"Süd", {}}};
     std::vector<std::string> unlocated;
     EXPECT_TRUE(LocatePoints(records, stations, false, unlocated)[0].known);
+}
+
+// A writer that notes what it is handed, in order: "W name known" for a
+// record, "S name code known" for a station.
+class NotingWriter final : public RecordWriter {
+public:
+    void Write(const OutputRecord& record) override
+    {
+        events.push_back("W " + std::string(record.record.PtName) + (record.point.known ? " known" : ""));
+    }
+    void Station(const OutputStation& station) override
+    {
+        events.push_back("S " + std::string(station.name) + " " + std::string(station.code) +
+                         (station.mark.known ? " known" : ""));
+    }
+    void Finish() override { events.push_back("F"); }
+    std::vector<std::string> events;
+};
+
+TEST(WritingGrid, WritesAtOnceAndNamesEachStationAfterItsRecords)
+{
+    NotingWriter writer;
+    const StationTable stations = {{"A", {1000, 2000, 100, 0}}};
+    WritingGrid grid(0, writer, &stations, false);
+    const char* rows[][3] = {{"A", "BM", "P1"}, {"A", "BM", "P2"}, {"B", "TP", "P3"},
+                             {"A", "BM", "P4"}, {"A", "TP", "P5"}};
+    for (const auto& row : rows) {
+        ImpPolData record{};
+        std::snprintf(record.StaName, sizeof record.StaName, "%s", row[0]);
+        std::snprintf(record.StaCode, sizeof record.StaCode, "%s", row[1]);
+        std::snprintf(record.PtName, sizeof record.PtName, "%s", row[2]);
+        grid.InsertPolRow(record, false);
+    }
+    EXPECT_EQ(writer.events.size(), 8u) << "each record is written as it arrives";
+    grid.FinishImport();
+    EXPECT_EQ(writer.events,
+              (std::vector<std::string>{"W P1 known", "W P2 known", "S A BM known", "W P3",
+                                        "S B TP", "W P4 known", "S A BM known", "W P5 known",
+                                        "S A TP known"}));
+    EXPECT_EQ(grid.Records(), 5u);
+    EXPECT_EQ(grid.Stations(), 2u);
+    EXPECT_EQ(grid.Unlocated(), std::vector<std::string>{"B"});
 }
 
 }  // namespace
