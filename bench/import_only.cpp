@@ -14,6 +14,7 @@
 #include <string>
 
 #include "null_grid.h"
+#include "exit_codes.h"
 #include "plugin_loader.h"
 
 namespace r326 {
@@ -43,10 +44,10 @@ int ImportOnly(int argc, char** argv)
     const char* file = argv[next];
 
     LoadedPlugin plugin;
-    std::string error;
-    if (!LoadPlugin(pluginPath, plugin, error)) {
-        std::fprintf(stderr, "import_only: cannot load plug-in '%s': %s\n", pluginPath.c_str(),
-                     error.c_str());
+    try {
+        plugin = LoadPlugin(pluginPath);
+    } catch (const Failure& failure) {
+        std::fprintf(stderr, "import_only: %s\n", failure.message.c_str());
         return EXIT_FAILURE;
     }
     std::ifstream stream(file, std::ios::in | std::ios::binary);

@@ -3,17 +3,18 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace r326 {
 
 namespace {
 
-// Most decimals tried: survey values carry up to 4 (0.1 mm, 1 cc).
+// Decimals of the quick way: survey values carry up to 4 (0.1 mm, 1 cc).
 constexpr int kMaxDecimals = 6;
-constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6};
-constexpr std::uint64_t kIntegerPowersOfTen[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
-// Most significant digits for which the decimal found is the only shortest
-// one: below 10^15 no other decimal of as few digits reads back as the value.
+constexpr double kScale = 1e6;  // 10^kMaxDecimals
+// Most digits for which the decimal found is the only one of at most
+// kMaxDecimals places that reads back as the value: below 10^15 two such
+// decimals lie further apart than the doubles near them.
 constexpr std::uint64_t kMaxDigitsValue = 1000000000000000;  // 10^15
 
 int DigitCount(std::uint64_t n)
@@ -34,58 +35,92 @@ int ScientificLength(int digits, int exponent)
     return (digits > 1 ? digits + 1 : 1) + 2 + (magnitude >= 100 ? 3 : 2);
 }
 
-// Whether `magnitude` is the double of a decimal with `decimals` places
-// below 10^15 when scaled; the decimal's digits go to `m`.
-bool IsDecimalOfPlaces(double magnitude, int decimals, std::uint64_t& m)
+// A nonzero value that is a decimal of at most kMaxDecimals places: its
+// digits and its places, the fewest that write it.
+struct ShortDecimal {
+    std::uint64_t digits;
+    int decimals;
+};
+
+// Whether `magnitude` (not negative) is the double of a nonzero decimal of
+// at most kMaxDecimals places below 10^15 when scaled. One multiplication
+// and one division test every number of places at once: the decimal of
+// kMaxDecimals places nearest the value is the only candidate, and the
+// fewest places that write it follow from its trailing zeros.
+bool FindShortDecimal(double magnitude, ShortDecimal& decimal)
 {
-    const double scaled = magnitude * kPowersOfTen[decimals];
+    const double scaled = magnitude * kScale;
     if (!(scaled < static_cast<double>(kMaxDigitsValue))) return false;
     // The nearest integer: where a decimal of this many places reads back
     // as the value, `scaled` lies within an ulp of it.
-    m = static_cast<std::uint64_t>(scaled + 0.5);
-    return static_cast<double>(m) / kPowersOfTen[decimals] == magnitude;
+    std::uint64_t m = static_cast<std::uint64_t>(scaled + 0.5);
+    // One correctly rounded division: the double the decimal reads back as.
+    if (m == 0 || static_cast<double>(m) / kScale != magnitude) return false;
+    int decimals = kMaxDecimals;
+    while (decimals > 0 && m % 10 == 0) {
+        m /= 10;
+        --decimals;
+    }
+    decimal = {m, decimals};
+    return true;
+}
+
+// Room for the digits of a short decimal (below 10^15).
+constexpr std::size_t kDigitsSize = 20;
+
+// Writes the decimal in fixed form, signed when `negative`: its digits as
+// std::to_chars writes an integer, the point put in its place, a zero
+// before a point at the front.
+char* WriteFixed(char* out, const ShortDecimal& decimal, bool negative)
+{
+    char digits[kDigitsSize];
+    const auto count = static_cast<int>(
+        std::to_chars(digits, digits + sizeof digits, decimal.digits).ptr - digits);
+    if (negative) *out++ = '-';
+    if (decimal.decimals == 0) {
+        std::memcpy(out, digits, static_cast<std::size_t>(count));
+        return out + count;
+    }
+    const int whole = count - decimal.decimals;
+    if (whole > 0) {
+        std::memcpy(out, digits, static_cast<std::size_t>(whole));
+        out += whole;
+        *out++ = '.';
+        std::memcpy(out, digits + whole, static_cast<std::size_t>(decimal.decimals));
+        return out + decimal.decimals;
+    }
+    *out++ = '0';
+    *out++ = '.';
+    for (int i = whole; i < 0; ++i) *out++ = '0';
+    std::memcpy(out, digits, static_cast<std::size_t>(count));
+    return out + count;
 }
 
 }  // namespace
 
 char* WriteShortestNumber(char* out, double value)
 {
-    const double magnitude = std::fabs(value);
-    std::uint64_t m = 0;
-    // A decimal of fewer places is one of the most places too: one test
-    // sends every computed value straight to the general way.
-    if (!IsDecimalOfPlaces(magnitude, kMaxDecimals, m))
+    ShortDecimal decimal{};
+    if (!FindShortDecimal(std::fabs(value), decimal))
         return std::to_chars(out, out + kShortestNumberSize, value).ptr;
-    for (int decimals = 0; decimals <= kMaxDecimals; ++decimals) {
-        if (!IsDecimalOfPlaces(magnitude, decimals, m)) continue;
-        if (m == 0) break;  // zeros go the general way, which keeps their sign
+    // Fixed or scientific, whichever is shorter, as to_chars chooses.
+    const int digitCount = DigitCount(decimal.digits);
+    const int wholeDigits = digitCount > decimal.decimals ? digitCount - decimal.decimals : 1;
+    const int fixedLength = wholeDigits + (decimal.decimals > 0 ? decimal.decimals + 1 : 0);
+    std::uint64_t significant = decimal.digits;
+    while (significant % 10 == 0) significant /= 10;
+    const int exponent = digitCount - 1 - decimal.decimals;
+    if (ScientificLength(DigitCount(significant), exponent) < fixedLength)
+        return std::to_chars(out, out + kShortestNumberSize, value).ptr;
+    return WriteFixed(out, decimal, value < 0);
+}
 
-        // value is m / 10^decimals, the shortest decimal: compare the fixed
-        // and scientific lengths as to_chars does.
-        const std::uint64_t whole = m / kIntegerPowersOfTen[decimals];
-        const std::uint64_t fraction = m % kIntegerPowersOfTen[decimals];
-        const int fixedLength = DigitCount(whole) + (decimals > 0 ? decimals + 1 : 0);
-        std::uint64_t significant = m;
-        while (significant % 10 == 0) significant /= 10;
-        const int digits = DigitCount(significant);
-        const int exponent = DigitCount(m) - 1 - decimals;
-        if (ScientificLength(digits, exponent) < fixedLength) break;
-
-        if (value < 0) *out++ = '-';
-        out = std::to_chars(out, out + kShortestNumberSize, whole).ptr;
-        if (decimals > 0) {
-            *out++ = '.';
-            char* end = out + decimals;
-            std::uint64_t rest = fraction;
-            for (char* p = end; p > out;) {
-                *--p = static_cast<char>('0' + rest % 10);
-                rest /= 10;
-            }
-            out = end;
-        }
-        return out;
-    }
-    return std::to_chars(out, out + kShortestNumberSize, value).ptr;
+char* WritePlainNumber(char* out, double value)
+{
+    ShortDecimal decimal{};
+    if (!FindShortDecimal(std::fabs(value), decimal))
+        return std::to_chars(out, out + kPlainNumberSize, value, std::chars_format::fixed).ptr;
+    return WriteFixed(out, decimal, value < 0);
 }
 
 }  // namespace r326

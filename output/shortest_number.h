@@ -1,18 +1,27 @@
 #pragma once
 // The shortest text that reads back as the same double, exactly as
-// std::to_chars(first, last, value) writes it (fixed or scientific, whichever
-// is shorter, fixed on a tie), but quick for the short decimals a download
-// holds.
+// std::to_chars writes it, but quick for the short decimals a download
+// holds: in the general form (fixed or scientific, whichever is shorter,
+// fixed on a tie), or always fixed.
 
 #include <cstddef>
 
 namespace r326 {
 
-// Room for the text of any double.
+// Room for the general text of any double.
 inline constexpr std::size_t kShortestNumberSize = 32;
+// Room for the fixed text of any double (309 digits before the point, or
+// 324 decimals, and a sign).
+inline constexpr std::size_t kPlainNumberSize = 352;
 
-// Writes the text of the finite `value` at `out` (kShortestNumberSize bytes
-// of room) and returns the end of the text.
+// Writes the text std::to_chars(first, last, value) gives the finite
+// `value` at `out` (kShortestNumberSize bytes of room); returns its end.
 char* WriteShortestNumber(char* out, double value);
+
+// Writes the text std::to_chars(first, last, value, chars_format::fixed)
+// gives the finite `value`: the shortest plain decimal, without an
+// exponent, that reads back as `value` (500000, not 5e+05), at `out`
+// (kPlainNumberSize bytes of room); returns its end.
+char* WritePlainNumber(char* out, double value);
 
 }  // namespace r326

@@ -4,14 +4,48 @@
 
 namespace r326 {
 
-void AppendLatin1AsUtf8(std::string& out, unsigned char byte)
+namespace {
+
+// The last C0 control, DEL, and the range of the C1 controls.
+constexpr unsigned char kLastC0 = 0x1F;
+constexpr unsigned char kDelete = 0x7F;
+constexpr unsigned char kFirstC1 = 0x80;
+constexpr unsigned char kLastC1 = 0x9F;
+// The lead byte of U+0080 to U+00BF in UTF-8.
+constexpr unsigned char kUtf8LeadC2 = 0xC2;
+constexpr char kHex[] = "0123456789abcdef";
+
+bool IsControl(unsigned char byte)
+{
+    return byte <= kLastC0 || byte == kDelete || (byte >= kFirstC1 && byte <= kLastC1);
+}
+
+char* WriteEscaped(char* out, unsigned char byte)
+{
+    *out++ = '\\';
+    *out++ = 'x';
+    *out++ = kHex[byte >> 4];
+    *out++ = kHex[byte & 0xF];
+    return out;
+}
+
+char* WriteUtf8(char* out, unsigned char byte)
 {
     if (byte < 0x80) {
-        out += static_cast<char>(byte);
+        *out++ = static_cast<char>(byte);
     } else {
-        out += static_cast<char>(0xC0 | (byte >> 6));
-        out += static_cast<char>(0x80 | (byte & 0x3F));
+        *out++ = static_cast<char>(0xC0 | (byte >> 6));
+        *out++ = static_cast<char>(0x80 | (byte & 0x3F));
     }
+    return out;
+}
+
+}  // namespace
+
+void AppendLatin1AsUtf8(std::string& out, unsigned char byte)
+{
+    char text[2];
+    out.append(text, WriteUtf8(text, byte));
 }
 
 std::string FieldAsUtf8(const char* field, std::size_t size)
@@ -21,6 +55,49 @@ std::string FieldAsUtf8(const char* field, std::size_t size)
     for (std::size_t i = 0; i < length; ++i)
         AppendLatin1AsUtf8(text, static_cast<unsigned char>(field[i]));
     return text;
+}
+
+char* WriteLatin1AsUtf8(char* out, std::string_view bytes)
+{
+    for (const char c : bytes) out = WriteUtf8(out, static_cast<unsigned char>(c));
+    return out;
+}
+
+char* WriteLatin1ForTerminal(char* out, std::string_view bytes, std::size_t& columns)
+{
+    columns = 0;
+    for (const char c : bytes) {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        if (IsControl(byte)) {
+            out = WriteEscaped(out, byte);
+            columns += kEscapedByteSize;
+        } else {
+            out = WriteUtf8(out, byte);
+            ++columns;
+        }
+    }
+    return out;
+}
+
+std::string EscapedForTerminal(std::string_view text)
+{
+    std::string shown;
+    char escaped[kEscapedByteSize];
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const unsigned char byte = static_cast<unsigned char>(text[i]);
+        const bool c1 = byte == kUtf8LeadC2 && i + 1 < text.size() &&
+                        static_cast<unsigned char>(text[i + 1]) >= kFirstC1 &&
+                        static_cast<unsigned char>(text[i + 1]) <= kLastC1;
+        if (c1) {
+            shown.append(escaped, WriteEscaped(escaped, byte));
+            shown.append(escaped, WriteEscaped(escaped, static_cast<unsigned char>(text[++i])));
+        } else if (byte <= kLastC0 || byte == kDelete) {
+            shown.append(escaped, WriteEscaped(escaped, byte));
+        } else {
+            shown += static_cast<char>(byte);
+        }
+    }
+    return shown;
 }
 
 }  // namespace r326

@@ -1,9 +1,11 @@
 #pragma once
 // The record's texts are single bytes; the outputs are UTF-8, each byte
-// taken as the Latin-1 character of the same code.
+// taken as the Latin-1 character of the same code. What reaches a terminal
+// (messages, the table) shows control characters escaped instead.
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace r326 {
 
@@ -11,5 +13,21 @@ void AppendLatin1AsUtf8(std::string& out, unsigned char byte);
 
 // The zero-terminated text of a field of `size` bytes, as UTF-8.
 std::string FieldAsUtf8(const char* field, std::size_t size);
+
+// Writes `bytes` as UTF-8 at `out` (two bytes of room for each) and returns
+// the end.
+char* WriteLatin1AsUtf8(char* out, std::string_view bytes);
+
+// Room WriteLatin1ForTerminal needs for each byte ("\x1b").
+inline constexpr std::size_t kEscapedByteSize = 4;
+
+// Writes `bytes` (Latin-1) for a terminal at `out`: the C0 controls, DEL and
+// the C1 controls 0x80 to 0x9F as "\xHH", everything else as UTF-8. Returns
+// the end; `columns` gets the characters written.
+char* WriteLatin1ForTerminal(char* out, std::string_view bytes, std::size_t& columns);
+
+// `text` (UTF-8, or any bytes) with the C0 controls, DEL and the C1 controls
+// (U+0080 to U+009F, bytes C2 80 to C2 9F) written as "\xHH" for each byte.
+std::string EscapedForTerminal(std::string_view text);
 
 }  // namespace r326

@@ -9,14 +9,16 @@ Texts and the numbers read from the download must be identical. The two
 computed distances (HorizDist = SlopeDist * sin z, VertDist = SlopeDist *
 cos z) may differ by 2 units in the last place of the larger of the value
 and the slope distance: C libraries differ in the last place of sin and cos,
-and the Windows one loses relative accuracy near multiples of pi/2.
+and the Windows one loses relative accuracy near multiples of pi/2. The
+point coordinates (Easting, Northing, Height), which rest on them and on
+the station's sin and cos, are held to the same measure.
 """
 import csv
 import json
 import math
 import sys
 
-COMPUTED = ("HorizDist", "VertDist")
+COMPUTED = ("HorizDist", "VertDist", "Easting", "Northing", "Height")
 ULPS = 2
 
 

@@ -1,69 +1,173 @@
-// The reference host's own pieces: line-end repair, CSV, station
-// coordinates and the location of points.
+// The reference host's own pieces: line-end repair, the command line,
+// numbers and texts of the outputs, CSV, station coordinates and the
+// location of points.
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
-#include <sstream>
+#include <iterator>
+#include <streambuf>
 #include <string>
 #include <vector>
 
+#if defined(_WIN32)
+#  include <io.h>
+#else
+#  include <unistd.h>
+#endif
+
 #include "case_name.h"
+#include "command_line.h"
 #include "csv.h"
-#include "line_endings.h"
+#include "exit_codes.h"
+#include "line_end_buffer.h"
+#include "plugin_loader.h"
 #include "shortest_number.h"
 #include "station_coordinates.h"
+#include "text_encoding.h"
+#include "writing_grid.h"
 
 namespace r326 {
 
 namespace {
 
+// A stream buffer that hands over at most `piece` bytes of `text` at a
+// time: block edges of the buffer above it fall at every place in turn.
+class PieceBuffer : public std::streambuf {
+public:
+    PieceBuffer(std::string text, std::size_t piece) : text_(std::move(text)), piece_(piece) {}
+
+protected:
+    int_type underflow() override
+    {
+        if (at_ >= text_.size()) return traits_type::eof();
+        const std::size_t count = std::min(piece_, text_.size() - at_);
+        char* begin = &text_[at_];
+        setg(begin, begin, begin + count);
+        at_ += count;
+        return traits_type::to_int_type(*begin);
+    }
+
+private:
+    std::string text_;
+    std::size_t piece_;
+    std::size_t at_ = 0;
+};
+
+std::string ReadAll(std::streambuf& buffer)
+{
+    std::istream stream(&buffer);
+    return std::string(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
+}
+
 struct LineEndCase {
     const char* name;
     std::string file;
-    bool bare;
-    std::string crlf;
+    std::string repaired;  // what the plug-in reads
+    std::size_t repairedLineFeeds;
+    bool endedLastLine;
 };
 R326_PRINT_ROW_BY_NAME(LineEndCase)
 
 const LineEndCase kLineEndCases[] = {
-    {"CrLfStays", "a\r\nb\r\n", false, "a\r\nb\r\n"},
-    {"LfGetsCr", "a\nb\n", true, "a\r\nb\r\n"},
-    {"FinalLineGetsCrLf", "a\nb", true, "a\r\nb\r\n"},
-    {"Mixed", "a\r\nb\nc", true, "a\r\nb\r\nc\r\n"},
-    {"EmptyLines", "\n\n", true, "\r\n\r\n"},
-    {"LoneCrIsNoLineEnd", "a\rb\r\n", false, "a\rb\r\n"},
-    {"Empty", "", false, ""},
+    {"CrLfStays", "a\r\nb\r\n", "a\r\nb\r\n", 0, false},
+    {"LfGetsCr", "a\nb\n", "a\r\nb\r\n", 2, false},
+    {"Mixed", "a\r\nb\nc\r\n", "a\r\nb\r\nc\r\n", 1, false},
+    {"LastLineWithoutLineEnd", "a\r\nRTD:50.123", "a\r\nRTD:50.123\r\n", 0, true},
+    {"LfFileWithoutFinalLineEnd", "a\nb", "a\r\nb\r\n", 1, true},
+    {"LoneCrInsideALine", "a\rb\r\n", "a\rb\r\n", 0, false},
+    {"LoneCrAtTheEndGetsItsLf", "a\r\nb\r", "a\r\nb\r\n", 0, true},
+    {"EmptyLines", "\n\n\r\n", "\r\n\r\n\r\n", 2, false},
+    {"LineFeedFirst", "\nx\r\n", "\r\nx\r\n", 1, false},
+    {"CrCrLf", "a\r\r\n", "a\r\r\n", 0, false},
+    {"Empty", "", "", 0, false},
 };
 
-class LineEndsTest : public testing::TestWithParam<LineEndCase> {};
+class LineEndBufferTest : public testing::TestWithParam<LineEndCase> {};
 
-TEST_P(LineEndsTest, BareLineFeedsBecomeCrLf)
+TEST_P(LineEndBufferTest, RepairsInPassingAtEveryBlockEdge)
 {
     const LineEndCase& c = GetParam();
-    std::istringstream stream(c.file);
-    EXPECT_EQ(SurveyLineEnds(stream).bareLineFeeds, c.bare);
-    EXPECT_EQ(WithCrLfLineEnds(c.file), c.crlf);
+    // Pieces of 1 to 4 bytes put an edge between every CR and its LF.
+    for (std::size_t piece : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{4},
+                              std::size_t{1} << 20}) {
+        PieceBuffer upstream(c.file, piece);
+        LineEndBuffer buffer(upstream, LineEnds::Repair);
+        EXPECT_EQ(ReadAll(buffer), c.repaired) << "pieces of " << piece;
+        EXPECT_EQ(buffer.RepairedLineFeeds(), c.repairedLineFeeds);
+        EXPECT_EQ(buffer.EndedLastLine(), c.endedLastLine);
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, LineEndsTest, testing::ValuesIn(kLineEndCases), CaseName());
-
-TEST(LineEnds, SurveyCountsLineFeedsAcrossChunks)
+TEST_P(LineEndBufferTest, KeepsEveryByteWhenAskedTo)
 {
-    // CR LF lines whose CR and LF fall on both sides of a 64 KiB chunk edge.
-    std::string file;
-    while (file.size() < 200000) file += std::string(37, 'x') + "\r\n";
-    std::istringstream crlf(file);
-    const LineSurvey survey = SurveyLineEnds(crlf);
-    EXPECT_FALSE(survey.bareLineFeeds);
-    EXPECT_EQ(survey.lineFeeds, file.size() / 39);
-    file += "tail\n";
-    std::istringstream bare(file);
-    EXPECT_TRUE(SurveyLineEnds(bare).bareLineFeeds);
+    const LineEndCase& c = GetParam();
+    PieceBuffer upstream(c.file, 3);
+    LineEndBuffer buffer(upstream, LineEnds::Keep);
+    EXPECT_EQ(ReadAll(buffer), c.file);
+    EXPECT_EQ(buffer.RepairedLineFeeds(), 0u);
+    EXPECT_FALSE(buffer.EndedLastLine());
 }
+
+INSTANTIATE_TEST_SUITE_P(Files, LineEndBufferTest, testing::ValuesIn(kLineEndCases), CaseName());
+
+// A file of `size` bytes on disk, read through its descriptor.
+class DescriptorFile {
+public:
+    explicit DescriptorFile(const std::string& content) : file_(std::tmpfile())
+    {
+        std::fwrite(content.data(), 1, content.size(), file_);
+        std::fflush(file_);
+        std::rewind(file_);
+    }
+    ~DescriptorFile() { std::fclose(file_); }
+    int Descriptor() const { return fileno(file_); }
+
+private:
+    std::FILE* file_;
+};
+
+TEST(LineEndBuffer, CrAndLfOnBothSidesOfTheBlockEdge)
+{
+    // The block is 64 KiB: a CR as the last byte of the first block and its
+    // LF as the first of the second, and a bare LF as the first byte of the
+    // third.
+    constexpr std::size_t kBlock = 1 << 16;
+    std::string crlf(kBlock - 1, 'x');
+    crlf += "\r\n";
+    crlf += std::string(kBlock - 2, 'y');
+    crlf += "\n\n";
+    std::string expected(kBlock - 1, 'x');
+    expected += "\r\n";
+    expected += std::string(kBlock - 2, 'y');
+    expected += "\r\n\r\n";
+    DescriptorFile file(crlf);
+    LineEndBuffer buffer(file.Descriptor(), LineEnds::Repair);
+    EXPECT_EQ(ReadAll(buffer), expected);
+    EXPECT_EQ(buffer.RepairedLineFeeds(), 2u);
+    EXPECT_EQ(buffer.ReadError(), 0);
+}
+
+#if !defined(_WIN32)
+TEST(LineEndBuffer, AFailedReadEndsTheInputAndKeepsItsReason)
+{
+    // Reading a folder fails with EISDIR.
+    const int fd = open(".", O_RDONLY);
+    ASSERT_GE(fd, 0);
+    LineEndBuffer buffer(fd, LineEnds::Repair);
+    EXPECT_EQ(ReadAll(buffer), "");
+    EXPECT_EQ(buffer.ReadError(), EISDIR);
+    close(fd);
+}
+#endif
 
 TEST(Csv, FieldsAreQuotedOnlyWhenNeeded)
 {
@@ -111,13 +215,33 @@ std::string Shortest(double value)
     return std::string(text, WriteShortestNumber(text, value));
 }
 
+// The text std::to_chars gives `value` in fixed form.
+std::string ToCharsFixed(double value)
+{
+    char text[kPlainNumberSize];
+    return std::string(text,
+                       std::to_chars(text, text + sizeof text, value, std::chars_format::fixed).ptr);
+}
+
+std::string Plain(double value)
+{
+    char text[kPlainNumberSize];
+    return std::string(text, WritePlainNumber(text, value));
+}
+
 TEST(ShortestNumber, WritesWhatToCharsWrites)
 {
     const double rows[] = {0.0,     -0.0,   1.0,      -1.5,    25.0,    100.0,  1500.0,
                            0.05,    0.001,  0.0001,   0.00015, 1e14,    1e15,   123456789012345.0,
                            1.3,     1.55,   102.3456, 99.6917333733128,  -4.020306624191591e-15,
-                           1e300,   5e-324, 2007.0710678118655, 0.1,   0.7,    4095.9999};
-    for (double value : rows) EXPECT_EQ(Shortest(value), ToChars(value)) << ToChars(value);
+                           1e300,   5e-324, 2007.0710678118655, 0.1,   0.7,    4095.9999,
+                           500000.0, 5e-7,  0.000001, 999999999.999999, 1e9, 1.7976931348623157e308,
+                           9007199254740991.0, 9007199254740992.0, 4503599627370495.5,
+                           0.1 + 0.2, 1e-7 / 3, 123456789.0 / 7, 1e23, 1e-300 / 3};
+    for (double value : rows) {
+        EXPECT_EQ(Shortest(value), ToChars(value)) << ToChars(value);
+        EXPECT_EQ(Plain(value), ToCharsFixed(value)) << ToChars(value);
+    }
 
     // Short decimals of every size a download holds, and doubles of any bits.
     std::uint64_t state = 326;
@@ -130,13 +254,135 @@ TEST(ShortestNumber, WritesWhatToCharsWrites)
                                                    1000000000) /
                                std::pow(10.0, static_cast<double>(next() % 10));
         ASSERT_EQ(Shortest(decimal), ToChars(decimal));
+        ASSERT_EQ(Plain(decimal), ToCharsFixed(decimal));
         std::uint64_t bits = next();
         double any = 0.0;
         std::memcpy(&any, &bits, sizeof any);
         if (std::isfinite(any)) {
             ASSERT_EQ(Shortest(any), ToChars(any));
+            ASSERT_EQ(Plain(any), ToCharsFixed(any));
         }
+        // Computed values of every magnitude a survey gives, and beyond.
+        const double computed = std::sin(static_cast<double>(next() % 1000000) * 1e-3) *
+                                std::pow(10.0, static_cast<double>(next() % 40) - 20.0);
+        ASSERT_EQ(Plain(computed), ToCharsFixed(computed));
     }
+}
+
+TEST(ShortestNumber, PlainNumbersHaveNoExponent)
+{
+    const std::pair<double, const char*> rows[] = {
+        {500000.0, "500000"},
+        {-4.020306624191591e-15, "-0.000000000000004020306624191591"},
+        {1e21, "1000000000000000000000"},
+        {2.5e-7, "0.00000025"},
+        {-0.0, "-0"},
+    };
+    for (const auto& [value, text] : rows) EXPECT_EQ(Plain(value), text);
+}
+
+struct EscapeCase {
+    const char* name;
+    std::string text;
+    std::string shown;
+};
+R326_PRINT_ROW_BY_NAME(EscapeCase)
+
+TEST(Terminal, ControlCharactersAreEscaped)
+{
+    const EscapeCase rows[] = {
+        {"Plain", "ST01 Süd", "ST01 Süd"},
+        {"Escape", "A\x1b[2J", "A\\x1b[2J"},
+        {"LineFeedAndDelete", "a\nb\x7f", "a\\x0ab\\x7f"},
+        {"C1InUtf8", "a\xc2\x9b" "1m", "a\\xc2\\x9b1m"},
+        {"OtherLatin1InUtf8", "\xc2\xa0", "\xc2\xa0"},
+    };
+    for (const EscapeCase& row : rows) EXPECT_EQ(EscapedForTerminal(row.text), row.shown) << row.name;
+
+    // Record bytes (Latin-1) for the table: ESC and the C1 CSI escaped, ü as UTF-8.
+    const std::string field = "A\x1b\x9b\xfc";
+    char out[64];
+    std::size_t columns = 0;
+    const std::string written(out, WriteLatin1ForTerminal(out, field, columns));
+    EXPECT_EQ(written, "A\\x1b\\x9b\xc3\xbc");
+    EXPECT_EQ(columns, 10u);
+}
+
+struct CommandLineCase {
+    const char* name;
+    std::vector<std::string> args;
+    int exitCode;  // 0: parses
+    std::string file;
+    std::string outputPath;
+    OutputFormat format;
+    std::string pluginPath;
+};
+R326_PRINT_ROW_BY_NAME(CommandLineCase)
+
+const CommandLineCase kCommandLineCases[] = {
+    {"StandardInput", {"-"}, 0, "-", "", OutputFormat::Table, ""},
+    {"StandardOutput", {"-o", "-", "f.txt"}, 0, "f.txt", "-", OutputFormat::Table, ""},
+    {"EqualsForm", {"--format=csv", "--plugin=p.so", "f.txt"}, 0, "f.txt", "", OutputFormat::Csv, "p.so"},
+    {"SeparateValue", {"--format", "jsonl", "f.txt"}, 0, "f.txt", "", OutputFormat::Jsonl, ""},
+    {"ShortOutputJoined", {"-oout.csv", "f.txt"}, 0, "f.txt", "out.csv", OutputFormat::Table, ""},
+    {"DashDashEndsOptions", {"--", "--format"}, 0, "--format", "", OutputFormat::Table, ""},
+    {"OptionAfterFile", {"f.txt", "--format=csv"}, 0, "f.txt", "", OutputFormat::Csv, ""},
+    {"EmptyPlugin", {"--plugin=", "f.txt"}, 64, "", "", OutputFormat::Table, ""},
+    {"EmptyOutput", {"-o", "", "f.txt"}, 64, "", "", OutputFormat::Table, ""},
+    {"FlagWithValue", {"--quiet=yes", "f.txt"}, 64, "", "", OutputFormat::Table, ""},
+    {"UnknownFormat", {"--format=xml", "f.txt"}, 64, "", "", OutputFormat::Table, ""},
+    {"MissingValue", {"f.txt", "--limit"}, 64, "", "", OutputFormat::Table, ""},
+    {"TwoFiles", {"a.txt", "b.txt"}, 64, "", "", OutputFormat::Table, ""},
+    {"NoFile", {"--format=csv"}, 64, "", "", OutputFormat::Table, ""},
+    {"ForceToStandardOutput", {"--force", "-o", "-", "f.txt"}, 64, "", "", OutputFormat::Table, ""},
+};
+
+class CommandLineTest : public testing::TestWithParam<CommandLineCase> {};
+
+TEST_P(CommandLineTest, Conventions)
+{
+    const CommandLineCase& c = GetParam();
+    std::vector<std::string> args = {"r326-import"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    Options options;
+    try {
+        EXPECT_EQ(ParseCommandLine(static_cast<int>(argv.size()), argv.data(), options),
+                  Command::Import);
+        ASSERT_EQ(c.exitCode, 0);
+    } catch (const Failure& failure) {
+        ASSERT_EQ(failure.exitCode, c.exitCode) << failure.message;
+        return;
+    }
+    EXPECT_EQ(options.file, c.file);
+    EXPECT_EQ(options.outputPath, c.outputPath);
+    EXPECT_EQ(options.format, c.format);
+    EXPECT_EQ(options.pluginPath, c.pluginPath);
+}
+
+INSTANTIATE_TEST_SUITE_P(Arguments, CommandLineTest, testing::ValuesIn(kCommandLineCases), CaseName());
+
+TEST(CommandLine, HelpAndVersion)
+{
+    for (const char* flag : {"-h", "--help", "--version"}) {
+        std::string program = "r326-import";
+        std::string arg = flag;
+        char* argv[] = {program.data(), arg.data()};
+        Options options;
+        EXPECT_NE(ParseCommandLine(2, argv, options), Command::Import) << flag;
+    }
+}
+
+TEST(PluginPath, ANameIsAFileInTheCurrentFolder)
+{
+#if defined(_WIN32)
+    EXPECT_EQ(PluginPathOf("myplug.dll"), ".\\myplug.dll");
+#else
+    EXPECT_EQ(PluginPathOf("myplug.so"), "./myplug.so");
+#endif
+    EXPECT_EQ(PluginPathOf("lib/myplug.so"), "lib/myplug.so");
+    EXPECT_EQ(PluginPathOf("/opt/myplug.so"), "/opt/myplug.so");
 }
 
 struct StationOptionCase {
@@ -255,6 +501,48 @@ TEST(LocatePoints, Latin1StationNamesMatchUtf8Names)
     const StationTable stations = {{"Süd", {}}};
     std::vector<std::string> unlocated;
     EXPECT_TRUE(LocatePoints(records, stations, false, unlocated)[0].known);
+}
+
+// A writer that notes what it is handed, in order: "W name known" for a
+// record, "S name code known" for a station.
+class NotingWriter final : public RecordWriter {
+public:
+    void Write(const OutputRecord& record) override
+    {
+        events.push_back("W " + std::string(record.record.PtName) + (record.point.known ? " known" : ""));
+    }
+    void Station(const OutputStation& station) override
+    {
+        events.push_back("S " + std::string(station.name) + " " + std::string(station.code) +
+                         (station.mark.known ? " known" : ""));
+    }
+    void Finish() override { events.push_back("F"); }
+    std::vector<std::string> events;
+};
+
+TEST(WritingGrid, WritesAtOnceAndNamesEachStationAfterItsRecords)
+{
+    NotingWriter writer;
+    const StationTable stations = {{"A", {1000, 2000, 100, 0}}};
+    WritingGrid grid(0, writer, &stations, false);
+    const char* rows[][3] = {{"A", "BM", "P1"}, {"A", "BM", "P2"}, {"B", "TP", "P3"},
+                             {"A", "BM", "P4"}, {"A", "TP", "P5"}};
+    for (const auto& row : rows) {
+        ImpPolData record{};
+        std::snprintf(record.StaName, sizeof record.StaName, "%s", row[0]);
+        std::snprintf(record.StaCode, sizeof record.StaCode, "%s", row[1]);
+        std::snprintf(record.PtName, sizeof record.PtName, "%s", row[2]);
+        grid.InsertPolRow(record, false);
+    }
+    EXPECT_EQ(writer.events.size(), 8u) << "each record is written as it arrives";
+    grid.FinishImport();
+    EXPECT_EQ(writer.events,
+              (std::vector<std::string>{"W P1 known", "W P2 known", "S A BM known", "W P3",
+                                        "S B TP", "W P4 known", "S A BM known", "W P5 known",
+                                        "S A TP known"}));
+    EXPECT_EQ(grid.Records(), 5u);
+    EXPECT_EQ(grid.Stations(), 2u);
+    EXPECT_EQ(grid.Unlocated(), std::vector<std::string>{"B"});
 }
 
 }  // namespace

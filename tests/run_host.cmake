@@ -4,7 +4,10 @@
 # COMPARE EXPECTED ACTUAL when COMPARE is set), and its standard error
 # against the regular expression STDERR (when given). OUTPUT_FILE, when
 # given, is removed first and must then hold what STDOUT expects. STDIN,
-# when given, is a file piped into standard input through cat.
+# when given, is a file piped into standard input through cat; PRODUCER, a
+# command whose output is piped in instead. WRAPPER is put before HOST (a
+# program that runs it under limits). REDIRECT sends standard output to
+# that file. ABSENT_FILE must not exist after the run.
 if(DEFINED PRESET_FILE)
   file(WRITE ${PRESET_FILE} "already here\n")
 elseif(DEFINED OUTPUT_FILE)
@@ -13,18 +16,29 @@ endif()
 set(pipe_in)
 if(DEFINED STDIN)
   set(pipe_in COMMAND cat ${STDIN})
+elseif(DEFINED PRODUCER)
+  set(pipe_in COMMAND ${PRODUCER})
+endif()
+set(output OUTPUT_VARIABLE actual)
+if(DEFINED REDIRECT)
+  set(output OUTPUT_FILE ${REDIRECT})
 endif()
 execute_process(
   ${pipe_in}
-  COMMAND ${EMULATOR} ${HOST} ${ARGS}
-  OUTPUT_VARIABLE actual
+  COMMAND ${EMULATOR} ${WRAPPER} ${HOST} ${ARGS}
+  ${output}
   ERROR_VARIABLE errors
-  RESULT_VARIABLE status)
+  RESULTS_VARIABLE statuses)
+# The host's status: the last command of the pipe.
+list(GET statuses -1 status)
 if(NOT status EQUAL EXIT)
   message(FATAL_ERROR "exit ${status}, expected ${EXIT}\nstderr: ${errors}")
 endif()
 if(DEFINED STDERR AND NOT errors MATCHES "${STDERR}")
   message(FATAL_ERROR "stderr does not match '${STDERR}':\n${errors}")
+endif()
+if(DEFINED ABSENT_FILE AND EXISTS ${ABSENT_FILE})
+  message(FATAL_ERROR "${ABSENT_FILE} is left behind")
 endif()
 if(DEFINED OUTPUT_FILE AND NOT DEFINED PRESET_FILE)
   file(READ ${OUTPUT_FILE} actual)

@@ -1,5 +1,6 @@
 #include "download_writer.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "random_source.h"
@@ -54,28 +55,32 @@ std::string GeneratedDownload(long points, long pointsPerStation)
     return out;
 }
 
+bool WriteDownload(std::FILE* file, long points, long pointsPerStation, const char* lineEnd)
+{
+    const bool lf = std::string(lineEnd) == "\n";
+    RandomSource random;
+    std::string chunk = kHeader;
+    bool ok = true;
+    for (long i = 0; i <= points; ++i) {
+        if (i < points) AppendPoint(chunk, i, pointsPerStation, random);
+        if ((i + 1) % kPointsPerChunk == 0 || i == points) {
+            // The generated text holds no CR but those of its line ends.
+            if (lf) chunk.erase(std::remove(chunk.begin(), chunk.end(), '\r'), chunk.end());
+            ok = ok && std::fwrite(chunk.data(), 1, chunk.size(), file) == chunk.size();
+            chunk.clear();
+        }
+    }
+    return ok && std::ferror(file) == 0;
+}
+
 std::size_t WriteDownload(const std::string& path, long points, long pointsPerStation)
 {
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr) return 0;
-    RandomSource random;
-    std::string chunk = kHeader;
-    bool ok = true;
-    std::size_t size = 0;
-    for (long i = 0; i < points; ++i) {
-        AppendPoint(chunk, i, pointsPerStation, random);
-        if ((i + 1) % kPointsPerChunk == 0 || i + 1 == points) {
-            ok = ok && std::fwrite(chunk.data(), 1, chunk.size(), file) == chunk.size();
-            size += chunk.size();
-            chunk.clear();
-        }
-    }
-    if (points == 0) {
-        ok = std::fwrite(chunk.data(), 1, chunk.size(), file) == chunk.size();
-        size = chunk.size();
-    }
-    ok = std::fclose(file) == 0 && ok;
-    return ok ? size : 0;
+    const bool written = WriteDownload(file, points, pointsPerStation, "\r\n");
+    const long size = std::ftell(file);
+    if (std::fclose(file) != 0 || !written || size <= 0) return 0;
+    return static_cast<std::size_t>(size);
 }
 
 }  // namespace r326

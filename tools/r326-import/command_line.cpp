@@ -1,8 +1,9 @@
 #include "command_line.h"
 
 #include <charconv>
-#include <cstdio>
+#include <cstring>
 
+#include "build_config.h"
 #include "exit_codes.h"
 
 namespace r326 {
@@ -10,30 +11,33 @@ namespace r326 {
 const char* const kUsage =
     "usage: r326-import [OPTIONS] FILE\n"
     "Imports a Pentax R-326N download through the r326_quorvane plug-in and\n"
-    "prints its polar observation records.\n"
+    "prints its polar observation records. FILE '-' reads the standard input.\n"
     "\n"
-    "  --format table|csv|jsonl  an aligned table (default), RFC 4180 CSV, or JSON Lines\n"
-    "  -o FILE                   write the output to FILE instead of standard output\n"
+    "  --format=table|csv|jsonl  an aligned table (default), RFC 4180 CSV, or JSON Lines\n"
+    "  -o FILE                   write the output to FILE ('-': standard output)\n"
     "  --force                   with -o, replace FILE if it exists\n"
-    "  --station NAME=E,N,H[,O]  coordinates of station NAME, orientation O in gon (repeatable)\n"
-    "  --stations FILE           station coordinates from a CSV file with the header\n"
+    "  --station=NAME=E,N,H[,O]  coordinates of station NAME, orientation O in gon (repeatable)\n"
+    "  --stations=FILE           station coordinates from a CSV file with the header\n"
     "                            name,easting,northing,height[,orientation]\n"
     "  --curvature               add the earth-curvature term to the point heights\n"
-    "  --keep-line-endings       hand a file with LF line ends over unchanged\n"
-    "  --limit N                 bounded import: the grid's line limit is N reads\n"
-    "  --plugin PATH             the plug-in module to load (default: beside this program)\n"
+    "  --keep-line-endings       hand the download over byte for byte, without\n"
+    "                            giving LF line ends a CR\n"
+    "  --limit=N                 bounded import: the grid's line limit is N reads\n"
+    "  --plugin=PATH             the plug-in module to load (default: the installed one)\n"
     "  --quiet                   no notes and no summary on stderr (errors still)\n"
-    "  --help                    show this help and exit\n"
-    "  --version                 show the version and exit\n";
+    "  -h, --help                show this help and exit\n"
+    "  --version                 show the version and exit\n"
+    "  --                        end of the options: what follows is FILE\n"
+    "\n"
+    "Exit codes: 0 done, 64 usage error, 65 no point blocks or a bad station\n"
+    "file row, 66 a file cannot be opened, 70 the plug-in cannot be loaded,\n"
+    "73 the output file exists or cannot be created, 74 reading or writing failed.\n";
 
 namespace {
 
-constexpr const char* kVersion = "1.1.0";
-
-int UsageError(const std::string& message)
+Failure UsageError(const std::string& message)
 {
-    std::fprintf(stderr, "r326-import: %s\nTry 'r326-import --help'.\n", message.c_str());
-    return kExitUsage;
+    return Failure{kExitUsage, message};
 }
 
 bool ParseLimit(const std::string& text, std::uint32_t& limit)
@@ -43,74 +47,140 @@ bool ParseLimit(const std::string& text, std::uint32_t& limit)
     return !text.empty() && parsed.ec == std::errc() && parsed.ptr == end;
 }
 
+// The long options that take a value, and what a missing one means.
+struct ValueOption {
+    const char* name;
+    const char* needs;
+};
+constexpr ValueOption kValueOptions[] = {
+    {"--format", "--format needs table, csv or jsonl"},
+    {"--station", "--station needs NAME=E,N,H[,ORIENT]"},
+    {"--stations", "--stations needs a file name"},
+    {"--limit", "--limit needs a number"},
+    {"--plugin", "--plugin needs a path"},
+    {"-o", "-o needs a file name"},
+};
+
+void SetFormat(const std::string& text, Options& options)
+{
+    if (text == "table")
+        options.format = OutputFormat::Table;
+    else if (text == "csv")
+        options.format = OutputFormat::Csv;
+    else if (text == "jsonl")
+        options.format = OutputFormat::Jsonl;
+    else
+        throw UsageError("unknown format '" + text + "' (table, csv or jsonl)");
+}
+
+// Takes the value `value` of the option `name`.
+void SetValue(const std::string& name, const std::string& value, const char* needs,
+              Options& options)
+{
+    if (name == "--format") {
+        SetFormat(value, options);
+    } else if (name == "--station") {
+        options.stationOptions.push_back(value);
+    } else if (name == "--stations") {
+        if (value.empty()) throw UsageError(needs);
+        options.stationFiles.push_back(value);
+    } else if (name == "--limit") {
+        if (!ParseLimit(value, options.limit))
+            throw UsageError("--limit takes a count from 0 to 4294967295, not '" + value + "'");
+        options.bounded = true;
+    } else if (name == "--plugin") {
+        if (value.empty()) throw UsageError(needs);
+        options.pluginPath = value;
+    } else if (name == "-o") {
+        if (value.empty()) throw UsageError(needs);
+        options.outputPath = value;
+    }
+}
+
+// Takes the option `name` that has no value; false when there is none of
+// that name.
+bool SetFlag(const std::string& name, Options& options, Command& command)
+{
+    if (name == "--help" || name == "-h")
+        command = Command::Help;
+    else if (name == "--version")
+        command = Command::Version;
+    else if (name == "--force")
+        options.force = true;
+    else if (name == "--curvature")
+        options.curvature = true;
+    else if (name == "--keep-line-endings")
+        options.keepLineEndings = true;
+    else if (name == "--quiet")
+        options.quiet = true;
+    else
+        return false;
+    return true;
+}
+
 }  // namespace
 
-int ParseCommandLine(int argc, char** argv, Options& options)
+std::string VersionText()
 {
-    bool haveFile = false;
+    return std::string("r326-import ") + kProjectVersion + "\n";
+}
+
+Command ParseCommandLine(int argc, char** argv, Options& options)
+{
+    Command command = Command::Import;
+    std::vector<std::string> operands;
+    bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        // The value of an option that takes one: the next argument.
-        auto value = [&](std::string& out) {
-            if (i + 1 >= argc) return false;
-            out = argv[++i];
-            return true;
-        };
-        std::string text;
-        if (arg == "--help") {
-            std::fputs(kUsage, stdout);
-            return kExitOk;
-        } else if (arg == "--version") {
-            std::printf("r326-import %s\n", kVersion);
-            return kExitOk;
-        } else if (arg == "--limit") {
-            if (!value(text)) return UsageError("--limit needs a number");
-            if (!ParseLimit(text, options.limit))
-                return UsageError("--limit takes a count from 0 to 4294967295, not '" + text + "'");
-            options.bounded = true;
-        } else if (arg == "--format") {
-            if (!value(text)) return UsageError("--format needs table, csv or jsonl");
-            if (text == "table")
-                options.format = OutputFormat::Table;
-            else if (text == "csv")
-                options.format = OutputFormat::Csv;
-            else if (text == "jsonl")
-                options.format = OutputFormat::Jsonl;
-            else
-                return UsageError("unknown format '" + text + "' (table, csv or jsonl)");
-        } else if (arg == "-o") {
-            if (!value(options.outputPath) || options.outputPath.empty())
-                return UsageError("-o needs a file name");
-        } else if (arg == "--force") {
-            options.force = true;
-        } else if (arg == "--station") {
-            if (!value(text)) return UsageError("--station needs NAME=E,N,H[,ORIENT]");
-            options.stationOptions.push_back(text);
-        } else if (arg == "--stations") {
-            if (!value(text)) return UsageError("--stations needs a file name");
-            options.stationFiles.push_back(text);
-        } else if (arg == "--curvature") {
-            options.curvature = true;
-        } else if (arg == "--keep-line-endings") {
-            options.keepLineEndings = true;
-        } else if (arg == "--plugin") {
-            if (!value(options.pluginPath)) return UsageError("--plugin needs a path");
-        } else if (arg == "--quiet") {
-            options.quiet = true;
-        } else if (arg.size() > 1 && arg[0] == '-') {
-            return UsageError("unknown option '" + arg + "'");
-        } else if (haveFile) {
-            return UsageError("one download at a time: '" + options.file + "' and '" + arg + "'");
+        if (optionsEnded || arg == "-" || arg.empty() || arg[0] != '-') {
+            operands.push_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        // "--name=value", or "-oFILE" for the one short option with a value.
+        std::string name = arg;
+        std::string value;
+        bool inlineValue = false;
+        if (arg.compare(0, 2, "--") == 0) {
+            const std::size_t equals = arg.find('=');
+            if (equals != std::string::npos) {
+                name = arg.substr(0, equals);
+                value = arg.substr(equals + 1);
+                inlineValue = true;
+            }
+        } else if (arg.compare(0, 2, "-o") == 0 && arg.size() > 2) {
+            name = "-o";
+            value = arg.substr(2);
+            inlineValue = true;
+        }
+
+        const ValueOption* valueOption = nullptr;
+        for (const ValueOption& option : kValueOptions)
+            if (name == option.name) valueOption = &option;
+        if (valueOption != nullptr) {
+            if (!inlineValue) {
+                if (i + 1 >= argc) throw UsageError(valueOption->needs);
+                value = argv[++i];
+            }
+            SetValue(name, value, valueOption->needs, options);
+        } else if (SetFlag(name, options, command)) {
+            if (inlineValue) throw UsageError("option '" + name + "' takes no value");
         } else {
-            options.file = arg;
-            haveFile = true;
+            throw UsageError("unknown option '" + arg + "'");
         }
     }
-    if (!haveFile) return UsageError("no download file given");
-    if (options.force && options.outputPath.empty()) return UsageError("--force needs -o FILE");
+    if (command != Command::Import) return command;
+    if (operands.empty()) throw UsageError("no download file given");
+    if (operands.size() > 1)
+        throw UsageError("one download at a time: '" + operands[0] + "' and '" + operands[1] + "'");
+    options.file = operands[0];
+    if (options.force && !options.WritesToFile()) throw UsageError("--force needs -o FILE");
     if (options.curvature && !options.LocatesPoints())
-        return UsageError("--curvature needs station coordinates (--station or --stations)");
-    return -1;
+        throw UsageError("--curvature needs station coordinates (--station or --stations)");
+    return Command::Import;
 }
 
 }  // namespace r326

@@ -28,7 +28,12 @@ std::string ExecutableFolder()
 
 void* OpenModule(const std::string& path, std::string& error)
 {
-    HMODULE module = LoadLibraryA(path.c_str());
+    // LoadLibrary looks for a relative path along the DLL search path: the
+    // full path names the one file.
+    char full[MAX_PATH];
+    const DWORD length = GetFullPathNameA(path.c_str(), MAX_PATH, full, nullptr);
+    const std::string file = length > 0 && length < MAX_PATH ? std::string(full, length) : path;
+    HMODULE module = LoadLibraryA(file.c_str());
     if (module == nullptr) {
         char message[512] = "";
         FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,

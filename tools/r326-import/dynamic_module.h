@@ -13,8 +13,9 @@ const char* PluginModuleFileName();
 // The folder of the running executable, without a trailing separator.
 std::string ExecutableFolder();
 
-// Loads the module at `path`; nullptr on failure, with the system's reason
-// in `error`.
+// Loads the module at `path` (a relative path from the current folder,
+// never searched for); nullptr on failure, with the system's reason in
+// `error`.
 void* OpenModule(const std::string& path, std::string& error);
 
 // The address of the export `name` of `module`, or nullptr.

@@ -1,27 +1,57 @@
 #include "plugin_loader.h"
 
+#include <sys/stat.h>
+
+#include "build_config.h"
 #include "dynamic_module.h"
+#include "exit_codes.h"
 
 namespace r326 {
 
-std::string DefaultPluginPath()
+namespace {
+
+bool IsFile(const std::string& path)
 {
-    return ExecutableFolder() + "/" + PluginModuleFileName();
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
 }
 
-bool LoadPlugin(const std::string& path, LoadedPlugin& plugin, std::string& error)
+}  // namespace
+
+std::string DefaultPluginPath()
 {
+    const std::string beside = ExecutableFolder() + "/" + PluginModuleFileName();
+    if (IsFile(beside)) return beside;
+    return ExecutableFolder() + "/" + kInstalledPluginFolder + "/" + PluginModuleFileName();
+}
+
+std::string PluginPathOf(const std::string& option)
+{
+#if defined(_WIN32)
+    const bool hasFolder = option.find_first_of("/\\:") != std::string::npos;
+    return hasFolder ? option : ".\\" + option;
+#else
+    const bool hasFolder = option.find('/') != std::string::npos;
+    return hasFolder ? option : "./" + option;
+#endif
+}
+
+LoadedPlugin LoadPlugin(const std::string& path)
+{
+    std::string error;
     void* module = OpenModule(path, error);
-    if (module == nullptr) return false;
+    if (module == nullptr)
+        throw Failure{kExitSoftware, "cannot load plug-in '" + path + "': " + error};
     void* entry = ModuleExport(module, kInsertRecsFromTxtName);
     if (entry == nullptr) {
-        error = std::string("no entry point ") + kInsertRecsFromTxtName;
         CloseModule(module);
-        return false;
+        throw Failure{kExitSoftware, "cannot load plug-in '" + path + "': no entry point " +
+                                         kInsertRecsFromTxtName};
     }
+    LoadedPlugin plugin;
     plugin.module = module;
     plugin.insertRecsFromTxt = reinterpret_cast<InsertRecsFromTxtProc>(entry);
-    return true;
+    return plugin;
 }
 
 }  // namespace r326

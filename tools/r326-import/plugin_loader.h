@@ -19,12 +19,19 @@ struct LoadedPlugin {
     InsertRecsFromTxtProc insertRecsFromTxt = nullptr;
 };
 
-// The plug-in module beside the running executable.
+// The plug-in module beside the running executable (a build folder, or the
+// Windows layout) if there is one, else the installed one at its place
+// relative to the executable.
 std::string DefaultPluginPath();
 
-// Loads `path` and resolves "_InsertRecsFromTxt". On failure returns false
-// and puts the reason in `error`. The module stays loaded for the life of
-// the process.
-bool LoadPlugin(const std::string& path, LoadedPlugin& plugin, std::string& error);
+// The path `option` names as a path, never as a name for the system's
+// search: one without a folder is taken in the current folder
+// ("myplug.so" is "./myplug.so").
+std::string PluginPathOf(const std::string& option);
+
+// Loads `path` and resolves "_InsertRecsFromTxt". Throws Failure (exit 70)
+// naming the path and the reason when it cannot. The module stays loaded
+// for the life of the process.
+LoadedPlugin LoadPlugin(const std::string& path);
 
 }  // namespace r326

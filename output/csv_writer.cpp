@@ -1,0 +1,113 @@
+#include "csv_writer.h"
+
+#include <cmath>
+#include <cstring>
+#include <iterator>
+#include <string>
+
+#include "csv.h"
+#include "record_fields.h"
+#include "shortest_number.h"
+#include "text_encoding.h"
+
+namespace r326 {
+
+namespace {
+
+// Room for one row: every text field at its longest, each byte two bytes of
+// UTF-8 and each doubled as a quote, and every number at its longest.
+constexpr std::size_t kCsvRowSize = 8192;
+static_assert(kCsvRowSize <= OutputFile::kMaxRoom);
+// Room for StaName and StaCode as CSV: each byte as two of UTF-8, doubled
+// as a quote, the quotes and the comma.
+constexpr std::size_t kCsvStationFieldsSize = 4 * (sizeof ImpPolData::StaName + sizeof ImpPolData::StaCode) + 8;
+static_assert(std::string_view(kRecordFields[0].name) == "StaName" &&
+              std::string_view(kRecordFields[1].name) == "StaCode" &&
+              kRecordFields[1].offset + kRecordFields[1].size == 20);
+
+char* WriteNumber(char* out, double value)
+{
+    return std::isfinite(value) ? WritePlainNumber(out, value) : out;
+}
+
+// The bytes a text field may hold and still be copied as it is: none that
+// calls for quoting, and no byte of Latin-1 beyond ASCII.
+struct PlainBytes {
+    bool plain[256] = {};
+    constexpr PlainBytes()
+    {
+        for (int byte = 0; byte < 0x80; ++byte)
+            plain[byte] = byte != ',' && byte != '"' && byte != '\r' && byte != '\n';
+    }
+};
+constexpr PlainBytes kPlainBytes;
+
+// Writes a text field at `out`, quoted when it must be.
+char* WriteText(char* out, std::string_view text)
+{
+    bool plain = text.empty() || (text.front() != ' ' && text.back() != ' ');
+    for (std::size_t i = 0; plain && i < text.size(); ++i)
+        plain = kPlainBytes.plain[static_cast<unsigned char>(text[i])];
+    if (plain) {
+        std::memcpy(out, text.data(), text.size());
+        return out + text.size();
+    }
+    char utf8[2 * sizeof ImpPolData::PtCodeLong];
+    std::string quoted;
+    AppendCsvField(quoted, std::string(utf8, WriteLatin1AsUtf8(utf8, text)));
+    std::memcpy(out, quoted.data(), quoted.size());
+    return out + quoted.size();
+}
+
+}  // namespace
+
+CsvWriter::CsvWriter(OutputFile& out, bool withPoints) : out_(out), withPoints_(withPoints)
+{
+    std::string header;
+    for (const RecordField& field : kRecordFields) {
+        if (!header.empty()) header += ',';
+        header += field.name;
+    }
+    if (withPoints_)
+        for (const char* column : kPointColumns) header += std::string(",") + column;
+    header += '\n';
+    out_.Append(header);
+}
+
+void CsvWriter::Write(const OutputRecord& output)
+{
+    const ImpPolData& record = output.record;
+    if (!haveStation_ || std::memcmp(stationBytes_, &record, kStationBytes) != 0) {
+        char text[kCsvStationFieldsSize];
+        char* end = WriteText(text, FieldText(record, kRecordFields[0]));
+        *end++ = ',';
+        end = WriteText(end, FieldText(record, kRecordFields[1]));
+        stationText_.assign(text, end);
+        std::memcpy(stationBytes_, &record, kStationBytes);
+        haveStation_ = true;
+    }
+    char* p = out_.Room(kCsvRowSize);
+    std::memcpy(p, stationText_.data(), stationText_.size());
+    p += stationText_.size();
+    for (std::size_t f = 2; f < std::size(kRecordFields); ++f) {
+        const RecordField& field = kRecordFields[f];
+        *p++ = ',';
+        p = field.kind == FieldKind::Text ? WriteText(p, FieldText(record, field))
+                                          : WriteNumber(p, FieldNumber(record, field));
+    }
+    if (withPoints_) {
+        for (std::size_t c = 0; c < kPointColumnCount; ++c) {
+            *p++ = ',';
+            if (output.point.known) p = WriteNumber(p, PointValue(output.point, c));
+        }
+    }
+    *p++ = '\n';
+    out_.Wrote(p);
+}
+
+void CsvWriter::Finish()
+{
+    out_.Close();
+}
+
+}  // namespace r326

@@ -1,0 +1,106 @@
+#include "jsonl_writer.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "record_fields.h"
+#include "shortest_number.h"
+
+namespace r326 {
+
+namespace {
+
+// Room for one line: every text at its longest with each byte escaped
+// (six bytes), every key and every number at its longest.
+constexpr std::size_t kJsonLineSize = 4096;
+static_assert(kJsonLineSize <= OutputFile::kMaxRoom);
+
+char* WriteLiteral(char* out, const char* text)
+{
+    const std::size_t length = std::strlen(text);
+    std::memcpy(out, text, length);
+    return out + length;
+}
+
+// Writes `bytes` (Latin-1) as a JSON string of UTF-8 at `out`.
+char* WriteJsonString(char* out, std::string_view bytes)
+{
+    static constexpr char kHex[] = "0123456789abcdef";
+    *out++ = '"';
+    for (const char c : bytes) {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        switch (byte) {
+        case '"': out = WriteLiteral(out, "\\\""); break;
+        case '\\': out = WriteLiteral(out, "\\\\"); break;
+        case '\n': out = WriteLiteral(out, "\\n"); break;
+        case '\r': out = WriteLiteral(out, "\\r"); break;
+        case '\t': out = WriteLiteral(out, "\\t"); break;
+        case '\b': out = WriteLiteral(out, "\\b"); break;
+        case '\f': out = WriteLiteral(out, "\\f"); break;
+        default:
+            if (byte < 0x20) {
+                out = WriteLiteral(out, "\\u00");
+                *out++ = kHex[byte >> 4];
+                *out++ = kHex[byte & 0xF];
+            } else if (byte < 0x80) {
+                *out++ = c;
+            } else {
+                *out++ = static_cast<char>(0xC0 | (byte >> 6));
+                *out++ = static_cast<char>(0x80 | (byte & 0x3F));
+            }
+        }
+    }
+    *out++ = '"';
+    return out;
+}
+
+char* WriteJsonNumber(char* out, double value)
+{
+    return std::isfinite(value) ? WriteShortestNumber(out, value) : WriteLiteral(out, "null");
+}
+
+char* WriteKey(char* out, const char* name, bool first)
+{
+    if (!first) *out++ = ',';
+    *out++ = '"';
+    out = WriteLiteral(out, name);
+    *out++ = '"';
+    *out++ = ':';
+    return out;
+}
+
+}  // namespace
+
+JsonLinesWriter::JsonLinesWriter(OutputFile& out, bool withPoints)
+    : out_(out), withPoints_(withPoints)
+{
+}
+
+void JsonLinesWriter::Write(const OutputRecord& output)
+{
+    const ImpPolData& record = output.record;
+    char* p = out_.Room(kJsonLineSize);
+    *p++ = '{';
+    for (const RecordField& field : kRecordFields) {
+        p = WriteKey(p, field.name, &field == kRecordFields);
+        p = field.kind == FieldKind::Text ? WriteJsonString(p, FieldText(record, field))
+                                          : WriteJsonNumber(p, FieldNumber(record, field));
+    }
+    if (withPoints_) {
+        for (std::size_t c = 0; c < kPointColumnCount; ++c) {
+            p = WriteKey(p, kPointColumns[c], false);
+            p = output.point.known ? WriteJsonNumber(p, PointValue(output.point, c))
+                                   : WriteLiteral(p, "null");
+        }
+    }
+    *p++ = '}';
+    *p++ = '\n';
+    out_.Wrote(p);
+}
+
+void JsonLinesWriter::Finish()
+{
+    out_.Close();
+}
+
+}  // namespace r326

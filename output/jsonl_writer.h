@@ -1,0 +1,27 @@
+#pragma once
+// JSON Lines for programs: one object per record and line, the fifteen
+// fields under their names in record order, then Easting, Northing and
+// Height when points are located. Texts are UTF-8 (each byte taken as
+// Latin-1) with JSON's escapes. Numbers are the shortest text that reads
+// back as the same double; a negative zero keeps its sign; a value that is
+// not finite, and the coordinates of an unknown point, are null.
+
+#include "output_file.h"
+#include "record_writer.h"
+
+namespace r326 {
+
+class JsonLinesWriter final : public RecordWriter {
+public:
+    // Writes to `out`; `withPoints` adds the coordinate columns.
+    JsonLinesWriter(OutputFile& out, bool withPoints);
+    void Write(const OutputRecord& record) override;
+    // Closes `out`.
+    void Finish() override;
+
+private:
+    OutputFile& out_;
+    bool withPoints_;
+};
+
+}  // namespace r326

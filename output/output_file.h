@@ -1,0 +1,59 @@
+#pragma once
+// Where the records go: the one buffer every writer fills, passed on to the
+// standard output or to a file in large writes.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace r326 {
+
+class OutputFile {
+public:
+    // Most bytes a caller may ask Room for at once.
+    static constexpr std::size_t kMaxRoom = 1 << 14;
+
+    // The standard output.
+    OutputFile();
+    // Creates the file `path`. An existing file is refused unless `replace`
+    // is set. Throws Failure (exit 73) when the file exists or cannot be
+    // created.
+    OutputFile(const std::string& path, bool replace);
+    // A regular file this object opened is removed again unless Close
+    // succeeded: a failed run leaves no partial output behind.
+    ~OutputFile();
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    // Room for `size` (at most kMaxRoom) bytes at the end of the buffer;
+    // write them there and hand the end of what was written to Wrote.
+    // Passes a full buffer on first, which throws Failure (exit 74) when the
+    // write fails.
+    char* Room(std::size_t size);
+    void Wrote(char* end) { used_ = static_cast<std::size_t>(end - buffer_); }
+    // Appends `text` of any length.
+    void Append(std::string_view text);
+    // Passes everything on and closes a created file, which is then kept.
+    // Throws Failure (exit 74) when a write or the close fails.
+    void Close();
+
+    // "'PATH'", or "the standard output".
+    const std::string& Name() const { return name_; }
+
+private:
+    // Bytes gathered before they go out in one write.
+    static constexpr std::size_t kChunkSize = 1 << 16;
+
+    void Flush();
+
+    int fd_;
+    bool opened_ = false;   // this object opened `path_`
+    bool created_ = false;  // ... and it is a regular file, removed after a failure
+    bool closed_ = false;
+    std::string path_;
+    std::string name_;
+    char buffer_[kChunkSize + kMaxRoom];
+    std::size_t used_ = 0;
+};
+
+}  // namespace r326

@@ -1,0 +1,66 @@
+#pragma once
+// The fifteen fields of the polar record as the writers show them: name,
+// kind and place in the record, in record order.
+
+#include <cstddef>
+#include <cstring>
+#include <string_view>
+
+#include "imp_pol_data.h"
+#include "point_coordinates.h"
+
+namespace r326 {
+
+enum class FieldKind { Text, Number };
+
+struct RecordField {
+    const char* name;
+    FieldKind kind;
+    std::size_t offset;  // in the record
+    std::size_t size;    // bytes; a text holds at most size - 1 characters
+    bool inTable;        // shown by the table (the never-set texts are not)
+};
+
+#define R326_TEXT(field, inTable) \
+    { #field, FieldKind::Text, offsetof(ImpPolData, field), sizeof(ImpPolData::field), inTable }
+#define R326_NUMBER(field) \
+    { #field, FieldKind::Number, offsetof(ImpPolData, field), sizeof(double), true }
+
+inline constexpr RecordField kRecordFields[] = {
+    R326_TEXT(StaName, true),     R326_TEXT(StaCode, true),   R326_TEXT(PtName, true),
+    R326_TEXT(PtCode, true),      R326_NUMBER(InstHeight),    R326_NUMBER(TargetHeight),
+    R326_NUMBER(SlopeDist),       R326_NUMBER(ZenithAngle),   R326_NUMBER(HorizDist),
+    R326_NUMBER(HorizAngle),      R326_NUMBER(VertDist),      R326_TEXT(Text3, false),
+    R326_TEXT(Text100, false),    R326_TEXT(Text16, false),   R326_TEXT(PtCodeLong, true),
+};
+
+#undef R326_TEXT
+#undef R326_NUMBER
+
+// The coordinate columns that follow the fields when points are located.
+inline constexpr const char* kPointColumns[] = {"Easting", "Northing", "Height"};
+inline constexpr std::size_t kPointColumnCount = 3;
+
+// The bytes of a text field up to its first zero (all of them without one).
+inline std::string_view FieldText(const ImpPolData& record, const RecordField& field)
+{
+    const char* text = reinterpret_cast<const char*>(&record) + field.offset;
+    // Most fields of most records are empty.
+    if (text[0] == '\0') return std::string_view(text, 0);
+    return std::string_view(text, strnlen(text, field.size));
+}
+
+inline double FieldNumber(const ImpPolData& record, const RecordField& field)
+{
+    double value = 0.0;
+    std::memcpy(&value, reinterpret_cast<const char*>(&record) + field.offset, sizeof value);
+    return value;
+}
+
+// Easting (0), northing (1) or height (2) of `point`.
+inline double PointValue(const PointCoordinates& point, std::size_t column)
+{
+    return column == 0 ? point.easting : column == 1 ? point.northing : point.height;
+}
+
+}  // namespace r326

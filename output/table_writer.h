@@ -1,0 +1,28 @@
+#pragma once
+// An aligned table for reading: a header of field names, one row per
+// record, numbers with four decimals. Every column has a fixed width, the
+// longest text its field holds or the width of a number, so rows go out as
+// they come (a longer value pushes the rest of its row along). PtCodeLong
+// comes last, after the coordinates; the three texts the import never sets
+// are left out. Control characters show as \xHH; the coordinates of an
+// unknown point are blank.
+
+#include "output_file.h"
+#include "record_writer.h"
+
+namespace r326 {
+
+class TableWriter final : public RecordWriter {
+public:
+    // Writes to `out`; `withPoints` adds the coordinate columns.
+    TableWriter(OutputFile& out, bool withPoints);
+    void Write(const OutputRecord& record) override;
+    // Closes `out`.
+    void Finish() override;
+
+private:
+    OutputFile& out_;
+    bool withPoints_;
+};
+
+}  // namespace r326

@@ -1,0 +1,35 @@
+#pragma once
+// The download named on the command line, open for reading as it is: a
+// file, a pipe, a FIFO or a device, or the standard input for "-".
+
+#include <string>
+
+#include "exit_codes.h"
+
+namespace r326 {
+
+class DownloadFile {
+public:
+    // Opens `path` in binary mode ("-": the standard input). Throws Failure
+    // (exit 66) when it cannot be opened or is a directory.
+    explicit DownloadFile(const std::string& path);
+    // Closes a file it opened.
+    ~DownloadFile();
+    DownloadFile(const DownloadFile&) = delete;
+    DownloadFile& operator=(const DownloadFile&) = delete;
+
+    int Descriptor() const { return fd_; }
+    // "'PATH'", or "the standard input".
+    const std::string& Name() const { return name_; }
+
+    // The failure of a read of this download with the errno `error`:
+    // exit 74, naming the download and the system's reason.
+    Failure ReadFailure(int error) const;
+
+private:
+    int fd_ = -1;
+    bool opened_ = false;
+    std::string name_;
+};
+
+}  // namespace r326

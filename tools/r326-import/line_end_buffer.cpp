@@ -1,0 +1,121 @@
+#include "line_end_buffer.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#if defined(_WIN32)
+#  include <io.h>
+#else
+#  include <unistd.h>
+#endif
+
+namespace r326 {
+
+LineEndBuffer::LineEndBuffer(int fd, LineEnds lineEnds) : fd_(fd), lineEnds_(lineEnds)
+{
+    setg(data_, data_, data_);
+}
+
+LineEndBuffer::LineEndBuffer(std::streambuf& upstream, LineEnds lineEnds)
+    : upstream_(&upstream), lineEnds_(lineEnds)
+{
+    setg(data_, data_, data_);
+}
+
+bool LineEndBuffer::Refill()
+{
+    if (ended_) return false;
+    if (fill_ > data_) lastOfBlock_ = fill_[-1];
+    std::size_t count = 0;
+    if (upstream_ != nullptr) {
+        // What the upstream buffer holds now, at least one byte: no waiting
+        // for a whole block.
+        if (upstream_->sgetc() != traits_type::eof()) {
+            const std::streamsize held = std::max<std::streamsize>(upstream_->in_avail(), 1);
+            count = static_cast<std::size_t>(
+                upstream_->sgetn(data_, std::min<std::streamsize>(held, kBlockSize)));
+        }
+    } else {
+        for (;;) {
+            const auto got = read(fd_, data_, static_cast<unsigned>(kBlockSize));
+            if (got >= 0) {
+                count = static_cast<std::size_t>(got);
+                break;
+            }
+            if (errno != EINTR) {
+                readError_ = errno;
+                break;
+            }
+        }
+    }
+    if (count == 0) {
+        ended_ = true;
+        fill_ = scan_ = data_;
+        return false;
+    }
+    readAny_ = true;
+    fill_ = data_ + count;
+    scan_ = data_;
+    return true;
+}
+
+char* LineEndBuffer::FindBareLineFeed(char* from) const
+{
+    while (from < fill_) {
+        char* feed = static_cast<char*>(std::memchr(from, '\n', static_cast<std::size_t>(fill_ - from)));
+        if (feed == nullptr) return nullptr;
+        const char before = feed == data_ ? lastOfBlock_ : feed[-1];
+        if (before != '\r') return feed;
+        from = feed + 1;
+    }
+    return nullptr;
+}
+
+LineEndBuffer::int_type LineEndBuffer::EndInput()
+{
+    // The last byte of the input: Refill kept it on reaching the end.
+    const char last = lastOfBlock_;
+    if (lineEnds_ == LineEnds::Keep || endedLastLine_ || !readAny_ || last == '\n') {
+        setg(data_, data_, data_);
+        return traits_type::eof();
+    }
+    endedLastLine_ = true;
+    // A lone CR at the end already stands for the CR of the line end.
+    char* begin = last == '\r' ? lineEnd_ + 1 : lineEnd_;
+    setg(begin, begin, lineEnd_ + 2);
+    return traits_type::to_int_type(*begin);
+}
+
+LineEndBuffer::int_type LineEndBuffer::underflow()
+{
+    if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
+    for (;;) {
+        if (scan_ == fill_ && !Refill()) return EndInput();
+        if (lineEnds_ == LineEnds::Keep) {
+            setg(scan_, scan_, fill_);
+            scan_ = fill_;
+            return traits_type::to_int_type(*gptr());
+        }
+        char* begin = scan_;
+        char* searchFrom = scan_;
+        if (crBeforeScan_) {
+            // The byte before scan_ is handed over already (or is the room
+            // ahead of the block): the CR takes its place.
+            *--begin = '\r';
+            crBeforeScan_ = false;
+            ++repaired_;
+            ++searchFrom;
+        }
+        char* bare = FindBareLineFeed(searchFrom);
+        char* end = bare != nullptr ? bare : fill_;
+        crBeforeScan_ = bare != nullptr;
+        scan_ = end;
+        if (end > begin) {
+            setg(begin, begin, end);
+            return traits_type::to_int_type(*begin);
+        }
+    }
+}
+
+}  // namespace r326

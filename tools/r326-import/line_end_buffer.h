@@ -1,0 +1,71 @@
+#pragma once
+// The download on its way to the plug-in: a stream buffer that reads a file
+// descriptor, or another stream buffer, a block at a time and hands the
+// bytes on, with their line ends repaired in passing.
+//
+// The plug-in removes the last character of every line itself, which is
+// right for the CR LF line ends downloads carry. Repairing, the buffer puts
+// a CR before each line feed that has none, and a last line without a line
+// end is handed over as if it ended in CR LF (a lone CR at the very end
+// gets its LF). It never reads further ahead than its own block, so it
+// works on pipes and on endless streams alike. Without repairing it hands
+// every byte over unchanged.
+
+#include <cstddef>
+#include <streambuf>
+
+namespace r326 {
+
+enum class LineEnds { Repair, Keep };
+
+class LineEndBuffer : public std::streambuf {
+public:
+    // Reads the open file descriptor `fd` (not closed here).
+    LineEndBuffer(int fd, LineEnds lineEnds);
+    // Reads `upstream`, taking what it holds at a time.
+    LineEndBuffer(std::streambuf& upstream, LineEnds lineEnds);
+    LineEndBuffer(const LineEndBuffer&) = delete;
+    LineEndBuffer& operator=(const LineEndBuffer&) = delete;
+
+    // Line feeds that were given a CR so far.
+    std::size_t RepairedLineFeeds() const { return repaired_; }
+    // Whether the input ended in a line without a line end that was given one.
+    bool EndedLastLine() const { return endedLastLine_; }
+    // The errno of a failed read of the file descriptor (the input then
+    // ends there), or 0.
+    int ReadError() const { return readError_; }
+
+protected:
+    int_type underflow() override;
+
+private:
+    // Bytes read at a time.
+    static constexpr std::size_t kBlockSize = 1 << 16;
+
+    // Reads the next block into data_; false at the end of the input.
+    bool Refill();
+    // The first line feed in [from, fill_) with no CR before it, or nullptr.
+    char* FindBareLineFeed(char* from) const;
+    // Hands over the line end that the last line lacks, if it lacks one.
+    int_type EndInput();
+
+    int fd_ = -1;
+    std::streambuf* upstream_ = nullptr;
+    LineEnds lineEnds_;
+    // One byte ahead of the block: room for the CR before a bare line feed
+    // at the block's start.
+    char storage_[1 + kBlockSize];
+    char* const data_ = storage_ + 1;
+    char* fill_ = data_;  // end of the bytes read into the block
+    char* scan_ = data_;  // first byte not yet handed over
+    bool crBeforeScan_ = false;  // scan_ is a bare line feed whose CR is still to come
+    char lastOfBlock_ = '\n';    // last byte read of the block before (a line start)
+    bool readAny_ = false;
+    bool ended_ = false;
+    char lineEnd_[2] = {'\r', '\n'};
+    std::size_t repaired_ = 0;
+    bool endedLastLine_ = false;
+    int readError_ = 0;
+};
+
+}  // namespace r326
