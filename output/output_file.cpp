@@ -56,19 +56,26 @@ OutputFile::OutputFile() : fd_(kStandardOutput), name_("the standard output")
 #endif
 }
 
-OutputFile::OutputFile(const std::string& path, bool replace)
-    : fd_(-1), path_(path), name_("'" + path + "'")
+int CreateOutputDescriptor(const std::string& path, bool replace, bool& regular)
 {
+    const std::string name = "'" + path + "'";
     const int flags = O_WRONLY | O_CREAT | kBinaryFlag | (replace ? O_TRUNC : O_EXCL);
-    fd_ = open(path.c_str(), flags, kNewFileMode);
-    if (fd_ < 0) {
-        if (errno == EEXIST) throw Failure{kExitCannotCreate, name_ + " exists; use --force to replace it"};
-        throw Failure{kExitCannotCreate, "cannot create " + name_ + ": " + std::strerror(errno)};
+    const int fd = open(path.c_str(), flags, kNewFileMode);
+    if (fd < 0) {
+        if (errno == EEXIST) throw Failure{kExitCannotCreate, name + " exists; use --force to replace it"};
+        throw Failure{kExitCannotCreate, "cannot create " + name + ": " + std::strerror(errno)};
     }
     // Only a regular file is removed after a failure, never a device such
     // as /dev/null that --force opened.
     struct stat info;
-    created_ = fstat(fd_, &info) == 0 && S_ISREG(info.st_mode);
+    regular = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    return fd;
+}
+
+OutputFile::OutputFile(const std::string& path, bool replace)
+    : fd_(-1), path_(path), name_("'" + path + "'")
+{
+    fd_ = CreateOutputDescriptor(path, replace, created_);
     opened_ = true;
 }
 
@@ -119,6 +126,39 @@ void OutputFile::Close()
         fd_ = -1;
     }
     closed_ = true;
+}
+
+SideOutputFile::SideOutputFile(const std::string& path, bool replace) : path_(path)
+{
+    const int fd = CreateOutputDescriptor(path, replace, regular_);
+    stream_ = fdopen(fd, "wb");
+    if (stream_ == nullptr) {
+        const int error = errno;
+        close(fd);
+        if (regular_) std::remove(path.c_str());
+        throw Failure{kExitCannotCreate, "cannot create '" + path + "': " + std::strerror(error)};
+    }
+}
+
+SideOutputFile::~SideOutputFile()
+{
+    if (stream_ == nullptr) return;
+    std::fclose(stream_);
+    if (regular_) std::remove(path_.c_str());
+}
+
+void SideOutputFile::Close()
+{
+    errno = 0;
+    const bool failed = std::ferror(stream_) != 0;
+    const bool closed = std::fclose(stream_) == 0;
+    stream_ = nullptr;
+    if (failed || !closed) {
+        const int error = errno;
+        if (regular_) std::remove(path_.c_str());
+        throw Failure{kExitIoError, "cannot write '" + path_ + "'" +
+                                        (error != 0 ? std::string(": ") + std::strerror(error) : "")};
+    }
 }
 
 }  // namespace r326

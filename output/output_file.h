@@ -3,6 +3,7 @@
 // standard output or to a file in large writes.
 
 #include <cstddef>
+#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -54,6 +55,34 @@ private:
     std::string name_;
     char buffer_[kChunkSize + kMaxRoom];
     std::size_t used_ = 0;
+};
+
+// Creates `path` for writing, as an output file is created: an existing
+// file is refused unless `replace` is set; throws Failure (exit 73) when it
+// exists or cannot be created. `regular` tells whether it is a regular file
+// (one that a failed run removes again). Gives the open descriptor.
+int CreateOutputDescriptor(const std::string& path, bool replace, bool& regular);
+
+// A file beside the main output (the plan view, the report, the station
+// report) for writers that take a C stream. Created as OutputFile creates
+// its file, and likewise removed again unless Close succeeded.
+class SideOutputFile {
+public:
+    SideOutputFile(const std::string& path, bool replace);
+    ~SideOutputFile();
+    SideOutputFile(const SideOutputFile&) = delete;
+    SideOutputFile& operator=(const SideOutputFile&) = delete;
+
+    std::FILE* Stream() const { return stream_; }
+    const std::string& Path() const { return path_; }
+    // Closes the file, which is then kept. Throws Failure (exit 74) when a
+    // write failed or the close fails; the file is removed then.
+    void Close();
+
+private:
+    std::string path_;
+    bool regular_ = false;
+    std::FILE* stream_ = nullptr;
 };
 
 }  // namespace r326

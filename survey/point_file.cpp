@@ -87,7 +87,7 @@ void ReadPointFile(const std::string& path, const PointFileLayout& layout,
     // first read; it is named as what it is.
     struct stat info;
     if (stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
-        throw Failure{kExitNoInput, "cannot open '" + path + "': " + std::strerror(EISDIR)};
+        throw Failure{kExitNoInput, "cannot open '" + path + "': it is a directory"};
     errno = 0;
     std::ifstream file(path, std::ios::binary);
     if (!file.is_open())

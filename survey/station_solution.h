@@ -30,6 +30,7 @@ const char* StationSourceName(StationSource source);
 // (or checks an orientation given for it).
 struct Backsight {
     std::string name;     // the point observed (UTF-8)
+    std::string nameBytes;  // the same as the record's PtName bytes, up to its zero
     double distance;      // horizontal distance station to point from their coordinates
     double orientation;   // bearing(station -> point) - horizontal angle, gon, 0 to below 400
     double residualGon;   // that orientation minus the station's, gon, -200 to 200

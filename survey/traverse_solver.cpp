@@ -178,6 +178,7 @@ void TraverseSolver::AddBacksight(const ImpPolData& record, const std::string& p
                         backsight.distance, bearing))
         return;  // a point on the station gives no direction
     backsight.name = pointName;
+    backsight.nameBytes.assign(record.PtName, strnlen(record.PtName, sizeof record.PtName));
     backsight.orientation = OrientationOnCircle(bearing - record.HorizAngle);
     backsight.residualGon = kUnknown;
     backsight.residualMm = kUnknown;

@@ -33,6 +33,7 @@
 #include "shortest_number.h"
 #include "station_coordinates.h"
 #include "text_encoding.h"
+#include "output_pipeline.h"
 #include "writing_grid.h"
 
 namespace r326 {
@@ -523,8 +524,14 @@ public:
 TEST(WritingGrid, WritesAtOnceAndNamesEachStationAfterItsRecords)
 {
     NotingWriter writer;
-    const StationTable stations = {{"A", {1000, 2000, 100, 0}}};
-    WritingGrid grid(0, writer, &stations, false);
+    const StationTable stations = {{"A", {1000, 2000, 100, 0, true}}};
+    PipelineOutputs outputs;
+    outputs.writers = {&writer};
+    outputs.showCoordinates = true;
+    std::vector<std::string> said;
+    outputs.say = [&said](const std::string& line) { said.push_back(line); };
+    OutputPipeline pipeline(stations, ControlTable(), SurveySettings(), outputs);
+    WritingGrid grid(0, pipeline);
     const char* rows[][3] = {{"A", "BM", "P1"}, {"A", "BM", "P2"}, {"B", "TP", "P3"},
                              {"A", "BM", "P4"}, {"A", "TP", "P5"}};
     for (const auto& row : rows) {
@@ -535,14 +542,18 @@ TEST(WritingGrid, WritesAtOnceAndNamesEachStationAfterItsRecords)
         grid.InsertPolRow(record, false);
     }
     EXPECT_EQ(writer.events.size(), 8u) << "each record is written as it arrives";
-    grid.FinishImport();
+    pipeline.Finish();
     EXPECT_EQ(writer.events,
               (std::vector<std::string>{"W P1 known", "W P2 known", "S A BM known", "W P3",
                                         "S B TP", "W P4 known", "S A BM known", "W P5 known",
-                                        "S A TP known"}));
+                                        "S A TP known", "F"}));
     EXPECT_EQ(grid.Records(), 5u);
     EXPECT_EQ(grid.Stations(), 2u);
-    EXPECT_EQ(grid.Unlocated(), std::vector<std::string>{"B"});
+    EXPECT_EQ(std::count_if(said.begin(), said.end(),
+                            [](const std::string& line) {
+                                return line.find("warning: station 'B' has no coordinates") == 0;
+                            }),
+              1);
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 // run_limited: runs a program under resource limits, for the end-to-end
 // tests of the reference host.
 //
-//   run_limited [--address-space BYTES] [--file-size BYTES] PROGRAM ARGS...
+//   run_limited [--address-space BYTES] [--data BYTES] [--file-size BYTES] PROGRAM ARGS...
 //
 // --address-space caps the virtual memory (RLIMIT_AS), so a program that
-// grows with its input fails; --file-size caps the size of every file it
+// grows with its input fails; --data caps its heap and other private
+// writable memory (RLIMIT_DATA), the same without counting the code of the
+// shared libraries it maps; --file-size caps the size of every file it
 // writes (RLIMIT_FSIZE), so its writes fail with EFBIG instead of ending it
 // by SIGXFSZ, which is ignored. Exits 125 when it cannot run PROGRAM.
 
@@ -40,6 +42,8 @@ int main(int argc, char** argv)
         int resource = 0;
         if (std::strcmp(argv[i], "--address-space") == 0)
             resource = RLIMIT_AS;
+        else if (std::strcmp(argv[i], "--data") == 0)
+            resource = RLIMIT_DATA;
         else if (std::strcmp(argv[i], "--file-size") == 0)
             resource = RLIMIT_FSIZE;
         else
@@ -50,7 +54,7 @@ int main(int argc, char** argv)
         }
     }
     if (i >= argc) {
-        std::fprintf(stderr, "usage: run_limited [--address-space B] [--file-size B] PROGRAM ARGS...\n");
+        std::fprintf(stderr, "usage: run_limited [--address-space B] [--data B] [--file-size B] PROGRAM ARGS...\n");
         return kCannotRun;
     }
     std::signal(SIGXFSZ, SIG_IGN);

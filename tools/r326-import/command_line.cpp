@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstring>
+#include <optional>
 
 #include "build_config.h"
 #include "exit_codes.h"
@@ -14,12 +15,22 @@ const char* const kUsage =
     "prints its polar observation records. FILE '-' reads the standard input.\n"
     "\n"
     "  --format=table|csv|jsonl  an aligned table (default), RFC 4180 CSV, or JSON Lines\n"
+    "  --format=gpkg|geojson|kml|dxf\n"
+    "                            GIS and CAD files of the points with coordinates (with -o)\n"
+    "  --crs=CRS                 the GIS file's coordinate system (EPSG:25833, WKT, PROJ);\n"
+    "                            GeoJSON and KML need it: they are WGS 84 longitude/latitude\n"
     "  -o FILE                   write the output to FILE ('-': standard output)\n"
     "  --force                   with -o, replace FILE if it exists\n"
     "  --station=NAME=E,N,H[,O]  coordinates of station NAME, orientation O in gon (repeatable)\n"
     "  --stations=FILE           station coordinates from a CSV file with the header\n"
     "                            name,easting,northing,height[,orientation]\n"
+    "  --control=FILE            known points from a CSV file with the header\n"
+    "                            name,easting,northing,height: stations of those names take\n"
+    "                            their coordinates, observations of them orient the station\n"
     "  --curvature               add the earth-curvature term to the point heights\n"
+    "  --station-report=FILE     one CSV row per station: coordinates, orientation, backsights\n"
+    "  --plot=FILE.svg           a plan view of the stations and points\n"
+    "  --report=FILE.html        a self-contained report page: plan, stations, records\n"
     "  --keep-line-endings       hand the download over byte for byte, without\n"
     "                            giving LF line ends a CR\n"
     "  --limit=N                 bounded import: the grid's line limit is N reads\n"
@@ -29,8 +40,8 @@ const char* const kUsage =
     "  --version                 show the version and exit\n"
     "  --                        end of the options: what follows is FILE\n"
     "\n"
-    "Exit codes: 0 done, 64 usage error, 65 no point blocks or a bad station\n"
-    "file row, 66 a file cannot be opened, 70 the plug-in cannot be loaded,\n"
+    "Exit codes: 0 done, 64 usage error, 65 no point blocks or a bad station or\n"
+    "control file row, 66 a file cannot be opened, 70 the plug-in cannot be loaded,\n"
     "73 the output file exists or cannot be created, 74 reading or writing failed.\n";
 
 namespace {
@@ -53,7 +64,12 @@ struct ValueOption {
     const char* needs;
 };
 constexpr ValueOption kValueOptions[] = {
-    {"--format", "--format needs table, csv or jsonl"},
+    {"--format", "--format needs table, csv, jsonl, gpkg, geojson, kml or dxf"},
+    {"--crs", "--crs needs a coordinate system"},
+    {"--control", "--control needs a file name"},
+    {"--station-report", "--station-report needs a file name"},
+    {"--plot", "--plot needs a file name"},
+    {"--report", "--report needs a file name"},
     {"--station", "--station needs NAME=E,N,H[,ORIENT]"},
     {"--stations", "--stations needs a file name"},
     {"--limit", "--limit needs a number"},
@@ -69,8 +85,11 @@ void SetFormat(const std::string& text, Options& options)
         options.format = OutputFormat::Csv;
     else if (text == "jsonl")
         options.format = OutputFormat::Jsonl;
-    else
-        throw UsageError("unknown format '" + text + "' (table, csv or jsonl)");
+    else if (const std::optional<GisFormat> gis = ParseGisFormat(text)) {
+        options.format = OutputFormat::Gis;
+        options.gisFormat = *gis;
+    } else
+        throw UsageError("unknown format '" + text + "' (table, csv, jsonl, gpkg, geojson, kml or dxf)");
 }
 
 // Takes the value `value` of the option `name`.
@@ -84,6 +103,18 @@ void SetValue(const std::string& name, const std::string& value, const char* nee
     } else if (name == "--stations") {
         if (value.empty()) throw UsageError(needs);
         options.stationFiles.push_back(value);
+    } else if (name == "--control") {
+        if (value.empty()) throw UsageError(needs);
+        options.controlFiles.push_back(value);
+    } else if (name == "--crs") {
+        if (value.empty()) throw UsageError(needs);
+        options.crs = value;
+    } else if (name == "--station-report" || name == "--plot" || name == "--report") {
+        if (value.empty()) throw UsageError(needs);
+        std::string& path = name == "--plot"     ? options.plotPath
+                            : name == "--report" ? options.reportPath
+                                                 : options.stationReportPath;
+        path = value;
     } else if (name == "--limit") {
         if (!ParseLimit(value, options.limit))
             throw UsageError("--limit takes a count from 0 to 4294967295, not '" + value + "'");
@@ -179,7 +210,9 @@ Command ParseCommandLine(int argc, char** argv, Options& options)
     options.file = operands[0];
     if (options.force && !options.WritesToFile()) throw UsageError("--force needs -o FILE");
     if (options.curvature && !options.LocatesPoints())
-        throw UsageError("--curvature needs station coordinates (--station or --stations)");
+        throw UsageError("--curvature needs coordinates (--station, --stations or --control)");
+    if (!options.crs.empty() && options.format != OutputFormat::Gis)
+        throw UsageError("--crs needs --format gpkg, geojson, kml or dxf");
     return Command::Import;
 }
 

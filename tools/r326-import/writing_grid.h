@@ -1,61 +1,44 @@
 #pragma once
 // The reference host's record grid: it passes each record the plug-in
-// hands over to a writer at once, with its point located when station
-// coordinates are given, and keeps none of them.
+// hands over on at once, through the output pipeline, and keeps none of
+// them.
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <set>
 #include <string>
-#include <vector>
 
 #include "bde_grid.h"
-#include "record_writer.h"
-#include "station_coordinates.h"
+#include "output_pipeline.h"
 
 namespace r326 {
 
+// The code in effect for the point of the record arriving now (record
+// bytes); empty when the host does not follow the codes.
+using CodeSource = std::function<std::string()>;
+
 class WritingGrid final : public TBDEGrid {
 public:
-    // Writes to `writer`. With `stations` (nullptr: no coordinates columns)
-    // every point is located from its station, with the earth-curvature
-    // term when `curvature` is set. `stations` and `writer` outlive the grid.
-    WritingGrid(std::uint32_t lineLimit, RecordWriter& writer, const StationTable* stations,
-                bool curvature);
+    // Passes every record to `pipeline` with the code `codes` gives for it
+    // (none: empty codes). The pipeline outlives the grid.
+    WritingGrid(std::uint32_t lineLimit, OutputPipeline& pipeline, CodeSource codes = {});
 
-    // Passes on the last station.
-    void FinishImport() override;
+    void FinishImport() override {}
     void RefreshView() override {}
-    // Writes `record`; a Failure of the writer passes through to the caller.
+    // Passes `record` on; a Failure of an output passes through to the caller.
     void InsertPolRow(const ImpPolData& record, bool bounded) override;
 
     std::size_t Records() const { return records_; }
     // Stations of distinct names the records came from.
     std::size_t Stations() const { return stationNames_.size(); }
-    // Names of the stations without coordinates, each once, in record order.
-    const std::vector<std::string>& Unlocated() const { return unlocated_; }
 
 private:
-    // The station of the records arriving now: looked up once, when its
-    // name or code changes, not for every record.
-    struct CurrentStation {
-        char name[sizeof ImpPolData::StaName] = {};
-        char code[sizeof ImpPolData::StaCode] = {};
-        const StationCoordinates* coordinates = nullptr;  // nullptr: none known
-    };
-
-    void BeginStation(const ImpPolData& record);
-    void EndStation();
-
-    RecordWriter& writer_;
-    const StationTable* stations_;
-    bool curvature_;
-    bool haveStation_ = false;
-    CurrentStation station_;
+    OutputPipeline& pipeline_;
+    CodeSource codes_;
     std::size_t records_ = 0;
+    char lastStation_[sizeof ImpPolData::StaName] = {};
     std::set<std::string> stationNames_;
-    std::set<std::string> reported_;
-    std::vector<std::string> unlocated_;
 };
 
 }  // namespace r326

@@ -1,0 +1,62 @@
+#pragma once
+// The way of each record from the host's grid to the outputs: through the
+// survey (coordinates, orientation, traverse) and on to every writer, with
+// the code in effect for its point; and of each station to the writers, the
+// station report, the plan and the surveyor's summary on stderr.
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "imp_pol_data.h"
+#include "plan_writer.h"
+#include "record_writer.h"
+#include "station_report.h"
+#include "traverse_solver.h"
+
+namespace r326 {
+
+// Prints one line for people on stderr (the host adds its prefix).
+using MessageSink = std::function<void(const std::string&)>;
+
+struct PipelineOutputs {
+    // Get every record; its coordinates only when `showCoordinates`.
+    std::vector<RecordWriter*> writers;
+    // Gets every record with the survey's coordinates, local ones included,
+    // and each station's orientation and backsights; nullptr for none.
+    PlanWriter* plan = nullptr;
+    // A row per station; nullptr for none.
+    StationReportWriter* stationReport = nullptr;
+    // Coordinates were given (stations or control points): the writers
+    // show them, and each station's summary and warnings go to `say`.
+    bool showCoordinates = false;
+    MessageSink say;
+};
+
+class OutputPipeline final : public SurveySink {
+public:
+    // The survey runs with `stations`, `control` and `settings`; every
+    // result goes to `outputs`.
+    OutputPipeline(StationTable stations, ControlTable control, const SurveySettings& settings,
+                   PipelineOutputs outputs);
+
+    // The next record the plug-in handed over, and the code in effect for
+    // its point (record bytes). A Failure of a writer passes through.
+    void Add(const ImpPolData& record, std::string code);
+    // Ends the last station, then every output.
+    void Finish();
+
+    void Point(const ImpPolData& record, const PointCoordinates& point) override;
+    void Station(const StationSolution& station) override;
+
+private:
+    PipelineOutputs outputs_;
+    TraverseSolver solver_;
+    // Codes of the records the survey holds until their station ends, in
+    // order: the survey hands the records on in the order they came.
+    std::deque<std::string> codes_;
+};
+
+}  // namespace r326
