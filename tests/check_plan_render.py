@@ -4,7 +4,8 @@ to, within 2 px.
 
   check_plan_render.py RSVG_CONVERT SVG POINTS_CSV PNG NAME...
 
-POINTS_CSV holds name,easting,northing. The mapping comes from the root
+POINTS_CSV holds name,easting,northing, or is the reference host's CSV
+(PtName, Easting, Northing). The mapping comes from the root
 element's data-x0, data-y0, data-easting0, data-northing0 and data-scale:
 x = x0 + (E - E0) * scale, y = y0 - (N - N0) * scale in picture units. The
 picture is drawn at 1.5 times its size, so the check covers the renderer's
@@ -56,7 +57,13 @@ def main():
         if element.get("transform") is not None:
             fail("an element carries a transform: %s" % element.tag)
     with open(points_path, newline="", encoding="utf-8") as f:
-        coordinates = {row["name"]: (float(row["easting"]), float(row["northing"])) for row in csv.DictReader(f)}
+        coordinates = {}
+        for row in csv.DictReader(f):
+            # The sample's own file, or the reference host's CSV output.
+            name = row["name"] if "name" in row else row["PtName"]
+            east = row["easting"] if "easting" in row else row["Easting"]
+            north = row["northing"] if "northing" in row else row["Northing"]
+            coordinates[name] = (float(east), float(north))
 
     subprocess.run([rsvg, "--width", str(int(width * ZOOM)), "--background-color", "white",
                     "-o", png_path, svg_path], check=True)
