@@ -2,11 +2,35 @@
 
 namespace r326 {
 
+namespace {
+
+// The bytes that make a field need quotes wherever they stand.
+struct QuotedBytes {
+    bool quoted[256] = {};
+    constexpr QuotedBytes()
+    {
+        quoted[static_cast<unsigned char>(',')] = true;
+        quoted[static_cast<unsigned char>('"')] = true;
+        quoted[static_cast<unsigned char>('\r')] = true;
+        quoted[static_cast<unsigned char>('\n')] = true;
+    }
+};
+constexpr QuotedBytes kQuotedBytes;
+
+}  // namespace
+
+bool CsvNeedsQuotes(std::string_view field)
+{
+    if (field.empty()) return false;
+    if (field.front() == ' ' || field.back() == ' ') return true;
+    for (const char c : field)
+        if (kQuotedBytes.quoted[static_cast<unsigned char>(c)]) return true;
+    return false;
+}
+
 void AppendCsvField(std::string& out, const std::string& field)
 {
-    const bool quoted = field.find_first_of(",\"\r\n") != std::string::npos ||
-                        (!field.empty() && (field.front() == ' ' || field.back() == ' '));
-    if (!quoted) {
+    if (!CsvNeedsQuotes(field)) {
         out += field;
         return;
     }

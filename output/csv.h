@@ -2,12 +2,17 @@
 // Comma-separated values as RFC 4180 writes them.
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace r326 {
 
-// Appends `field`, quoted when it holds a comma, a quote, a CR or a LF, or
-// starts or ends with a blank (quotes inside are doubled).
+// True when `field` must be quoted: it holds a comma, a quote, a CR or a
+// LF, or starts or ends with a blank.
+bool CsvNeedsQuotes(std::string_view field);
+
+// Appends `field`, quoted when CsvNeedsQuotes says so (quotes inside are
+// doubled).
 void AppendCsvField(std::string& out, const std::string& field);
 
 // Splits one line (without its line end) into fields, undoing the quoting.

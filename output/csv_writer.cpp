@@ -30,25 +30,21 @@ char* WriteNumber(char* out, double value)
     return std::isfinite(value) ? WritePlainNumber(out, value) : out;
 }
 
-// The bytes a text field may hold and still be copied as it is: none that
-// calls for quoting, and no byte of Latin-1 beyond ASCII.
-struct PlainBytes {
-    bool plain[256] = {};
-    constexpr PlainBytes()
-    {
-        for (int byte = 0; byte < 0x80; ++byte)
-            plain[byte] = byte != ',' && byte != '"' && byte != '\r' && byte != '\n';
-    }
-};
-constexpr PlainBytes kPlainBytes;
+// The first byte beyond ASCII: from here on a Latin-1 byte takes two in UTF-8.
+constexpr unsigned char kFirstNonAscii = 0x80;
 
-// Writes a text field at `out`, quoted when it must be.
+bool IsAscii(std::string_view text)
+{
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) >= kFirstNonAscii) return false;
+    return true;
+}
+
+// Writes a text field at `out`, quoted when it must be: copied as it is
+// when it needs neither quotes nor UTF-8 for a Latin-1 byte.
 char* WriteText(char* out, std::string_view text)
 {
-    bool plain = text.empty() || (text.front() != ' ' && text.back() != ' ');
-    for (std::size_t i = 0; plain && i < text.size(); ++i)
-        plain = kPlainBytes.plain[static_cast<unsigned char>(text[i])];
-    if (plain) {
+    if (IsAscii(text) && !CsvNeedsQuotes(text)) {
         std::memcpy(out, text.data(), text.size());
         return out + text.size();
     }
