@@ -145,4 +145,23 @@ double ScanNumber(const char* value)
     return ConvertScanned(first, p, digits, mantissaEnd, exponentStart, negative);
 }
 
+NumberDigits ScanNumberDigits(const char* value)
+{
+    const char* p = value;
+    while (*p == ' ' || *p == '\t') ++p;
+    if (*p == '+' || *p == '-') ++p;
+    const char* digits = p;
+    const char* end = SkipDigits(p);
+    if (*end == '.') end = SkipDigits(end + 1);
+    bool any = false;
+    bool nonzero = false;
+    for (p = digits; p < end; ++p) {
+        if (*p == '.') continue;
+        any = true;
+        nonzero = nonzero || *p != '0';
+    }
+    if (!any) return NumberDigits::None;
+    return nonzero ? NumberDigits::Nonzero : NumberDigits::Zeros;
+}
+
 }  // namespace r326

@@ -12,7 +12,8 @@ constexpr char kLineFeed = '\n';
 
 }  // namespace
 
-std::size_t DownloadReader::ReadFileLine()
+template <bool kTell>
+std::size_t DownloadReader::ReadFileLine(FileLineRead& read)
 {
     stream_.getline(line_, kLineBufferSize, kLineFeed);
 
@@ -33,15 +34,30 @@ std::size_t DownloadReader::ReadFileLine()
     // A line longer than the buffer fills it with 199 characters and marks
     // the stream failed; clear that mark so the rest of the line comes with
     // the next read.
-    if (stream_.fail() && !stream_.bad() && !stream_.eof() && stored == kLineBufferSize - 1)
-        stream_.clear(stream_.rdstate() & ~std::ios_base::failbit);
+    const bool partial =
+        stream_.fail() && !stream_.bad() && !stream_.eof() && stored == kLineBufferSize - 1;
+    if (partial) stream_.clear(stream_.rdstate() & ~std::ios_base::failbit);
+    if constexpr (kTell) read = FileLineRead{stored, length, extracted > stored, partial};
     return length;
 }
 
 void DownloadReader::ReadDownloadLine()
 {
-    std::size_t length = ReadFileLine();
-    if (length == 0) length = ReadFileLine();
+    FileLineRead unused;
+    std::size_t length = ReadFileLine<false>(unused);
+    if (length == 0) length = ReadFileLine<false>(unused);
+    if (length > 0) line_[length - 1] = '\0';
+    ++readCount_;
+}
+
+void DownloadReader::ReadDownloadLine(DownloadLineRead& read)
+{
+    read.count = 1;
+    std::size_t length = ReadFileLine<true>(read.reads[0]);
+    if (length == 0) {
+        read.count = 2;
+        length = ReadFileLine<true>(read.reads[1]);
+    }
     if (length > 0) line_[length - 1] = '\0';
     ++readCount_;
 }
