@@ -1,6 +1,7 @@
 #include "download_line_reader.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace r326 {
@@ -9,6 +10,40 @@ namespace {
 
 // The character that ends a line of the download.
 constexpr char kLineFeed = '\n';
+
+// Bytes of the words in which the stored line is tested for a zero byte.
+using Word = std::uint64_t;
+constexpr std::size_t kWordBytes = sizeof(Word);
+// Every byte 0x01, and every byte 0x80: for the test of a zero byte in a word.
+constexpr Word kLowBits = 0x0101010101010101u;
+constexpr Word kHighBits = 0x8080808080808080u;
+
+bool HoldsZero(const char* bytes)
+{
+    Word word;
+    std::memcpy(&word, bytes, kWordBytes);
+    return ((word - kLowBits) & ~word & kHighBits) != 0;
+}
+
+// True when the first `stored` bytes of `line` hold a zero byte. Inline and
+// a word at a time, and never reading the zero that getline wrote behind
+// the line: a read that spans that one-byte store and getline's copy of the
+// line stalls the processor, which made the library's strnlen the dearest
+// call of a read.
+bool ZeroAmong(const char* line, std::size_t stored)
+{
+    if (stored < kWordBytes) {
+        for (std::size_t i = 0; i < stored; ++i)
+            if (line[i] == '\0') return true;
+        return false;
+    }
+    // Whole words from the start, then the last word of the line, which may
+    // overlap the one before it.
+    std::size_t i = 0;
+    for (; i + kWordBytes <= stored; i += kWordBytes)
+        if (HoldsZero(line + i)) return true;
+    return i < stored && HoldsZero(line + stored - kWordBytes);
+}
 
 }  // namespace
 
@@ -26,7 +61,7 @@ std::size_t DownloadReader::ReadFileLine(FileLineRead& read)
     // getline put behind it. Whatever getline stored behind a NUL, and what
     // the last read left behind the new line, is cleared, so the buffer
     // reads as if it had been cleared before the read.
-    const std::size_t length = stored == 0 ? 0 : strnlen(line_, stored);
+    const std::size_t length = ZeroAmong(line_, stored) ? strnlen(line_, stored) : stored;
     const std::size_t end = std::max(dirty_, stored + 1);
     if (end > length + 1) std::memset(line_ + length + 1, 0, end - (length + 1));
     dirty_ = length;

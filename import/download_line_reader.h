@@ -70,7 +70,7 @@ private:
     std::size_t ReadFileLine(FileLineRead& read);
 
     std::istream& stream_;
-    char line_[kLineBufferSize] = {};
+    alignas(8) char line_[kLineBufferSize] = {};
     std::uint32_t readCount_ = 0;
     // Leading bytes of the buffer that may be nonzero; every byte behind
     // them is zero.
