@@ -151,7 +151,8 @@ void ImportDownloadPass(DownloadReader& reader, ImpPolData& record, TBDEGrid& gr
     const char* code = ReadTagged(reader, kPointCodeTag, observer);
     observer.OnPointCode(code);
     if (code) {
-        const std::size_t length = std::strlen(code);
+        // The code runs to the end of the line.
+        const std::size_t length = reader.LineLength() - static_cast<std::size_t>(code - line);
         if (length <= kShortCodeMax)
             StoreField(record.PtCode, code);
         else if (length <= kLongCodeMax)

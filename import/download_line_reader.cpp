@@ -45,6 +45,17 @@ bool ZeroAmong(const char* line, std::size_t stored)
     return i < stored && HoldsZero(line + stored - kWordBytes);
 }
 
+// Sets the bytes of `buffer` from `first` up to `end` to zero, by whole
+// words: the last word may run up to seven bytes beyond `end`, over bytes
+// that are zero already or over the buffer's slack. Short gaps are the
+// rule, and a library call per line cost more.
+void ClearFrom(char* buffer, std::size_t first, std::size_t end)
+{
+    static_assert(kClearingSlack >= kWordBytes - 1, "the last word fits the slack");
+    constexpr Word kZeroWord = 0;
+    for (std::size_t i = first; i < end; i += kWordBytes) std::memcpy(buffer + i, &kZeroWord, kWordBytes);
+}
+
 }  // namespace
 
 template <bool kTell>
@@ -63,7 +74,7 @@ std::size_t DownloadReader::ReadFileLine(FileLineRead& read)
     // reads as if it had been cleared before the read.
     const std::size_t length = ZeroAmong(line_, stored) ? strnlen(line_, stored) : stored;
     const std::size_t end = std::max(dirty_, stored + 1);
-    if (end > length + 1) std::memset(line_ + length + 1, 0, end - (length + 1));
+    ClearFrom(line_, length + 1, end);
     dirty_ = length;
 
     // A line longer than the buffer fills it with 199 characters and marks
@@ -81,7 +92,8 @@ void DownloadReader::ReadDownloadLine()
     FileLineRead unused;
     std::size_t length = ReadFileLine<false>(unused);
     if (length == 0) length = ReadFileLine<false>(unused);
-    if (length > 0) line_[length - 1] = '\0';
+    if (length > 0) line_[--length] = '\0';
+    lineLength_ = length;
     ++readCount_;
 }
 
@@ -93,7 +105,8 @@ void DownloadReader::ReadDownloadLine(DownloadLineRead& read)
         read.count = 2;
         length = ReadFileLine<true>(read.reads[1]);
     }
-    if (length > 0) line_[length - 1] = '\0';
+    if (length > 0) line_[--length] = '\0';
+    lineLength_ = length;
     ++readCount_;
 }
 

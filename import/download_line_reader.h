@@ -10,6 +10,8 @@ namespace r326 {
 // Bytes of the import's line buffer: a line of at most 199 characters and
 // its terminating zero.
 inline constexpr std::size_t kLineBufferSize = 200;
+// Bytes behind the buffer that a clearing by eight-byte words may write.
+inline constexpr std::size_t kClearingSlack = 8;
 
 // What one getline of the reader met in the file, for an observer of the
 // download. A line of the file ends at a line feed or at the end of the
@@ -58,6 +60,8 @@ public:
     // The line the last read delivered, zero-terminated; empty before the
     // first read.
     const char* Line() const { return line_; }
+    // Characters of the line the last read delivered, up to its zero.
+    std::size_t LineLength() const { return lineLength_; }
     // Reads so far: one per ReadDownloadLine, 32-bit unsigned.
     std::uint32_t ReadCount() const { return readCount_; }
     std::istream& Stream() const { return stream_; }
@@ -70,7 +74,10 @@ private:
     std::size_t ReadFileLine(FileLineRead& read);
 
     std::istream& stream_;
-    alignas(8) char line_[kLineBufferSize] = {};
+    // The buffer, and behind it room for the last word of a clearing, which
+    // writes whole words of zeros: bytes that stay zero.
+    alignas(8) char line_[kLineBufferSize + kClearingSlack] = {};
+    std::size_t lineLength_ = 0;
     std::uint32_t readCount_ = 0;
     // Leading bytes of the buffer that may be nonzero; every byte behind
     // them is zero.
