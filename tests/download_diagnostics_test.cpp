@@ -122,9 +122,9 @@ const FaultCase kFaultCases[] = {
      {{5, Kind::NulByte}, {12, Kind::UnreadableNumber}}},
 };
 
-class FaultTableTest : public testing::TestWithParam<FaultCase> {};
+class DiagnosticFaultTest : public testing::TestWithParam<FaultCase> {};
 
-TEST_P(FaultTableTest, EachFindingAtItsLine)
+TEST_P(DiagnosticFaultTest, EachFindingAtItsLine)
 {
     const FaultCase& c = GetParam();
     const DownloadDiagnostics diagnostics = Diagnose(c.download);
@@ -134,7 +134,7 @@ TEST_P(FaultTableTest, EachFindingAtItsLine)
     EXPECT_EQ(diagnostics.Warnings(), c.findings.size());
 }
 
-INSTANTIATE_TEST_SUITE_P(Downloads, FaultTableTest, testing::ValuesIn(kFaultCases), CaseName());
+INSTANTIATE_TEST_SUITE_P(Downloads, DiagnosticFaultTest, testing::ValuesIn(kFaultCases), CaseName());
 
 TEST(DownloadDiagnostics, BundledExamplesAreClean)
 {

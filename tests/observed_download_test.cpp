@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <stdexcept>
@@ -118,10 +119,10 @@ void ExpectSameRecords(const Outcome& straight, const Outcome& observed)
 // A download whose bytes are changed here and there by a fixed generator.
 std::string Perturbed(std::string text)
 {
-    unsigned long state = 326;
+    std::uint64_t state = 326;
     const char noise[] = {'\n', '\r', '\0', 'x', ':', '-', '9', ' '};
-    for (std::size_t i = 0; i < text.size(); i += 1 + (state >> 40) % 23) {
-        state = state * 6364136223846793005ul + 1442695040888963407ul;
+    for (std::size_t i = 0; i < text.size(); i += 1 + static_cast<std::size_t>((state >> 40) % 23)) {
+        state = state * 6364136223846793005u + 1442695040888963407u;
         text[i] = noise[(state >> 33) % sizeof noise];
     }
     return text;
@@ -173,9 +174,9 @@ const StreamCase kStreamCases[] = {
     {"BoundedBeyondTheEnd", Many(10), true, 100000},
 };
 
-class ObservedStreamTest : public testing::TestWithParam<StreamCase> {};
+class DiagnosticStreamTest : public testing::TestWithParam<StreamCase> {};
 
-TEST_P(ObservedStreamTest, PlugInReadsTheSameBytesAndGivesTheSameRecords)
+TEST_P(DiagnosticStreamTest, PlugInReadsTheSameBytesAndGivesTheSameRecords)
 {
     const StreamCase& c = GetParam();
     for (std::size_t chunk : {1u, 7u, 4096u}) {
@@ -190,9 +191,9 @@ TEST_P(ObservedStreamTest, PlugInReadsTheSameBytesAndGivesTheSameRecords)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Downloads, ObservedStreamTest, testing::ValuesIn(kStreamCases), CaseName());
+INSTANTIATE_TEST_SUITE_P(Downloads, DiagnosticStreamTest, testing::ValuesIn(kStreamCases), CaseName());
 
-TEST(ObservedStream, CodesLineUpWithTheRecords)
+TEST(DiagnosticStream, CodesLineUpWithTheRecords)
 {
     const std::string download = kStationS1 + PointBlock("P1", "RTD:1", "PPC:TRE") +
                                  PointBlock("P2", "RTD:1", "PPC:HEDGE") +
@@ -208,7 +209,7 @@ TEST(ObservedStream, CodesLineUpWithTheRecords)
     EXPECT_EQ(Text(observed.records[2].PtCodeLong), "HEDGE");
 }
 
-TEST(ObservedStream, FindingsAreThoseOfTheHostGrammar)
+TEST(DiagnosticStream, FindingsAreThoseOfTheHostGrammar)
 {
     const std::string download = kStationS1 + PointBlock("P1", "RTD:abc");
     std::stringbuf data(download);
@@ -220,7 +221,7 @@ TEST(ObservedStream, FindingsAreThoseOfTheHostGrammar)
     EXPECT_EQ(findings[0].kind, DiagnosticKind::UnreadableNumber);
 }
 
-TEST(ObservedStream, MemoryStaysWithinAPassAndAChunk)
+TEST(DiagnosticStream, MemoryStaysWithinAPassAndAChunk)
 {
     const std::string download = Many(20000);
     ChunkedMemoryBuf data(download.data(), download.size(), 100000);
@@ -254,7 +255,7 @@ private:
     std::size_t next_ = 0;
 };
 
-TEST(ObservedStream, FailureOfTheDataReachesThePlugInAtTheSameByte)
+TEST(DiagnosticStream, FailureOfTheDataReachesThePlugInAtTheSameByte)
 {
     const std::string download = Many(5);
     for (std::size_t failAfter : {std::size_t{0}, std::size_t{30}, std::size_t{100}, std::size_t{250}}) {
