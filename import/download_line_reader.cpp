@@ -25,24 +25,21 @@ bool HoldsZero(const char* bytes)
     return ((word - kLowBits) & ~word & kHighBits) != 0;
 }
 
-// True when the first `stored` bytes of `line` hold a zero byte. Inline and
-// a word at a time, and never reading the zero that getline wrote behind
-// the line: a read that spans that one-byte store and getline's copy of the
-// line stalls the processor, which made the library's strnlen the dearest
-// call of a read.
+// True when the first `stored` bytes of `line` hold a zero byte. Inline,
+// and read so that every load finds its bytes in the one store of getline's
+// copy that wrote them last: a load spanning two stores (the library's
+// strnlen, or a first word that the copy's overlapping last word partly
+// rewrote) waits for both to reach the cache. The copy of a short line ends
+// with a store of its last 8, 16 or 32 bytes, so whole words are taken from
+// the end backwards and the few bytes left at the head one by one.
 bool ZeroAmong(const char* line, std::size_t stored)
 {
-    if (stored < kWordBytes) {
-        for (std::size_t i = 0; i < stored; ++i)
-            if (line[i] == '\0') return true;
-        return false;
-    }
-    // Whole words from the start, then the last word of the line, which may
-    // overlap the one before it.
-    std::size_t i = 0;
-    for (; i + kWordBytes <= stored; i += kWordBytes)
-        if (HoldsZero(line + i)) return true;
-    return i < stored && HoldsZero(line + stored - kWordBytes);
+    std::size_t head = stored;
+    for (; head >= kWordBytes; head -= kWordBytes)
+        if (HoldsZero(line + head - kWordBytes)) return true;
+    for (std::size_t i = 0; i < head; ++i)
+        if (line[i] == '\0') return true;
+    return false;
 }
 
 // Sets the bytes of `buffer` from `first` up to `end` to zero, by whole
