@@ -55,8 +55,9 @@ void ClearFrom(char* buffer, std::size_t first, std::size_t end)
 
 }  // namespace
 
+// Inline in both reads: a call per getline costs more than the code.
 template <bool kTell>
-std::size_t DownloadReader::ReadFileLine(FileLineRead& read)
+[[gnu::always_inline]] inline std::size_t DownloadReader::ReadFileLine(FileLineRead& read)
 {
     stream_.getline(line_, kLineBufferSize, kLineFeed);
 
@@ -77,8 +78,9 @@ std::size_t DownloadReader::ReadFileLine(FileLineRead& read)
     // A line longer than the buffer fills it with 199 characters and marks
     // the stream failed; clear that mark so the rest of the line comes with
     // the next read.
+    // (The count first: it is at hand, the stream's state is not.)
     const bool partial =
-        stream_.fail() && !stream_.bad() && !stream_.eof() && stored == kLineBufferSize - 1;
+        stored == kLineBufferSize - 1 && stream_.fail() && !stream_.bad() && !stream_.eof();
     if (partial) stream_.clear(stream_.rdstate() & ~std::ios_base::failbit);
     if constexpr (kTell) read = FileLineRead{stored, length, extracted > stored, partial};
     return length;
