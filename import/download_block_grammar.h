@@ -1,10 +1,20 @@
 #pragma once
 // The block grammar of a Pentax R-326N download: station blocks and point
-// blocks, recognised by their four-character tags.
+// blocks, recognised by their four-character tags. The grammar takes an
+// observer of the download as a template parameter (download_observer.h);
+// the plug-in's is NullDownloadObserver, compiled once in
+// download_block_grammar.cpp.
+
+#include <cstddef>
+#include <cstring>
 
 #include "bde_grid.h"
+#include "download_fields.h"
 #include "download_line_reader.h"
+#include "download_observer.h"
+#include "host_import_library.h"
 #include "imp_pol_data.h"
+#include "survey_geometry.h"
 
 namespace r326 {
 
@@ -16,7 +26,168 @@ namespace r326 {
 // with `grid`, `record` and `bounded`. Further lines come from
 // ReadDownloadLine on `reader`, one read per line of a block whether or not
 // it holds its tag; a missing tag leaves its field as it was. A pass makes
-// 1, 4, 7 or 10 reads.
-void ImportDownloadPass(DownloadReader& reader, ImpPolData& record, TBDEGrid& grid, bool bounded);
+// 1, 4, 7 or 10 reads. `observer` hears of every read and every field; the
+// record and the calls are the same whatever the observer.
+template <class Observer>
+void ImportDownloadPass(DownloadReader& reader, ImpPolData& record, TBDEGrid& grid, bool bounded,
+                        Observer& observer);
+
+// The same pass, unobserved: the plug-in's grammar.
+inline void ImportDownloadPass(DownloadReader& reader, ImpPolData& record, TBDEGrid& grid,
+                               bool bounded);
+
+namespace grammar_detail {
+
+inline constexpr const char* kStationTag = "STA:";
+inline constexpr const char* kStationCodeTag = "STC:";
+inline constexpr const char* kInstrumentHeightTag = "INH:";
+inline constexpr const char* kPointTag = "PPT:";
+inline constexpr const char* kPointCodeTag = "PPC:";
+inline constexpr const char* kTargetHeightTag = "PPH:";
+inline constexpr const char* kHorizAngleTag = "RTH:";
+inline constexpr const char* kZenithAngleTag = "RTV:";
+inline constexpr const char* kSlopeDistTag = "RTD:";
+
+// Longest point code kept in PtCode; longer ones go to PtCodeLong.
+inline constexpr std::size_t kShortCodeMax = sizeof(ImpPolData::PtCode) - 1;
+// Longest point code kept at all (in PtCodeLong).
+inline constexpr std::size_t kLongCodeMax = sizeof(ImpPolData::PtCodeLong) - 1;
+
+// The value behind `tag` in `line`, or nullptr when the line does not hold it.
+inline const char* TagValue(const char* line, const char* tag)
+{
+    const char* found = FindTag(line, tag);
+    return found ? found + kTagLength : nullptr;
+}
+
+// Column of the name on the line after a block's opening tag at `tag`.
+inline std::size_t NameColumn(const char* line, const char* tag)
+{
+    return static_cast<std::size_t>(tag - line) + kTagLength;
+}
+
+template <std::size_t N>
+void StoreField(char (&field)[N], const char* value)
+{
+    StoreText(field, N, value);
+}
+
+// The number in `value`, or `current` when the line did not hold its tag.
+inline double NumberOr(const char* value, double current)
+{
+    return value ? ScanNumber(value) : current;
+}
+
+// The next line into the reader's buffer: the unobserved read for the
+// plug-in's observer, the observed one for any other.
+inline void ReadLine(DownloadReader& reader, NullDownloadObserver& /*observer*/)
+{
+    reader.ReadDownloadLine();
+}
+
+template <class Observer>
+void ReadLine(DownloadReader& reader, Observer& observer)
+{
+    DownloadLineRead read;
+    reader.ReadDownloadLine(read);
+    observer.OnLineRead(read);
+}
+
+// Reads the next line and gives the value behind `tag` in it, or nullptr
+// when the line does not hold the tag.
+template <class Observer>
+const char* ReadTagged(DownloadReader& reader, const char* tag, Observer& observer)
+{
+    ReadLine(reader, observer);
+    return TagValue(reader.Line(), tag);
+}
+
+// Reads a number line: the field's new value, told to the observer.
+template <class Observer>
+double ReadNumber(DownloadReader& reader, const char* tag, DownloadNumber number, double current,
+                  Observer& observer)
+{
+    const char* value = ReadTagged(reader, tag, observer);
+    const double result = NumberOr(value, current);
+    observer.OnNumber(number, value, result);
+    return result;
+}
+
+}  // namespace grammar_detail
+
+template <class Observer>
+void ImportDownloadPass(DownloadReader& reader, ImpPolData& record, TBDEGrid& grid, bool bounded,
+                        Observer& observer)
+{
+    using namespace grammar_detail;
+    const char* line = reader.Line();
+
+    if (const char* station = FindTag(line, kStationTag)) {
+        observer.OnBlockOpened(DownloadBlock::Station);
+        const std::size_t nameColumn = NameColumn(line, station);
+        ReadLine(reader, observer);
+        record.EmptyAll();
+        observer.OnName(DownloadBlock::Station, line + nameColumn);
+        StoreField(record.StaName, line + nameColumn);
+        const char* code = ReadTagged(reader, kStationCodeTag, observer);
+        observer.OnStationCode(code);
+        if (code) StoreField(record.StaCode, code);
+        record.InstHeight = ReadNumber(reader, kInstrumentHeightTag, DownloadNumber::InstHeight,
+                                       record.InstHeight, observer);
+        observer.OnBlockClosed(DownloadBlock::Station);
+    }
+
+    const char* point = FindTag(line, kPointTag);
+    if (point == nullptr) {
+        observer.OnPassEnd();
+        return;
+    }
+    observer.OnBlockOpened(DownloadBlock::Point);
+    const std::size_t nameColumn = NameColumn(line, point);
+    ReadLine(reader, observer);
+    observer.OnName(DownloadBlock::Point, line + nameColumn);
+    StoreField(record.PtName, line + nameColumn);
+
+    const char* code = ReadTagged(reader, kPointCodeTag, observer);
+    observer.OnPointCode(code);
+    if (code) {
+        // The code runs to the end of the line.
+        const std::size_t length = reader.LineLength() - static_cast<std::size_t>(code - line);
+        if (length <= kShortCodeMax)
+            StoreField(record.PtCode, code);
+        else if (length <= kLongCodeMax)
+            StoreField(record.PtCodeLong, code);
+    }
+    record.TargetHeight = ReadNumber(reader, kTargetHeightTag, DownloadNumber::TargetHeight,
+                                     record.TargetHeight, observer);
+    record.HorizAngle = ReadNumber(reader, kHorizAngleTag, DownloadNumber::HorizAngle,
+                                   record.HorizAngle, observer);
+    record.ZenithAngle = ReadNumber(reader, kZenithAngleTag, DownloadNumber::ZenithAngle,
+                                    record.ZenithAngle, observer);
+    record.SlopeDist = ReadNumber(reader, kSlopeDistTag, DownloadNumber::SlopeDist,
+                                  record.SlopeDist, observer);
+
+    // The record is packed, so the reduction writes to aligned locals first.
+    double horizDist = 0.0;
+    double vertDist = 0.0;
+    ReduceSlope(horizDist, vertDist, record.SlopeDist, record.ZenithAngle);
+    record.HorizDist = horizDist;
+    record.VertDist = vertDist;
+    observer.OnBlockClosed(DownloadBlock::Point);
+    ImpPolRec(grid, record, bounded);
+    observer.OnPassEnd();
+}
+
+inline void ImportDownloadPass(DownloadReader& reader, ImpPolData& record, TBDEGrid& grid,
+                               bool bounded)
+{
+    NullDownloadObserver observer;
+    ImportDownloadPass(reader, record, grid, bounded, observer);
+}
+
+// The plug-in's grammar, with the observer that does nothing.
+extern template void ImportDownloadPass<NullDownloadObserver>(DownloadReader&, ImpPolData&,
+                                                              TBDEGrid&, bool,
+                                                              NullDownloadObserver&);
 
 }  // namespace r326

@@ -90,9 +90,11 @@ const char* FindTag(const char* line, const char* tag)
 
 void StoreText(char* field, std::size_t width, const char* value)
 {
-    const std::size_t length = strnlen(value, width - 1);
-    std::memcpy(field, value, length);
-    std::memset(field + length, 0, width - length);
+    // A plain copy: the texts are a few characters, fresh from getline's
+    // copy into the line buffer, and three library calls cost more.
+    std::size_t i = 0;
+    for (; i + 1 < width && value[i] != '\0'; ++i) field[i] = value[i];
+    for (; i < width; ++i) field[i] = '\0';
 }
 
 double ScanNumber(const char* value)
@@ -147,6 +149,25 @@ double ScanNumber(const char* value)
     }
 
     return ConvertScanned(first, p, digits, mantissaEnd, exponentStart, negative);
+}
+
+NumberDigits ScanNumberDigits(const char* value)
+{
+    const char* p = value;
+    while (*p == ' ' || *p == '\t') ++p;
+    if (*p == '+' || *p == '-') ++p;
+    const char* digits = p;
+    const char* end = SkipDigits(p);
+    if (*end == '.') end = SkipDigits(end + 1);
+    bool any = false;
+    bool nonzero = false;
+    for (p = digits; p < end; ++p) {
+        if (*p == '.') continue;
+        any = true;
+        nonzero = nonzero || *p != '0';
+    }
+    if (!any) return NumberDigits::None;
+    return nonzero ? NumberDigits::Nonzero : NumberDigits::Zeros;
 }
 
 }  // namespace r326

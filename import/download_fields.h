@@ -26,4 +26,12 @@ void StoreText(char* field, std::size_t width, const char* value);
 // of its sign. The decimal point is always '.', whatever the locale.
 double ScanNumber(const char* value);
 
+// What the prefix that ScanNumber converts holds: no prefix at all (the
+// value reads as 0.0), digits that are all zero, or a nonzero digit (so a
+// result of zero means the value lies below the double range).
+enum class NumberDigits { None, Zeros, Nonzero };
+
+// The digits of the number at the start of `value`, by ScanNumber's rule.
+NumberDigits ScanNumberDigits(const char* value);
+
 }  // namespace r326

@@ -3,7 +3,6 @@
 #include "r326_quorvane.h"
 
 #include <cstring>
-#include <limits>
 
 #include "download_block_grammar.h"
 #include "download_import.h"
@@ -15,9 +14,6 @@ namespace {
 // The help name: the name of this source file, which holds the import code.
 constexpr char kHelpFileName[] = "r326_quorvane.cpp";
 static_assert(sizeof kHelpFileName == kHelpFileNameSize);
-
-// Line limit in force when the import is not bounded: all 32 bits set.
-constexpr std::uint32_t kUnboundedLineLimit = std::numeric_limits<std::uint32_t>::max();
 
 }  // namespace
 
@@ -40,11 +36,8 @@ void r326::ImportDownload(std::uint32_t hCurCdp, TBDEGrid& grid, std::istream& s
 
     ImpPolData record{};
     DownloadReader reader(stream);
-    // The limit is tested only here, at the start of a pass: a pass that
-    // starts below it reads all the lines of its blocks.
-    while (!stream.eof() && !stream.fail() && reader.ReadCount() < lineLimit) {
-        reader.ReadDownloadLine();
-        ImportDownloadPass(reader, record, grid, bounded);
+    NullDownloadObserver observer;
+    while (ImportNextPass(reader, record, grid, bounded, lineLimit, observer)) {
     }
     grid.FinishImport();
     grid.RefreshView();

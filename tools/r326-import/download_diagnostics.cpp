@@ -1,0 +1,348 @@
+#include "download_diagnostics.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <utility>
+
+#include "download_fields.h"
+#include "imp_pol_data.h"
+#include "text_encoding.h"
+
+namespace r326 {
+
+namespace {
+
+// Characters of a value quoted in a finding; a longer value is shown cut,
+// with "..." behind it.
+constexpr std::size_t kQuotedMax = 40;
+// Widths of the text fields whose values can be cut.
+constexpr std::size_t kNameWidth = sizeof(ImpPolData::StaName) - 1;
+constexpr std::size_t kStationCodeWidth = sizeof(ImpPolData::StaCode) - 1;
+// Longest point code that sets a field (PtCodeLong).
+constexpr std::size_t kLongCodeMax = sizeof(ImpPolData::PtCodeLong) - 1;
+// Longest line of the file read in one piece.
+constexpr std::size_t kLongestLine = kLineBufferSize - 1;
+// The range of a zenith angle, in gon.
+constexpr double kZenithMax = 400.0;
+// The first printable character; bytes below it are shown as '?'.
+constexpr unsigned char kFirstPrintable = 0x20;
+
+const char* const kKindNames[kDiagnosticKinds] = {
+    "block cut short by the end of the download",
+    "line without its tag",
+    "number that cannot be read",
+    "number outside the double range",
+    "name or code cut to its width",
+    "code of 100 or more characters",
+    "line longer than 199 characters",
+    "NUL byte in a line",
+    "zenith angle outside 0 to 400 gon",
+    "negative slope distance",
+};
+
+struct NumberLine {
+    const char* tag;
+    const char* field;
+    bool laterLines;  // the block has lines after this one
+};
+
+NumberLine NumberLineOf(DownloadNumber number)
+{
+    switch (number) {
+    case DownloadNumber::InstHeight: return {"INH:", "InstHeight", false};
+    case DownloadNumber::TargetHeight: return {"PPH:", "TargetHeight", true};
+    case DownloadNumber::HorizAngle: return {"RTH:", "HorizAngle", true};
+    case DownloadNumber::ZenithAngle: return {"RTV:", "ZenithAngle", true};
+    case DownloadNumber::SlopeDist: return {"RTD:", "SlopeDist", false};
+    }
+    return {"", "", false};
+}
+
+// `text` in quotes as UTF-8, cut to kQuotedMax characters, control bytes
+// shown as '?'.
+std::string Quoted(const std::string& text)
+{
+    std::string out = "'";
+    const std::size_t shown = std::min(text.size(), kQuotedMax);
+    for (std::size_t i = 0; i < shown; ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte < kFirstPrintable) out += '?';
+        else AppendLatin1AsUtf8(out, byte);
+    }
+    if (shown < text.size()) out += "...";
+    return out + "'";
+}
+
+std::string Number(double value)
+{
+    if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
+    char text[32];
+    std::snprintf(text, sizeof text, "%.17g", value);
+    return text;
+}
+
+std::string Joined(const std::vector<std::string>& items)
+{
+    std::string out;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i > 0) out += i + 1 == items.size() ? " and " : ", ";
+        out += items[i];
+    }
+    return out;
+}
+
+std::string Counted(std::size_t count, const char* noun)
+{
+    return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
+}
+
+}  // namespace
+
+const char* KindName(DiagnosticKind kind)
+{
+    return kKindNames[static_cast<std::size_t>(kind)];
+}
+
+void DownloadDiagnostics::Stage(DiagnosticKind kind, std::uint64_t line, std::string text)
+{
+    staged_.push_back({line, kind, std::move(text)});
+}
+
+void DownloadDiagnostics::Flush(const std::string& subject)
+{
+    for (Finding& finding : staged_) {
+        Counted& counted = kinds_[static_cast<std::size_t>(finding.kind)];
+        ++counted.count;
+        if (counted.shown.size() == kShownPerKind) continue;
+        finding.text = subject + finding.text;
+        counted.shown.push_back(std::move(finding));
+    }
+    staged_.clear();
+}
+
+void DownloadDiagnostics::OnLineRead(const DownloadLineRead& read)
+{
+    for (std::size_t i = 0; i < read.count; ++i) {
+        const FileLineRead& part = read.reads[i];
+        const std::uint64_t line = nextLine_;
+        if (part.partial && longLineReported_ != line) {
+            longLineReported_ = line;
+            Stage(DiagnosticKind::LongLine, line,
+                  "line longer than " + std::to_string(kLongestLine) +
+                      " characters: each further part of it is read as a line of its own");
+        }
+        if (part.length < part.stored && nulLineReported_ != line) {
+            nulLineReported_ = line;
+            Stage(DiagnosticKind::NulByte, line,
+                  "NUL byte at column " + std::to_string(part.length + 1) +
+                      ": the line ends there and loses the character before it");
+        }
+        if (part.lineFeed) ++nextLine_;
+        lastLine_ = line;
+        lastPastEnd_ = part.stored == 0 && !part.lineFeed;
+    }
+}
+
+void DownloadDiagnostics::OnBlockOpened(DownloadBlock block)
+{
+    passOpenedBlock_ = true;
+    blockLine_ = lastLine_;
+    name_.clear();
+    nameLost_ = false;
+    keptFields_.clear();
+    if (block == DownloadBlock::Station) {
+        ++stations_;
+        code_.clear();
+    }
+}
+
+void DownloadDiagnostics::OnName(DownloadBlock block, const char* value)
+{
+    const std::string name = value;
+    name_ = name.substr(0, kNameWidth);
+    if (PastEnd()) {
+        nameLost_ = true;
+        return;
+    }
+    if (name.size() > kNameWidth)
+        Stage(DiagnosticKind::TextCut, lastLine_,
+              std::string(block == DownloadBlock::Station ? "station" : "point") + " name " +
+                  Quoted(name) + " cut to " + std::to_string(kNameWidth) + " characters");
+}
+
+void DownloadDiagnostics::Missing(const char* tag, const char* field, bool laterLines)
+{
+    std::string text = std::string("no '") + tag + "' on the line where the block expects it: " +
+                       field + " keeps its earlier value";
+    if (laterLines) text += "; if the line is missing, the block's later lines are read one place off";
+    Stage(DiagnosticKind::MissingTag, lastLine_, std::move(text));
+}
+
+void DownloadDiagnostics::OnStationCode(const char* value)
+{
+    if (PastEnd()) {
+        keptFields_.emplace_back("StaCode");
+        return;
+    }
+    if (value == nullptr) {
+        Missing("STC:", "StaCode", true);
+        return;
+    }
+    if (std::strlen(value) > kStationCodeWidth)
+        Stage(DiagnosticKind::TextCut, lastLine_,
+              "station code " + Quoted(value) + " cut to " + std::to_string(kStationCodeWidth) +
+                  " characters");
+}
+
+void DownloadDiagnostics::OnPointCode(const char* value)
+{
+    if (PastEnd()) {
+        keptFields_.emplace_back("PtCode/PtCodeLong");
+        return;
+    }
+    if (value == nullptr) {
+        Missing("PPC:", "the code", true);
+        return;
+    }
+    const std::size_t length = std::strlen(value);
+    if (length > kLongCodeMax) {
+        Stage(DiagnosticKind::CodeTooLong, lastLine_,
+              "code of " + std::to_string(length) + " characters sets neither PtCode nor PtCodeLong; the code stays " +
+                  Quoted(code_));
+        return;
+    }
+    code_ = value;
+}
+
+void DownloadDiagnostics::OnNumber(DownloadNumber number, const char* value, double result)
+{
+    const NumberLine place = NumberLineOf(number);
+    if (PastEnd()) {
+        keptFields_.emplace_back(place.field);
+        return;
+    }
+    if (value == nullptr) {
+        Missing(place.tag, place.field, place.laterLines);
+        return;
+    }
+    const NumberDigits digits = ScanNumberDigits(value);
+    const std::string shown = Quoted(std::string(place.tag) + value);
+    if (digits == NumberDigits::None) {
+        Stage(DiagnosticKind::UnreadableNumber, lastLine_,
+              shown + " holds no number: " + place.field + " is 0");
+        return;
+    }
+    if (std::isinf(result) || (result == 0.0 && digits == NumberDigits::Nonzero)) {
+        Stage(DiagnosticKind::NumberOutOfRange, lastLine_,
+              shown + " lies outside the double range: " + place.field + " is " + Number(result));
+        return;
+    }
+    if (number == DownloadNumber::ZenithAngle && (result < 0.0 || result > kZenithMax))
+        Stage(DiagnosticKind::ZenithOutOfRange, lastLine_,
+              "zenith angle " + Number(result) + " gon lies outside 0 to 400 gon");
+    if (number == DownloadNumber::SlopeDist && result < 0.0)
+        Stage(DiagnosticKind::NegativeDistance, lastLine_,
+              "negative slope distance " + Number(result));
+}
+
+void DownloadDiagnostics::OnBlockClosed(DownloadBlock block)
+{
+    const bool station = block == DownloadBlock::Station;
+    if (nameLost_ || !keptFields_.empty()) {
+        std::string text = std::string(station ? "station" : "point") +
+                           " block cut short by the end of the download";
+        if (!station) text += " (its record is still handed over)";
+        if (nameLost_) text += ": no name line, the name is empty";
+        if (!keptFields_.empty())
+            text += std::string(nameLost_ ? "; " : ": ") + Joined(keptFields_) +
+                    (keptFields_.size() == 1 ? " keeps its" : " keep their") + " earlier value" +
+                    (keptFields_.size() == 1 ? "" : "s");
+        staged_.insert(staged_.begin(), Finding{blockLine_, DiagnosticKind::CutShort, text});
+    }
+    std::string subject = std::string(station ? "station " : "point ") + Quoted(name_) + ": ";
+    Flush(subject);
+    if (!station) {
+        ++points_;
+        codes_.push_back(code_);
+    }
+}
+
+void DownloadDiagnostics::OnPassEnd()
+{
+    // The parts of a line longer than the buffer are one line.
+    if (!passOpenedBlock_ && !lastPastEnd_ && lastLine_ != lastOutsideLine_) {
+        ++outsideLines_;
+        lastOutsideLine_ = lastLine_;
+    }
+    passOpenedBlock_ = false;
+    Flush(std::string());
+}
+
+std::vector<Finding> DownloadDiagnostics::Findings() const
+{
+    std::vector<Finding> all;
+    for (const Counted& counted : kinds_) all.insert(all.end(), counted.shown.begin(), counted.shown.end());
+    std::stable_sort(all.begin(), all.end(),
+                     [](const Finding& a, const Finding& b) { return a.line < b.line; });
+    return all;
+}
+
+std::size_t DownloadDiagnostics::Count(DiagnosticKind kind) const
+{
+    return kinds_[static_cast<std::size_t>(kind)].count;
+}
+
+std::size_t DownloadDiagnostics::Warnings() const
+{
+    std::size_t total = 0;
+    for (const Counted& counted : kinds_) total += counted.count;
+    return total;
+}
+
+bool DownloadDiagnostics::PopCode(std::string& code)
+{
+    if (codes_.empty()) return false;
+    code = std::move(codes_.front());
+    codes_.pop_front();
+    return true;
+}
+
+std::vector<std::string> FindingLines(const std::string& file, const DownloadDiagnostics& diagnostics)
+{
+    std::vector<std::string> lines;
+    for (const Finding& finding : diagnostics.Findings())
+        lines.push_back(file + ":" + std::to_string(finding.line) + ": warning: " + finding.text);
+    for (std::size_t k = 0; k < kDiagnosticKinds; ++k) {
+        const auto kind = static_cast<DiagnosticKind>(k);
+        const std::size_t count = diagnostics.Count(kind);
+        if (count > kShownPerKind)
+            lines.push_back(file + ": warning: and " + std::to_string(count - kShownPerKind) +
+                            " more: " + KindName(kind));
+    }
+    return lines;
+}
+
+std::string OutsideLinesNote(const std::string& file, const DownloadDiagnostics& diagnostics)
+{
+    const std::size_t count = diagnostics.OutsideLines();
+    if (count == 0) return std::string();
+    return file + ": note: " + Counted(count, "line") + " outside any block skipped";
+}
+
+std::vector<std::string> SummaryLines(const std::string& file, const DownloadDiagnostics& diagnostics)
+{
+    std::vector<std::string> lines;
+    lines.push_back(file + ": " + Counted(diagnostics.Stations(), "station") + ", " +
+                    Counted(diagnostics.Points(), "point") + ", " +
+                    Counted(diagnostics.Warnings(), "warning"));
+    for (std::size_t k = 0; k < kDiagnosticKinds; ++k) {
+        const auto kind = static_cast<DiagnosticKind>(k);
+        if (const std::size_t count = diagnostics.Count(kind); count > 0)
+            lines.push_back(std::string("  ") + KindName(kind) + ": " + std::to_string(count));
+    }
+    return lines;
+}
+
+}  // namespace r326
