@@ -64,6 +64,7 @@ CsvWriter::CsvWriter(OutputFile& out, bool withPoints) : out_(out), withPoints_(
         if (!header.empty()) header += ',';
         header += field.name;
     }
+    header += std::string(",") + kCodeColumn;
     if (withPoints_)
         for (const char* column : kPointColumns) header += std::string(",") + column;
     header += '\n';
@@ -91,6 +92,8 @@ void CsvWriter::Write(const OutputRecord& output)
         p = field.kind == FieldKind::Text ? WriteText(p, FieldText(record, field))
                                           : WriteNumber(p, FieldNumber(record, field));
     }
+    *p++ = ',';
+    p = WriteText(p, output.code);
     if (withPoints_) {
         for (std::size_t c = 0; c < kPointColumnCount; ++c) {
             *p++ = ',';

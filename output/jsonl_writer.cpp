@@ -86,6 +86,8 @@ void JsonLinesWriter::Write(const OutputRecord& output)
         p = field.kind == FieldKind::Text ? WriteJsonString(p, FieldText(record, field))
                                           : WriteJsonNumber(p, FieldNumber(record, field));
     }
+    p = WriteKey(p, kCodeColumn, false);
+    p = WriteJsonString(p, output.code);
     if (withPoints_) {
         for (std::size_t c = 0; c < kPointColumnCount; ++c) {
             p = WriteKey(p, kPointColumns[c], false);

@@ -37,6 +37,10 @@ inline constexpr RecordField kRecordFields[] = {
 #undef R326_TEXT
 #undef R326_NUMBER
 
+// The column after the fields: the code in effect for the point, whichever
+// of PtCode and PtCodeLong its block set (or the one in effect before).
+inline constexpr const char* kCodeColumn = "Code";
+
 // The coordinate columns that follow the fields when points are located.
 inline constexpr const char* kPointColumns[] = {"Easting", "Northing", "Height"};
 inline constexpr std::size_t kPointColumnCount = 3;

@@ -24,6 +24,9 @@ constexpr std::size_t kTableNumberSize = 320;
 constexpr std::size_t kTableRowSize = 8192;
 static_assert(kTableRowSize <= OutputFile::kMaxRoom);
 
+// Columns of the Code column; a longer code pushes the rest of its row along.
+constexpr std::size_t kCodeWidth = 8;
+
 // The record field shown last: it is the widest by far.
 constexpr std::size_t kLastField = 14;  // PtCodeLong
 static_assert(std::string_view(kRecordFields[kLastField].name) == "PtCodeLong");
@@ -89,6 +92,7 @@ TableWriter::TableWriter(OutputFile& out, bool withPoints) : out_(out), withPoin
             addColumn(field.name, ColumnWidth(field), field.kind == FieldKind::Number);
     if (withPoints_)
         for (const char* name : kPointColumns) addColumn(name, kNumberWidth, true);
+    addColumn(kCodeColumn, kCodeWidth, false);
     addColumn(kRecordFields[kLastField].name, ColumnWidth(kRecordFields[kLastField]), false);
     while (!header.empty() && header.back() == ' ') header.pop_back();
     header += '\n';
@@ -113,6 +117,8 @@ void TableWriter::Write(const OutputRecord& output)
             p = WriteNumberCell(p, PointValue(output.point, c), output.point.known, kNumberWidth);
         }
     }
+    p = Pad(p, kColumnGap);
+    p = WriteTextCell(p, output.code, kCodeWidth);
     p = Pad(p, kColumnGap);
     p = WriteTextCell(p, FieldText(record, kRecordFields[kLastField]), 0);
     out_.Wrote(EndRow(row, p));

@@ -35,13 +35,17 @@ const char* const kUsage =
     "                            giving LF line ends a CR\n"
     "  --limit=N                 bounded import: the grid's line limit is N reads\n"
     "  --plugin=PATH             the plug-in module to load (default: the installed one)\n"
-    "  --quiet                   no notes and no summary on stderr (errors still)\n"
+    "  --quiet                   no notes, warnings or summary on stderr (errors still)\n"
+    "  --strict                  any warning about the download makes the exit code 65\n"
+    "                            (the output is still written)\n"
+    "  --check                   write no records: the download's warnings and a summary,\n"
+    "                            exit 0 when it is clean, 65 otherwise\n"
     "  -h, --help                show this help and exit\n"
     "  --version                 show the version and exit\n"
     "  --                        end of the options: what follows is FILE\n"
     "\n"
-    "Exit codes: 0 done, 64 usage error, 65 no point blocks or a bad station or\n"
-    "control file row, 66 a file cannot be opened, 70 the plug-in cannot be loaded,\n"
+    "Exit codes: 0 done, 64 usage error, 65 no point blocks, a bad station or\n"
+    "control file row, or warnings with --strict or --check, 66 a file cannot be opened, 70 the plug-in cannot be loaded,\n"
     "73 the output file exists or cannot be created, 74 reading or writing failed.\n";
 
 namespace {
@@ -144,6 +148,10 @@ bool SetFlag(const std::string& name, Options& options, Command& command)
         options.keepLineEndings = true;
     else if (name == "--quiet")
         options.quiet = true;
+    else if (name == "--strict")
+        options.strict = true;
+    else if (name == "--check")
+        options.check = true;
     else
         return false;
     return true;
@@ -208,7 +216,11 @@ Command ParseCommandLine(int argc, char** argv, Options& options)
     if (operands.size() > 1)
         throw UsageError("one download at a time: '" + operands[0] + "' and '" + operands[1] + "'");
     options.file = operands[0];
-    if (options.force && !options.WritesToFile()) throw UsageError("--force needs -o FILE");
+    if (options.check && !options.outputPath.empty())
+        throw UsageError("--check writes no records: it takes no -o");
+    if (options.force && !options.WritesToFile() && options.stationReportPath.empty() &&
+        !options.DrawsPlan())
+        throw UsageError("--force needs -o FILE");
     if (options.curvature && !options.LocatesPoints())
         throw UsageError("--curvature needs coordinates (--station, --stations or --control)");
     if (!options.crs.empty() && options.format != OutputFormat::Gis)

@@ -35,6 +35,8 @@ struct Options {
     bool curvature = false;
     bool keepLineEndings = false;
     bool quiet = false;
+    bool strict = false;      // any warning about the download makes the exit code 65
+    bool check = false;       // no records: the download's diagnostics and a summary only
     std::string file;         // "-": standard input
 
     // Coordinates are given (stations or control points): the outputs show

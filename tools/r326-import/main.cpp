@@ -13,10 +13,12 @@
 
 #include "command_line.h"
 #include "csv_writer.h"
+#include "download_diagnostics.h"
 #include "download_file.h"
 #include "exit_codes.h"
 #include "jsonl_writer.h"
 #include "line_end_buffer.h"
+#include "observed_download.h"
 #include "output_file.h"
 #include "plugin_loader.h"
 #include "gis_writer.h"
@@ -50,6 +52,12 @@ void Note(const Options& options, const std::string& message)
 std::string Counted(std::size_t count, const char* noun)
 {
     return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
+}
+
+// The download's name in the findings: its path, or "<stdin>".
+std::string DownloadLabel(const Options& options)
+{
+    return options.file == "-" ? "<stdin>" : options.file;
 }
 
 // Writes `text` (the help or the version) to standard output.
@@ -126,15 +134,72 @@ PlanOutputFile PlanOutput(const std::unique_ptr<SideOutputFile>& file)
     return file ? PlanOutputFile{file->Stream(), file->Path()} : PlanOutputFile{};
 }
 
-// Imports the download through the plug-in into `grid`. The plug-in reads
-// a real std::ifstream whose buffer is the line-end buffer over the file.
-void Import(const Options& options, const LoadedPlugin& plugin, const DownloadFile& download,
-            LineEndBuffer& input, WritingGrid& grid)
+// Every output the command line asks for, created before the import so
+// that an existing file is refused before anything is read.
+struct Outputs {
+    std::unique_ptr<OutputFile> out;           // the record output (none for GIS or --check)
+    std::unique_ptr<RecordWriter> writer;      // none with --check
+    std::unique_ptr<SideOutputFile> stationReportFile;
+    std::unique_ptr<SideOutputFile> plotFile;
+    std::unique_ptr<SideOutputFile> reportFile;
+    std::unique_ptr<StationReportWriter> stationReport;
+    std::unique_ptr<PlanWriter> plan;
+
+    // Closes the side files once every writer has finished.
+    void CloseSideFiles()
+    {
+        for (const std::unique_ptr<SideOutputFile>* file : {&stationReportFile, &plotFile, &reportFile})
+            if (*file) (*file)->Close();
+    }
+};
+
+Outputs OpenOutputs(const Options& options, bool localGrid)
 {
+    Outputs outputs;
+    if (!options.check) {
+        outputs.out = OpenOutput(options);
+        outputs.writer = MakeWriter(options, outputs.out.get());
+    }
+    outputs.stationReportFile = OpenSide(options.stationReportPath, options.force);
+    outputs.plotFile = OpenSide(options.plotPath, options.force);
+    outputs.reportFile = OpenSide(options.reportPath, options.force);
+    if (outputs.stationReportFile)
+        outputs.stationReport = std::make_unique<StationReportWriter>(
+            outputs.stationReportFile->Stream(), outputs.stationReportFile->Path());
+    if (options.DrawsPlan()) {
+        outputs.plan = std::make_unique<PlanWriter>(PlanOutput(outputs.plotFile),
+                                                    PlanOutput(outputs.reportFile));
+        outputs.plan->Model().title = DownloadLabel(options);
+        outputs.plan->Model().coordinatesAssumed = localGrid;
+    }
+    return outputs;
+}
+
+// Imports the download through the plug-in into `grid`. The plug-in reads
+// a real std::ifstream whose buffer runs the host's own grammar one pass
+// ahead (for the diagnostics and the codes) over the line-end buffer over
+// the file.
+void Import(const Options& options, const LoadedPlugin& plugin, const DownloadFile& download,
+            LineEndBuffer& input, DownloadDiagnostics& diagnostics, WritingGrid& grid)
+{
+    ObservedDownloadBuf observed(input, diagnostics, options.bounded, options.limit);
     std::ifstream stream;
-    stream.std::basic_ios<char>::rdbuf(&input);
+    stream.std::basic_ios<char>::rdbuf(&observed);
     plugin.insertRecsFromTxt(kReferenceHostCdp, grid, stream, std::string(), options.bounded);
     if (input.ReadError() != 0) throw download.ReadFailure(input.ReadError());
+}
+
+// The code in effect for each record, in step with the plug-in.
+CodeSource CodesOf(DownloadDiagnostics& diagnostics)
+{
+    return [&diagnostics]() {
+        std::string code;
+        if (!diagnostics.PopCode(code))
+            throw Failure{kExitSoftware,
+                          "the plug-in handed over a record that the host's reading of the "
+                          "download does not have"};
+        return code;
+    };
 }
 
 void ReportLineEnds(const Options& options, const DownloadFile& download,
@@ -147,6 +212,27 @@ void ReportLineEnds(const Options& options, const DownloadFile& download,
     if (input.EndedLastLine())
         Note(options, "note: " + download.Name() +
                           ": the last line has no line end; imported as if it ended in CR LF");
+}
+
+// The findings about the download, as compilers print theirs: on stderr,
+// without the program's prefix, unless --quiet.
+void ReportDiagnostics(const Options& options, const DownloadDiagnostics& diagnostics)
+{
+    if (options.quiet) return;
+    const std::string label = DownloadLabel(options);
+    for (const std::string& line : FindingLines(label, diagnostics))
+        std::fprintf(stderr, "%s\n", EscapedForTerminal(line).c_str());
+    const std::string outside = OutsideLinesNote(label, diagnostics);
+    if (!outside.empty()) std::fprintf(stderr, "%s\n", EscapedForTerminal(outside).c_str());
+}
+
+void ReportGisOutput(const Options& options, const RecordWriter* writer)
+{
+    if (options.format != OutputFormat::Gis || writer == nullptr) return;
+    const auto& gis = static_cast<const GisWriter&>(*writer);
+    for (const std::string& line : {SkippedRecordsWarning(gis.SkippedRecords(), options.outputPath),
+                                    GisCrsNote(options.gisFormat, options.outputPath, options.crs)})
+        if (!line.empty()) Note(options, line);
 }
 
 int Run(int argc, char** argv)
@@ -164,56 +250,47 @@ int Run(int argc, char** argv)
                                                ? DefaultPluginPath()
                                                : PluginPathOf(options.pluginPath));
     const DownloadFile download(options.file);
-    const std::unique_ptr<OutputFile> out = OpenOutput(options);
-    const std::unique_ptr<RecordWriter> writer = MakeWriter(options, out.get());
-    const std::unique_ptr<SideOutputFile> stationReportFile =
-        OpenSide(options.stationReportPath, options.force);
-    const std::unique_ptr<SideOutputFile> plotFile = OpenSide(options.plotPath, options.force);
-    const std::unique_ptr<SideOutputFile> reportFile = OpenSide(options.reportPath, options.force);
-
-    std::unique_ptr<StationReportWriter> stationReport;
-    if (stationReportFile)
-        stationReport = std::make_unique<StationReportWriter>(stationReportFile->Stream(),
-                                                              stationReportFile->Path());
-    std::unique_ptr<PlanWriter> plan;
     const bool localGrid = options.DrawsPlan() && !options.LocatesPoints();
-    if (options.DrawsPlan()) {
-        plan = std::make_unique<PlanWriter>(PlanOutput(plotFile), PlanOutput(reportFile));
-        plan->Model().title = options.file == "-" ? "standard input" : options.file;
-        plan->Model().coordinatesAssumed = localGrid;
-    }
+    Outputs outputs = OpenOutputs(options, localGrid);
 
-    PipelineOutputs outputs;
-    outputs.writers = {writer.get()};
-    outputs.plan = plan.get();
-    outputs.stationReport = stationReport.get();
-    outputs.showCoordinates = options.LocatesPoints();
-    outputs.say = [&options](const std::string& line) { Note(options, line); };
+    PipelineOutputs routes;
+    if (outputs.writer) routes.writers = {outputs.writer.get()};
+    routes.plan = outputs.plan.get();
+    routes.stationReport = outputs.stationReport.get();
+    routes.showCoordinates = options.LocatesPoints();
+    routes.say = [&options](const std::string& line) { Note(options, line); };
     SurveySettings settings;
     settings.curvature = options.curvature;
     settings.localGrid = localGrid;
-    OutputPipeline pipeline(std::move(known.stations), std::move(known.control), settings, outputs);
+    OutputPipeline pipeline(std::move(known.stations), std::move(known.control), settings, routes);
 
     LineEndBuffer input(download.Descriptor(),
                         options.keepLineEndings ? LineEnds::Keep : LineEnds::Repair);
-    WritingGrid grid(options.limit, pipeline);
-    Import(options, plugin, download, input, grid);
+    DownloadDiagnostics diagnostics;
+    WritingGrid grid(options.limit, pipeline, CodesOf(diagnostics));
+    Import(options, plugin, download, input, diagnostics, grid);
+    if (outputs.plan)
+        for (const std::string& line : FindingLines(DownloadLabel(options), diagnostics))
+            outputs.plan->AddDiagnostic(line);
     pipeline.Finish();
-    for (const std::unique_ptr<SideOutputFile>* file : {&stationReportFile, &plotFile, &reportFile})
-        if (*file) (*file)->Close();
+    outputs.CloseSideFiles();
 
     ReportLineEnds(options, download, input);
-    if (options.format == OutputFormat::Gis) {
-        const auto& gis = static_cast<const GisWriter&>(*writer);
-        for (const std::string& line :
-             {SkippedRecordsWarning(gis.SkippedRecords(), options.outputPath),
-              GisCrsNote(options.gisFormat, options.outputPath, options.crs)})
-            if (!line.empty()) Note(options, line);
+    ReportDiagnostics(options, diagnostics);
+    ReportGisOutput(options, outputs.writer.get());
+    if (options.check) {
+        for (const std::string& line : SummaryLines(DownloadLabel(options), diagnostics))
+            std::fprintf(stderr, "%s\n", EscapedForTerminal(line).c_str());
+        return diagnostics.Warnings() == 0 ? kExitOk : kExitDataError;
     }
     if (grid.Records() == 0)
         throw Failure{kExitDataError, download.Name() + " holds no point blocks"};
     Note(options, Counted(grid.Records(), "record") + " from " +
                       Counted(grid.Stations(), "station") + " in " + download.Name());
+    if (options.strict && diagnostics.Warnings() > 0)
+        throw Failure{kExitDataError, download.Name() + ": " +
+                                          Counted(diagnostics.Warnings(), "warning") +
+                                          " about the download (--strict)"};
     return kExitOk;
 }
 
