@@ -13,6 +13,12 @@ namespace r326 {
 
 namespace {
 
+// "1 point", "2 points".
+std::string Counted(std::size_t count, const char* noun)
+{
+    return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
+}
+
 // Room left free inside the plot area around the fitted survey, for the
 // labels of the outermost points.
 constexpr double kFitMargin = 40.0;
@@ -559,22 +565,22 @@ void WriteLegend(MarkupWriter& svg, const Plan& plan, std::size_t labelsLeftOut)
     }
     if (cut)
         WriteText(svg, textX, y + textDrop, kPanelTextSize,
-                  "and " + std::to_string(plan.codes.size() - shown) + " more codes");
+                  "and " + Counted(plan.codes.size() - shown, "more code"));
 
     double footer = kPlanHeight - kFooterRows * kLegendRow;
     const double footerSize = kPanelTextSize - 1.0;
     WriteText(svg, kPanelLeft, footer, footerSize,
-              std::to_string(plan.points.size()) + " points, " +
-                  std::to_string(plan.stations.size()) + " stations drawn");
+              Counted(plan.points.size(), "point") + ", " +
+                  Counted(plan.stations.size(), "station") + " drawn");
     footer += kLegendRow;
     if (plan.unlocated > 0) {
         WriteText(svg, kPanelLeft, footer, footerSize,
-                  std::to_string(plan.unlocated) + " points without coordinates");
+                  Counted(plan.unlocated, "point") + " without coordinates");
         footer += kLegendRow;
     }
     if (labelsLeftOut > 0)
         WriteText(svg, kPanelLeft, footer, footerSize,
-                  std::to_string(labelsLeftOut) + " labels left out where crowded");
+                  Counted(labelsLeftOut, "label") + " left out where crowded");
     svg.End();
     svg.Newline();
 }

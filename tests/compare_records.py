@@ -28,7 +28,7 @@ def same_number(a, b):
     return a == b and math.copysign(1.0, a) == math.copysign(1.0, b)
 
 
-TEXTS = ("StaName", "StaCode", "PtName", "PtCode", "Text3", "Text100", "Text16", "PtCodeLong")
+TEXTS = ("StaName", "StaCode", "PtName", "PtCode", "Text3", "Text100", "Text16", "PtCodeLong", "Code")
 
 
 def read_records(path, as_csv):

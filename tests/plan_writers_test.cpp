@@ -319,7 +319,7 @@ TEST(PlanViewTest, CodesAreToldApartAndCountedInTheLegend)
     EXPECT_NE(points[0].at("fill"), points[1].at("fill"));
     EXPECT_NE(svg.find(">KERB (2)</text>"), std::string::npos);
     EXPECT_NE(svg.find(">TRE (1)</text>"), std::string::npos);
-    EXPECT_NE(svg.find("1 points without coordinates"), std::string::npos);
+    EXPECT_NE(svg.find("1 point without coordinates"), std::string::npos);
 }
 
 TEST(PlanViewTest, BacksightsAreDrawnApartFromSights)
@@ -461,7 +461,7 @@ TEST(PlanViewTest, SameModelGivesTheSameBytes)
 TEST(PlanViewTest, LegendOfManyCodesEndsWithTheirCount)
 {
     const std::string svg = Svg(Ring(60, 60));
-    const std::regex more("and ([0-9]+) more codes");
+    const std::regex more("and ([0-9]+) more codes?");
     std::smatch match;
     ASSERT_TRUE(std::regex_search(svg, match, more));
     const int shown = static_cast<int>(Count(svg, " (1)</text>"));
