@@ -50,10 +50,13 @@ void AppendLatin1AsUtf8(std::string& out, unsigned char byte)
 
 std::string FieldAsUtf8(const char* field, std::size_t size)
 {
-    std::string text;
     const std::size_t length = strnlen(field, size);
-    for (std::size_t i = 0; i < length; ++i)
-        AppendLatin1AsUtf8(text, static_cast<unsigned char>(field[i]));
+    // A byte takes two in UTF-8 at the most.
+    std::string text(2 * length, '\0');
+    char* const start = text.data();
+    char* out = start;
+    for (std::size_t i = 0; i < length; ++i) out = WriteUtf8(out, static_cast<unsigned char>(field[i]));
+    text.resize(static_cast<std::size_t>(out - start));
     return text;
 }
 

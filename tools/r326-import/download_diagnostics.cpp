@@ -160,16 +160,16 @@ void DownloadDiagnostics::OnBlockOpened(DownloadBlock block)
 
 void DownloadDiagnostics::OnName(DownloadBlock block, const char* value)
 {
-    const std::string name = value;
-    name_ = name.substr(0, kNameWidth);
+    const std::size_t length = std::strlen(value);
+    name_.assign(value, std::min(length, kNameWidth));
     if (PastEnd()) {
         nameLost_ = true;
         return;
     }
-    if (name.size() > kNameWidth)
+    if (length > kNameWidth)
         Stage(DiagnosticKind::TextCut, lastLine_,
               std::string(block == DownloadBlock::Station ? "station" : "point") + " name " +
-                  Quoted(name) + " cut to " + std::to_string(kNameWidth) + " characters");
+                  Quoted(value) + " cut to " + std::to_string(kNameWidth) + " characters");
 }
 
 void DownloadDiagnostics::Missing(const char* tag, const char* field, bool laterLines)
@@ -228,15 +228,16 @@ void DownloadDiagnostics::OnNumber(DownloadNumber number, const char* value, dou
         return;
     }
     const NumberDigits digits = ScanNumberDigits(value);
-    const std::string shown = Quoted(std::string(place.tag) + value);
+    // The line as a finding shows it; made only for a finding.
+    const auto shown = [&place, value]() { return Quoted(std::string(place.tag) + value); };
     if (digits == NumberDigits::None) {
         Stage(DiagnosticKind::UnreadableNumber, lastLine_,
-              shown + " holds no number: " + place.field + " is 0");
+              shown() + " holds no number: " + place.field + " is 0");
         return;
     }
     if (std::isinf(result) || (result == 0.0 && digits == NumberDigits::Nonzero)) {
         Stage(DiagnosticKind::NumberOutOfRange, lastLine_,
-              shown + " lies outside the double range: " + place.field + " is " + Number(result));
+              shown() + " lies outside the double range: " + place.field + " is " + Number(result));
         return;
     }
     if (number == DownloadNumber::ZenithAngle && (result < 0.0 || result > kZenithMax))
@@ -261,8 +262,7 @@ void DownloadDiagnostics::OnBlockClosed(DownloadBlock block)
                     (keptFields_.size() == 1 ? "" : "s");
         staged_.insert(staged_.begin(), Finding{blockLine_, DiagnosticKind::CutShort, text});
     }
-    std::string subject = std::string(station ? "station " : "point ") + Quoted(name_) + ": ";
-    Flush(subject);
+    if (!staged_.empty()) Flush(std::string(station ? "station " : "point ") + Quoted(name_) + ": ");
     if (!station) {
         ++points_;
         codes_.push_back(code_);
@@ -277,7 +277,7 @@ void DownloadDiagnostics::OnPassEnd()
         lastOutsideLine_ = lastLine_;
     }
     passOpenedBlock_ = false;
-    Flush(std::string());
+    if (!staged_.empty()) Flush(std::string());
 }
 
 std::vector<Finding> DownloadDiagnostics::Findings() const

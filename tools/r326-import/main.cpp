@@ -21,7 +21,7 @@
 #include "observed_download.h"
 #include "output_file.h"
 #include "plugin_loader.h"
-#include "gis_writer.h"
+#include "gis_loader.h"
 #include "output_pipeline.h"
 #include "plan_writer.h"
 #include "station_coordinates.h"
@@ -95,7 +95,7 @@ bool Exists(const std::string& path)
 void CheckGisOutput(const Options& options)
 {
     if (options.format != OutputFormat::Gis) return;
-    const std::string error = CheckGisOptions(options.gisFormat, options.outputPath, options.crs);
+    const std::string error = CheckGisOutput(options.gisFormat, options.outputPath, options.crs);
     if (!error.empty()) throw Failure{kExitUsage, error};
     if (!options.force && Exists(options.outputPath))
         throw Failure{kExitCannotCreate,
@@ -117,7 +117,7 @@ std::unique_ptr<RecordWriter> MakeWriter(const Options& options, OutputFile* out
     switch (options.format) {
     case OutputFormat::Csv: return std::make_unique<CsvWriter>(*out, withPoints);
     case OutputFormat::Jsonl: return std::make_unique<JsonLinesWriter>(*out, withPoints);
-    case OutputFormat::Gis: return CreateGisWriter(options.gisFormat, options.outputPath, options.crs);
+    case OutputFormat::Gis: return CreateGisOutput(options.gisFormat, options.outputPath, options.crs);
     case OutputFormat::Table: break;
     }
     return std::make_unique<TableWriter>(*out, withPoints);

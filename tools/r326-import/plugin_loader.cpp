@@ -18,11 +18,16 @@ bool IsFile(const std::string& path)
 
 }  // namespace
 
+std::string ModuleBesideOrInstalled(const char* fileName)
+{
+    const std::string beside = ExecutableFolder() + "/" + fileName;
+    if (IsFile(beside)) return beside;
+    return ExecutableFolder() + "/" + kInstalledPluginFolder + "/" + fileName;
+}
+
 std::string DefaultPluginPath()
 {
-    const std::string beside = ExecutableFolder() + "/" + PluginModuleFileName();
-    if (IsFile(beside)) return beside;
-    return ExecutableFolder() + "/" + kInstalledPluginFolder + "/" + PluginModuleFileName();
+    return ModuleBesideOrInstalled(PluginModuleFileName());
 }
 
 std::string PluginPathOf(const std::string& option)

@@ -19,9 +19,12 @@ struct LoadedPlugin {
     InsertRecsFromTxtProc insertRecsFromTxt = nullptr;
 };
 
-// The plug-in module beside the running executable (a build folder, or the
-// Windows layout) if there is one, else the installed one at its place
+// The module `fileName` beside the running executable (a build folder, or
+// the Windows layout) if there is one, else the installed one at its place
 // relative to the executable.
+std::string ModuleBesideOrInstalled(const char* fileName);
+
+// The plug-in module, found as ModuleBesideOrInstalled finds it.
 std::string DefaultPluginPath();
 
 // The path `option` names as a path, never as a name for the system's

@@ -1,0 +1,14 @@
+// The module r326_gis: GDAL's writers behind one exported entry.
+
+#include "gis_module.h"
+
+namespace {
+
+const r326::GisModuleEntry kEntry = {&r326::CheckGisOptions, &r326::CreateGisWriter};
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) const r326::GisModuleEntry* r326_gis_entry()
+{
+    return &kEntry;
+}

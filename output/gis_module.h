@@ -1,0 +1,27 @@
+#pragma once
+// The GIS writers as a loadable module: the one export through which the
+// reference host reaches them, so that only a run that writes a GIS format
+// maps GDAL.
+
+#include <memory>
+#include <string>
+
+#include "gis_formats.h"
+#include "gis_writer.h"
+
+namespace r326 {
+
+// The exported name of the module's entry.
+inline constexpr const char* kGisModuleEntryName = "r326_gis_entry";
+
+// The module's functions, as gis_writer.h declares them.
+struct GisModuleEntry {
+    std::string (*checkOptions)(GisFormat format, const std::string& path, const std::string& crs);
+    std::unique_ptr<GisWriter> (*createWriter)(GisFormat format, const std::string& path,
+                                               const std::string& crs);
+};
+
+}  // namespace r326
+
+// The entry of the module: its functions, for the life of the process.
+extern "C" const r326::GisModuleEntry* r326_gis_entry();
