@@ -17,9 +17,13 @@ constexpr std::size_t kChunkBytes = 4096;
 void ObservedDownloadBuf::UpstreamTap::Drop(std::size_t count)
 {
     const std::size_t consumed = Consumed();
-    held_.erase(held_.begin(), held_.begin() + static_cast<std::ptrdiff_t>(count));
+    start_ += count;
+    if (start_ >= kChunkBytes) {
+        held_.erase(held_.begin(), held_.begin() + static_cast<std::ptrdiff_t>(start_));
+        start_ = 0;
+    }
     const std::size_t next = consumed > count ? consumed - count : 0;
-    setg(held_.data(), held_.data() + next, held_.data() + held_.size());
+    setg(Data(), Data() + next, held_.data() + held_.size());
 }
 
 bool ObservedDownloadBuf::UpstreamTap::Pull()
@@ -43,8 +47,8 @@ bool ObservedDownloadBuf::UpstreamTap::Pull()
     const std::streamsize got =
         upstream_.sgetn(held_.data() + before, static_cast<std::streamsize>(take));
     held_.resize(before + static_cast<std::size_t>(std::max<std::streamsize>(got, 0)));
-    heldMost_ = std::max(heldMost_, held_.size());
-    setg(held_.data(), held_.data() + next, held_.data() + held_.size());
+    heldMost_ = std::max(heldMost_, Held());
+    setg(Data(), Data() + next, held_.data() + held_.size());
     return got > 0;
 }
 

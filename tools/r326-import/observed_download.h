@@ -56,8 +56,8 @@ private:
         explicit UpstreamTap(std::streambuf& upstream) : upstream_(upstream) {}
         // Bytes the host's grammar consumed that the plug-in has not had.
         std::size_t Consumed() const { return static_cast<std::size_t>(gptr() - eback()); }
-        std::size_t Held() const { return held_.size(); }
-        char* Data() { return held_.data(); }
+        std::size_t Held() const { return held_.size() - start_; }
+        char* Data() { return held_.data() + start_; }
         // Forgets the first `count` held bytes (handed to the plug-in).
         void Drop(std::size_t count);
         // Reads one more chunk from upstream; false at its end or failure.
@@ -71,6 +71,9 @@ private:
     private:
         std::streambuf& upstream_;
         std::vector<char> held_;
+        // Bytes at the front of held_ already handed on; moved out only once
+        // they fill a chunk, not at every pass.
+        std::size_t start_ = 0;
         bool failed_ = false;
         std::size_t heldMost_ = 0;
     };
