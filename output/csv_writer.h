@@ -1,7 +1,7 @@
 #pragma once
 // RFC 4180 CSV for spreadsheets and GIS: a header row of the field names, one row per
-// record, the fifteen fields in record order, then Easting, Northing and
-// Height when points are located. Texts are written as UTF-8 (each byte
+// record, the fifteen fields in record order, the code in effect for the
+// point as Code, then Easting, Northing and Height when points are located. Texts are written as UTF-8 (each byte
 // taken as Latin-1), quoted when they hold a comma, a quote, a CR or a LF
 // or start or end with a blank. Numbers are the shortest plain decimal that
 // reads back as the same double, without an exponent; a value that is not

@@ -1,7 +1,7 @@
 #pragma once
 // JSON Lines for programs: one object per record and line, the fifteen
-// fields under their names in record order, then Easting, Northing and
-// Height when points are located. Texts are UTF-8 (each byte taken as
+// fields under their names in record order, the code in effect for the
+// point as Code, then Easting, Northing and Height when points are located. Texts are UTF-8 (each byte taken as
 // Latin-1) with JSON's escapes. Numbers are the shortest text that reads
 // back as the same double; a negative zero keeps its sign; a value that is
 // not finite, and the coordinates of an unknown point, are null.

@@ -2,8 +2,9 @@
 // An aligned table for reading: a header of field names, one row per
 // record, numbers with four decimals. Every column has a fixed width, the
 // longest text its field holds or the width of a number, so rows go out as
-// they come (a longer value pushes the rest of its row along). PtCodeLong
-// comes last, after the coordinates; the three texts the import never sets
+// they come (a longer value pushes the rest of its row along). The Code
+// column and PtCodeLong come last, after the coordinates, the widest field
+// at the very end; the three texts the import never sets
 // are left out. Control characters show as \xHH; the coordinates of an
 // unknown point are blank.
 

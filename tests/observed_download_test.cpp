@@ -16,6 +16,7 @@
 #include "import_harness.h"
 #include "memory_stream.h"
 #include "observed_download.h"
+#include "failing_buffer.h"
 
 namespace r326 {
 
@@ -232,28 +233,6 @@ TEST(DiagnosticStream, MemoryStaysWithinAPassAndAChunk)
     // A chunk of 4096 bytes and less than one pass of at most 20 getlines.
     EXPECT_LE(heldMost, 4096u + 20u * 200u);
 }
-
-// Hands out `text` one byte at a time and fails (the read throws) once
-// `failAfter` bytes have been read.
-class FailingBuf final : public std::streambuf {
-public:
-    FailingBuf(std::string text, std::size_t failAfter) : text_(std::move(text)), failAfter_(failAfter) {}
-
-protected:
-    int_type underflow() override
-    {
-        if (next_ >= failAfter_) throw std::runtime_error("device unplugged");
-        if (next_ >= text_.size()) return traits_type::eof();
-        setg(&text_[next_], &text_[next_], &text_[next_] + 1);
-        ++next_;
-        return traits_type::to_int_type(*gptr());
-    }
-
-private:
-    std::string text_;
-    std::size_t failAfter_;
-    std::size_t next_ = 0;
-};
 
 TEST(DiagnosticStream, FailureOfTheDataReachesThePlugInAtTheSameByte)
 {
