@@ -13,11 +13,6 @@ namespace r326 {
 
 namespace {
 
-// "1 point", "2 points".
-std::string Counted(std::size_t count, const char* noun)
-{
-    return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
-}
 
 // Room left free inside the plot area around the fitted survey, for the
 // labels of the outermost points.

@@ -6,15 +6,11 @@
 #include "exit_codes.h"
 #include "html_report.h"
 #include "plan_view.h"
+#include "text_encoding.h"
 
 namespace r326 {
 
 namespace {
-
-std::string FieldBytes(const char* field, std::size_t size)
-{
-    return std::string(field, strnlen(field, size));
-}
 
 void WriteWhole(const PlanOutputFile& output, const std::string& text)
 {
@@ -31,17 +27,17 @@ void WriteWhole(const PlanOutputFile& output, const std::string& text)
 void PlanWriter::Write(const OutputRecord& output)
 {
     const ImpPolData& record = output.record;
-    const std::string station = FieldBytes(record.StaName, sizeof record.StaName);
+    const std::string station = std::string(FieldBytes(record.StaName));
     if (stationEnded_ || model_.stations.empty() || model_.stations.back().name != station) {
         PlanStation added;
         added.name = station;
-        added.code = FieldBytes(record.StaCode, sizeof record.StaCode);
+        added.code = std::string(FieldBytes(record.StaCode));
         model_.stations.push_back(std::move(added));
         stationEnded_ = false;
     }
     PlanPoint point;
     point.station = station;
-    point.name = FieldBytes(record.PtName, sizeof record.PtName);
+    point.name = std::string(FieldBytes(record.PtName));
     point.code = std::string(output.code);
     point.at = output.point;
     point.observation = {record.InstHeight, record.TargetHeight, record.SlopeDist,

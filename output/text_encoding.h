@@ -9,6 +9,22 @@
 
 namespace r326 {
 
+// The bytes of the fixed-size text field `field` up to its first zero (all
+// of them without one).
+template <std::size_t N>
+std::string_view FieldBytes(const char (&field)[N])
+{
+    std::size_t length = 0;
+    while (length < N && field[length] != '\0') ++length;
+    return std::string_view(field, length);
+}
+
+// "1 point", "2 points": `count` and `noun`, plural unless it is one.
+inline std::string Counted(std::size_t count, const char* noun)
+{
+    return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
+}
+
 void AppendLatin1AsUtf8(std::string& out, unsigned char byte);
 
 // The zero-terminated text of a field of `size` bytes, as UTF-8.

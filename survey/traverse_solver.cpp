@@ -5,23 +5,17 @@
 #include <string_view>
 #include <utility>
 
+#include "angle_constants.h"
 #include "double_array.h"
 #include "survey_geometry.h"
+#include "text_encoding.h"
 
 namespace r326 {
 
 namespace {
 
-// Radians in one gon.
-constexpr double kRadiansPerGon = 3.14159265358979323846 / 200.0;
 // Millimetres in a metre (lengths of the data are metres).
 constexpr double kMmPerMetre = 1000.0;
-
-template <std::size_t N>
-std::string_view FieldText(const char (&field)[N])
-{
-    return std::string_view(field, strnlen(field, N));
-}
 
 bool SameNumber(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }
 
@@ -56,8 +50,8 @@ TraverseSolver::TraverseSolver(StationTable stations, ControlTable control,
 
 bool TraverseSolver::SameStation(const ImpPolData& record) const
 {
-    return FieldText(record.StaName) == FieldText(opening_.StaName) &&
-           FieldText(record.StaCode) == FieldText(opening_.StaCode) &&
+    return FieldBytes(record.StaName) == FieldBytes(opening_.StaName) &&
+           FieldBytes(record.StaCode) == FieldBytes(opening_.StaCode) &&
            SameNumber(record.InstHeight, opening_.InstHeight);
 }
 
@@ -87,8 +81,8 @@ void TraverseSolver::BeginStation(const ImpPolData& record)
     opening_ = record;
     current_ = StationSolution();
     current_.name = StationName(record);
-    current_.nameBytes = std::string(FieldText(record.StaName));
-    current_.codeBytes = std::string(FieldText(record.StaCode));
+    current_.nameBytes = std::string(FieldBytes(record.StaName));
+    current_.codeBytes = std::string(FieldBytes(record.StaCode));
     station_ = StationCoordinates();
     stationLength_ = 0.0;
     observedFrom_.clear();
@@ -178,7 +172,7 @@ void TraverseSolver::AddBacksight(const ImpPolData& record, const std::string& p
                         backsight.distance, bearing))
         return;  // a point on the station gives no direction
     backsight.name = pointName;
-    backsight.nameBytes.assign(record.PtName, strnlen(record.PtName, sizeof record.PtName));
+    backsight.nameBytes = std::string(FieldBytes(record.PtName));
     backsight.orientation = OrientationOnCircle(bearing - record.HorizAngle);
     backsight.residualGon = kUnknown;
     backsight.residualMm = kUnknown;
@@ -218,7 +212,7 @@ void TraverseSolver::Orient()
     station_.orientation = current_.orientation;
     for (Backsight& backsight : backsights) {
         backsight.residualGon = GonDiffSigned(backsight.orientation, current_.orientation);
-        backsight.residualMm = backsight.residualGon * kRadiansPerGon * backsight.distance * kMmPerMetre;
+        backsight.residualMm = backsight.residualGon * kRadPerGon * backsight.distance * kMmPerMetre;
         const double size = std::fabs(backsight.residualMm);
         if (!(size <= current_.maxResidualMm)) current_.maxResidualMm = size;
     }

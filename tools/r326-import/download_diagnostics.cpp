@@ -93,10 +93,6 @@ std::string Joined(const std::vector<std::string>& items)
     return out;
 }
 
-std::string Counted(std::size_t count, const char* noun)
-{
-    return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
-}
 
 }  // namespace
 

@@ -49,10 +49,6 @@ void Note(const Options& options, const std::string& message)
     if (!options.quiet) Say(message);
 }
 
-std::string Counted(std::size_t count, const char* noun)
-{
-    return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
-}
 
 // The download's name in the findings: its path, or "<stdin>".
 std::string DownloadLabel(const Options& options)
