@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "download_writer.h"
+#include "tests/support/download_writer.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <vector>
 
-#include "survey_geometry.h"
+#include "geometry/survey_geometry.h"
 
 namespace r326 {
 

@@ -10,10 +10,10 @@
 #include <map>
 #include <string>
 
-#include "download_writer.h"
-#include "null_grid.h"
-#include "r326_quorvane.h"
-#include "record_grid.h"
+#include "bench/null_grid.h"
+#include "import/r326_quorvane.h"
+#include "standin/record_grid.h"
+#include "tests/support/download_writer.h"
 
 namespace r326 {
 

@@ -13,9 +13,9 @@
 #include <fstream>
 #include <string>
 
-#include "null_grid.h"
-#include "exit_codes.h"
-#include "plugin_loader.h"
+#include "bench/null_grid.h"
+#include "reference_host/plugin_loader.h"
+#include "text/exit_codes.h"
 
 namespace r326 {
 

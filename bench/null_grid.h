@@ -6,8 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "bde_grid.h"
-#include "imp_pol_data.h"
+#include "host/bde_grid.h"
+#include "host/imp_pol_data.h"
 
 namespace r326 {
 

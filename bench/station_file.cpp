@@ -1,4 +1,4 @@
-#include "station_file.h"
+#include "bench/station_file.h"
 
 #include <cstdio>
 

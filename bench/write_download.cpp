@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "download_writer.h"
-#include "station_file.h"
+#include "bench/station_file.h"
+#include "tests/support/download_writer.h"
 
 namespace r326 {
 

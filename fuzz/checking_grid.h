@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "bde_grid.h"
-#include "imp_pol_data.h"
+#include "host/bde_grid.h"
+#include "host/imp_pol_data.h"
 
 namespace r326 {
 

@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "checking_grid.h"
-#include "download_diagnostics.h"
-#include "memory_stream.h"
-#include "observed_download.h"
-#include "r326_quorvane.h"
+#include "fuzz/checking_grid.h"
+#include "fuzz/memory_stream.h"
+#include "import/r326_quorvane.h"
+#include "reading/download_diagnostics.h"
+#include "reading/observed_download.h"
 
 namespace r326 {
 

@@ -1,6 +1,6 @@
 #include <cmath>
 
-#include "survey_geometry.h"
+#include "geometry/survey_geometry.h"
 
 namespace r326 {
 

@@ -1,7 +1,7 @@
 #include <cmath>
 
-#include "angle_constants.h"
-#include "survey_geometry.h"
+#include "geometry/angle_constants.h"
+#include "geometry/survey_geometry.h"
 
 namespace r326 {
 

@@ -1,7 +1,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "survey_geometry.h"
+#include "geometry/survey_geometry.h"
 
 namespace r326 {
 

@@ -9,7 +9,7 @@
 // normalised or validated; values that are not finite get no particular
 // result.
 
-#include "double_array.h"
+#include "host/double_array.h"
 
 namespace r326 {
 

@@ -3,9 +3,9 @@
 // from the host's shared library. ImpPolData::EmptyAll is declared with the
 // record in imp_pol_data.h.
 
-#include "bde_grid.h"
-#include "host_api.h"
-#include "imp_pol_data.h"
+#include "host/bde_grid.h"
+#include "host/host_api.h"
+#include "host/imp_pol_data.h"
 
 // Makes hCurCdp the host's current coordinate database for what follows.
 // The import calls it once, first of all, with its own first argument (a

@@ -5,7 +5,7 @@
 
 #include <cstddef>
 
-#include "host_api.h"
+#include "host/host_api.h"
 
 #pragma pack(push, 1)
 struct HOST_IMPORT_API ImpPolData {

@@ -1,7 +1,7 @@
 // The plug-in's instance of the block grammar: the observer that does
 // nothing, compiled once here.
 
-#include "download_block_grammar.h"
+#include "import/download_block_grammar.h"
 
 namespace r326 {
 

@@ -8,13 +8,13 @@
 #include <cstddef>
 #include <cstring>
 
-#include "bde_grid.h"
-#include "download_fields.h"
-#include "download_line_reader.h"
-#include "download_observer.h"
-#include "host_import_library.h"
-#include "imp_pol_data.h"
-#include "survey_geometry.h"
+#include "geometry/survey_geometry.h"
+#include "host/bde_grid.h"
+#include "host/host_import_library.h"
+#include "host/imp_pol_data.h"
+#include "import/download_fields.h"
+#include "import/download_line_reader.h"
+#include "import/download_observer.h"
 
 namespace r326 {
 

@@ -1,4 +1,4 @@
-#include "download_fields.h"
+#include "import/download_fields.h"
 
 #include <charconv>
 #include <cstdint>

@@ -6,10 +6,10 @@
 #include <istream>
 #include <limits>
 
-#include "bde_grid.h"
-#include "download_block_grammar.h"
-#include "download_line_reader.h"
-#include "imp_pol_data.h"
+#include "host/bde_grid.h"
+#include "host/imp_pol_data.h"
+#include "import/download_block_grammar.h"
+#include "import/download_line_reader.h"
 
 namespace r326 {
 

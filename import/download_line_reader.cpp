@@ -1,4 +1,4 @@
-#include "download_line_reader.h"
+#include "import/download_line_reader.h"
 
 #include <algorithm>
 #include <cstdint>

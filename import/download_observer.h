@@ -3,7 +3,7 @@
 // The grammar takes its observer as a template parameter; the plug-in's
 // observer does nothing and costs nothing.
 
-#include "download_line_reader.h"
+#include "import/download_line_reader.h"
 
 namespace r326 {
 

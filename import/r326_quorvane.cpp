@@ -1,13 +1,13 @@
 // The plug-in's entry points and the import loop over a download.
 
-#include "r326_quorvane.h"
+#include "import/r326_quorvane.h"
 
 #include <cstring>
 
-#include "download_block_grammar.h"
-#include "download_import.h"
-#include "download_line_reader.h"
-#include "host_import_library.h"
+#include "host/host_import_library.h"
+#include "import/download_block_grammar.h"
+#include "import/download_import.h"
+#include "import/download_line_reader.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <string>
 
-#include "bde_grid.h"
+#include "host/bde_grid.h"
 
 #if defined(_WIN32)
 #  define R326_EXPORT extern "C" __attribute__((force_align_arg_pointer))

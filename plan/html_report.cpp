@@ -1,11 +1,11 @@
-#include "html_report.h"
+#include "plan/html_report.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "markup_writer.h"
-#include "plan_view.h"
-#include "text_encoding.h"
+#include "plan/markup_writer.h"
+#include "plan/plan_view.h"
+#include "text/text_encoding.h"
 
 namespace r326 {
 

@@ -12,7 +12,7 @@
 #include <cstddef>
 #include <string>
 
-#include "plan_model.h"
+#include "plan/plan_model.h"
 
 namespace r326 {
 

@@ -1,4 +1,4 @@
-#include "label_grid.h"
+#include "plan/label_grid.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,10 +1,10 @@
-#include "markup_writer.h"
+#include "plan/markup_writer.h"
 
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 
-#include "text_encoding.h"
+#include "text/text_encoding.h"
 
 namespace r326 {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "point_coordinates.h"
+#include "survey/point_coordinates.h"
 
 namespace r326 {
 

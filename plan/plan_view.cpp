@@ -1,13 +1,13 @@
-#include "plan_view.h"
+#include "plan/plan_view.h"
 
 #include <algorithm>
 #include <cmath>
 #include <map>
 
-#include "label_grid.h"
-#include "markup_writer.h"
-#include "shortest_number.h"
-#include "text_encoding.h"
+#include "plan/label_grid.h"
+#include "plan/markup_writer.h"
+#include "text/shortest_number.h"
+#include "text/text_encoding.h"
 
 namespace r326 {
 

@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "plan_model.h"
+#include "plan/plan_model.h"
 
 namespace r326 {
 

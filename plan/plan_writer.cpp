@@ -1,12 +1,12 @@
-#include "plan_writer.h"
+#include "plan/plan_writer.h"
 
 #include <cerrno>
 #include <cstring>
 
-#include "exit_codes.h"
-#include "html_report.h"
-#include "plan_view.h"
-#include "text_encoding.h"
+#include "plan/html_report.h"
+#include "plan/plan_view.h"
+#include "text/exit_codes.h"
+#include "text/text_encoding.h"
 
 namespace r326 {
 

@@ -12,8 +12,8 @@
 #include <string>
 #include <string_view>
 
-#include "plan_model.h"
-#include "record_writer.h"
+#include "plan/plan_model.h"
+#include "writers/record_writer.h"
 
 namespace r326 {
 

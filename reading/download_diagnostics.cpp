@@ -1,4 +1,4 @@
-#include "download_diagnostics.h"
+#include "reading/download_diagnostics.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,9 +6,9 @@
 #include <cstring>
 #include <utility>
 
-#include "download_fields.h"
-#include "imp_pol_data.h"
-#include "text_encoding.h"
+#include "host/imp_pol_data.h"
+#include "import/download_fields.h"
+#include "text/text_encoding.h"
 
 namespace r326 {
 

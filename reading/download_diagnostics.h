@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "download_observer.h"
+#include "import/download_observer.h"
 
 namespace r326 {
 

@@ -1,4 +1,4 @@
-#include "download_file.h"
+#include "reading/download_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "exit_codes.h"
+#include "text/exit_codes.h"
 
 namespace r326 {
 

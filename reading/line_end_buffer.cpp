@@ -1,4 +1,4 @@
-#include "line_end_buffer.h"
+#include "reading/line_end_buffer.h"
 
 #include <algorithm>
 #include <cerrno>

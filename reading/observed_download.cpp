@@ -1,9 +1,9 @@
-#include "observed_download.h"
+#include "reading/observed_download.h"
 
 #include <algorithm>
 #include <ios>
 
-#include "download_import.h"
+#include "import/download_import.h"
 
 namespace r326 {
 

@@ -9,10 +9,10 @@
 #include <streambuf>
 #include <vector>
 
-#include "bde_grid.h"
-#include "download_diagnostics.h"
-#include "download_line_reader.h"
-#include "imp_pol_data.h"
+#include "host/bde_grid.h"
+#include "host/imp_pol_data.h"
+#include "import/download_line_reader.h"
+#include "reading/download_diagnostics.h"
 
 namespace r326 {
 

@@ -1,4 +1,4 @@
-#include "dynamic_module.h"
+#include "reference_host/dynamic_module.h"
 
 #if defined(_WIN32)
 #  include <windows.h>

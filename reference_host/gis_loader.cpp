@@ -1,9 +1,9 @@
-#include "gis_loader.h"
+#include "reference_host/gis_loader.h"
 
-#include "dynamic_module.h"
-#include "exit_codes.h"
-#include "gis_module.h"
-#include "plugin_loader.h"
+#include "reference_host/dynamic_module.h"
+#include "reference_host/plugin_loader.h"
+#include "text/exit_codes.h"
+#include "writers/gis/gis_module.h"
 
 namespace r326 {
 

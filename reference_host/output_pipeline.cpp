@@ -1,4 +1,4 @@
-#include "output_pipeline.h"
+#include "reference_host/output_pipeline.h"
 
 #include <cmath>
 #include <utility>

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "imp_pol_data.h"
-#include "plan_writer.h"
-#include "record_writer.h"
-#include "station_report.h"
-#include "traverse_solver.h"
+#include "host/imp_pol_data.h"
+#include "plan/plan_writer.h"
+#include "survey/station_report.h"
+#include "survey/traverse_solver.h"
+#include "writers/record_writer.h"
 
 namespace r326 {
 

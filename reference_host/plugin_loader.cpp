@@ -1,10 +1,10 @@
-#include "plugin_loader.h"
+#include "reference_host/plugin_loader.h"
 
 #include <sys/stat.h>
 
-#include "build_config.h"
-#include "dynamic_module.h"
-#include "exit_codes.h"
+#include "reference_host/build_config.h"
+#include "reference_host/dynamic_module.h"
+#include "text/exit_codes.h"
 
 namespace r326 {
 

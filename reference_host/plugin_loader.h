@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "r326_quorvane.h"
+#include "import/r326_quorvane.h"
 
 namespace r326 {
 

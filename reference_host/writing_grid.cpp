@@ -1,9 +1,9 @@
-#include "writing_grid.h"
+#include "reference_host/writing_grid.h"
 
 #include <cstring>
 #include <utility>
 
-#include "station_coordinates.h"
+#include "survey/station_coordinates.h"
 
 namespace r326 {
 

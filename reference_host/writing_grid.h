@@ -9,8 +9,8 @@
 #include <set>
 #include <string>
 
-#include "bde_grid.h"
-#include "output_pipeline.h"
+#include "host/bde_grid.h"
+#include "reference_host/output_pipeline.h"
 
 namespace r326 {
 

@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
-#include "bde_grid.h"
-#include "host_api.h"
-#include "imp_pol_data.h"
+#include "host/bde_grid.h"
+#include "host/host_api.h"
+#include "host/imp_pol_data.h"
 
 namespace r326 {
 

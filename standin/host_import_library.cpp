@@ -1,11 +1,11 @@
 // The stand-in for the host import library: SetHCurCdp, ImpPolData::EmptyAll
 // and ImpPolRec as the plug-in imports them, plus the host's view of them.
 
-#include "host_import_library.h"
+#include "host/host_import_library.h"
 
 #include <cstring>
 
-#include "host_call_observer.h"
+#include "standin/host_call_observer.h"
 
 namespace {
 

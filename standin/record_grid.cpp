@@ -1,6 +1,6 @@
-#include "record_grid.h"
+#include "standin/record_grid.h"
 
-#include "host_call_observer.h"
+#include "standin/host_call_observer.h"
 
 namespace r326 {
 

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "bde_grid.h"
-#include "host_api.h"
-#include "imp_pol_data.h"
+#include "host/bde_grid.h"
+#include "host/host_api.h"
+#include "host/imp_pol_data.h"
 
 namespace r326 {
 

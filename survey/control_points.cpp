@@ -1,6 +1,6 @@
-#include "control_points.h"
+#include "survey/control_points.h"
 
-#include "point_file.h"
+#include "survey/point_file.h"
 
 namespace r326 {
 

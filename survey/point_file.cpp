@@ -1,4 +1,4 @@
-#include "point_file.h"
+#include "survey/point_file.h"
 
 #include <sys/stat.h>
 
@@ -8,8 +8,8 @@
 #include <cstring>
 #include <fstream>
 
-#include "csv.h"
-#include "exit_codes.h"
+#include "text/csv.h"
+#include "text/exit_codes.h"
 
 namespace r326 {
 

@@ -1,13 +1,13 @@
-#include "station_coordinates.h"
+#include "survey/station_coordinates.h"
 
 #include <cmath>
 #include <set>
 
-#include "csv.h"
-#include "exit_codes.h"
-#include "point_file.h"
-#include "survey_geometry.h"
-#include "text_encoding.h"
+#include "geometry/survey_geometry.h"
+#include "survey/point_file.h"
+#include "text/csv.h"
+#include "text/exit_codes.h"
+#include "text/text_encoding.h"
 
 namespace r326 {
 

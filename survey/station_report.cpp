@@ -1,13 +1,13 @@
-#include "station_report.h"
+#include "survey/station_report.h"
 
 #include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <utility>
 
-#include "csv.h"
-#include "exit_codes.h"
-#include "shortest_number.h"
+#include "text/csv.h"
+#include "text/exit_codes.h"
+#include "text/shortest_number.h"
 
 namespace r326 {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "station_solution.h"
+#include "survey/station_solution.h"
 
 namespace r326 {
 

@@ -1,14 +1,14 @@
-#include "traverse_solver.h"
+#include "survey/traverse_solver.h"
 
 #include <cmath>
 #include <cstring>
 #include <string_view>
 #include <utility>
 
-#include "angle_constants.h"
-#include "double_array.h"
-#include "survey_geometry.h"
-#include "text_encoding.h"
+#include "geometry/angle_constants.h"
+#include "geometry/survey_geometry.h"
+#include "host/double_array.h"
+#include "text/text_encoding.h"
 
 namespace r326 {
 

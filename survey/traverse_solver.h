@@ -37,12 +37,12 @@
 #include <string>
 #include <vector>
 
-#include "control_points.h"
-#include "imp_pol_data.h"
-#include "point_coordinates.h"
-#include "recent_points.h"
-#include "station_coordinates.h"
-#include "station_solution.h"
+#include "host/imp_pol_data.h"
+#include "survey/control_points.h"
+#include "survey/point_coordinates.h"
+#include "survey/recent_points.h"
+#include "survey/station_coordinates.h"
+#include "survey/station_solution.h"
 
 namespace r326 {
 

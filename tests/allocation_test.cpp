@@ -11,9 +11,9 @@
 #include <new>
 #include <string>
 
-#include "checking_grid.h"
-#include "download_writer.h"
-#include "r326_quorvane.h"
+#include "fuzz/checking_grid.h"
+#include "import/r326_quorvane.h"
+#include "tests/support/download_writer.h"
 
 #if !defined(__GLIBC__)
 #  error "the allocation count needs glibc's malloc hook"

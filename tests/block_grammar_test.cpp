@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
-#include "case_name.h"
+#include "tests/case_name.h"
 
 #include <cmath>
 #include <string>
 #include <vector>
 
-#include "import_harness.h"
+#include "tests/import_harness.h"
 
 namespace r326 {
 

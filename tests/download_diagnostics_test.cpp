@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "case_name.h"
-#include "download_diagnostics.h"
-#include "download_import.h"
-#include "import_harness.h"
+#include "import/download_import.h"
+#include "reading/download_diagnostics.h"
+#include "tests/case_name.h"
+#include "tests/import_harness.h"
 
 namespace r326 {
 

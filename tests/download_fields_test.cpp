@@ -7,8 +7,8 @@
 #include <limits>
 #include <string>
 
-#include "download_fields.h"
-#include "exact_double.h"
+#include "import/download_fields.h"
+#include "tests/exact_double.h"
 
 namespace r326 {
 

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "exit_codes.h"
-#include "gis_writer.h"
+#include "text/exit_codes.h"
+#include "writers/gis/gis_writer.h"
 
 namespace r326 {
 namespace {

@@ -19,9 +19,9 @@
 #include <ogr_spatialref.h>
 #include <ogrsf_frmts.h>
 
-#include "case_name.h"
-#include "exit_codes.h"
-#include "gis_writer.h"
+#include "tests/case_name.h"
+#include "text/exit_codes.h"
+#include "writers/gis/gis_writer.h"
 
 namespace r326 {
 namespace {

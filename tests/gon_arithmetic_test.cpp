@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "exact_double.h"
-#include "survey_geometry.h"
+#include "geometry/survey_geometry.h"
+#include "tests/exact_double.h"
 
 namespace r326 {
 

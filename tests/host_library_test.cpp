@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "host_import_library.h"
-#include "import_harness.h"
+#include "host/host_import_library.h"
+#include "tests/import_harness.h"
 
 namespace r326 {
 

@@ -9,10 +9,10 @@
 #include <sstream>
 #include <string>
 
-#include "case_name.h"
-#include "checking_grid.h"
-#include "import_harness.h"
-#include "random_source.h"
+#include "fuzz/checking_grid.h"
+#include "tests/case_name.h"
+#include "tests/import_harness.h"
+#include "tests/support/random_source.h"
 
 namespace r326 {
 

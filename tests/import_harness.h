@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "host_call_observer.h"
-#include "download_import.h"
-#include "r326_quorvane.h"
-#include "record_grid.h"
+#include "import/download_import.h"
+#include "import/r326_quorvane.h"
+#include "standin/host_call_observer.h"
+#include "standin/record_grid.h"
 
 namespace r326 {
 

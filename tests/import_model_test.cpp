@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "download_writer.h"
-#include "import_harness.h"
-#include "random_source.h"
+#include "tests/import_harness.h"
+#include "tests/support/download_writer.h"
+#include "tests/support/random_source.h"
 
 namespace r326 {
 

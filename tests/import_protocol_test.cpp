@@ -1,14 +1,14 @@
 #include <gtest/gtest.h>
 
-#include "case_name.h"
+#include "tests/case_name.h"
 
 #include <cstdint>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "download_block_grammar.h"
-#include "import_harness.h"
+#include "import/download_block_grammar.h"
+#include "tests/import_harness.h"
 
 namespace r326 {
 

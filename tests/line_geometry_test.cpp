@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "exact_double.h"
-#include "survey_geometry.h"
+#include "geometry/survey_geometry.h"
+#include "tests/exact_double.h"
 
 namespace r326 {
 

@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
-#include "case_name.h"
+#include "tests/case_name.h"
 
 #include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "download_line_reader.h"
+#include "import/download_line_reader.h"
 
 namespace r326 {
 

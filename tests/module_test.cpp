@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "dynamic_module.h"
-#include "import_harness.h"
+#include "reference_host/dynamic_module.h"
+#include "tests/import_harness.h"
 
 #if !defined(_WIN32)
 #  include <elf.h>

@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "case_name.h"
-#include "download_diagnostics.h"
-#include "download_import.h"
-#include "import_harness.h"
-#include "memory_stream.h"
-#include "observed_download.h"
-#include "failing_buffer.h"
+#include "fuzz/memory_stream.h"
+#include "import/download_import.h"
+#include "reading/download_diagnostics.h"
+#include "reading/observed_download.h"
+#include "tests/case_name.h"
+#include "tests/failing_buffer.h"
+#include "tests/import_harness.h"
 
 namespace r326 {
 

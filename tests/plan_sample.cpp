@@ -17,12 +17,12 @@
 #include <string>
 #include <vector>
 
-#include "download_import.h"
-#include "exit_codes.h"
-#include "plan_writer.h"
-#include "record_grid.h"
-#include "shortest_number.h"
-#include "survey_geometry.h"
+#include "geometry/survey_geometry.h"
+#include "import/download_import.h"
+#include "plan/plan_writer.h"
+#include "standin/record_grid.h"
+#include "text/exit_codes.h"
+#include "text/shortest_number.h"
 
 namespace {
 

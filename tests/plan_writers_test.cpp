@@ -13,13 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "case_name.h"
-#include "exit_codes.h"
-#include "html_report.h"
-#include "label_grid.h"
-#include "markup_writer.h"
-#include "plan_view.h"
-#include "plan_writer.h"
+#include "plan/html_report.h"
+#include "plan/label_grid.h"
+#include "plan/markup_writer.h"
+#include "plan/plan_view.h"
+#include "plan/plan_writer.h"
+#include "tests/case_name.h"
+#include "text/exit_codes.h"
 
 namespace r326 {
 

@@ -7,10 +7,10 @@
 #include <fstream>
 #include <string>
 
-#include "case_name.h"
-#include "control_points.h"
-#include "exit_codes.h"
-#include "station_coordinates.h"
+#include "survey/control_points.h"
+#include "survey/station_coordinates.h"
+#include "tests/case_name.h"
+#include "text/exit_codes.h"
 
 namespace r326 {
 

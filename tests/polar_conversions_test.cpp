@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "angle_constants.h"
-#include "exact_double.h"
-#include "survey_geometry.h"
+#include "geometry/angle_constants.h"
+#include "geometry/survey_geometry.h"
+#include "tests/exact_double.h"
 
 namespace r326 {
 

@@ -24,17 +24,17 @@
 #  include <unistd.h>
 #endif
 
-#include "case_name.h"
-#include "command_line.h"
-#include "csv.h"
-#include "exit_codes.h"
-#include "line_end_buffer.h"
-#include "plugin_loader.h"
-#include "shortest_number.h"
-#include "station_coordinates.h"
-#include "text_encoding.h"
-#include "output_pipeline.h"
-#include "writing_grid.h"
+#include "reading/line_end_buffer.h"
+#include "reference_host/output_pipeline.h"
+#include "reference_host/plugin_loader.h"
+#include "reference_host/writing_grid.h"
+#include "survey/station_coordinates.h"
+#include "tests/case_name.h"
+#include "text/csv.h"
+#include "text/exit_codes.h"
+#include "text/shortest_number.h"
+#include "text/text_encoding.h"
+#include "tools/r326-import/command_line.h"
 
 namespace r326 {
 

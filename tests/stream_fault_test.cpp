@@ -8,10 +8,10 @@
 #include <streambuf>
 #include <string>
 
-#include "case_name.h"
-#include "checking_grid.h"
-#include "import_harness.h"
-#include "failing_buffer.h"
+#include "fuzz/checking_grid.h"
+#include "tests/case_name.h"
+#include "tests/failing_buffer.h"
+#include "tests/import_harness.h"
 
 namespace r326 {
 

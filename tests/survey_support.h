@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "imp_pol_data.h"
-#include "station_coordinates.h"
-#include "traverse_solver.h"
+#include "host/imp_pol_data.h"
+#include "survey/station_coordinates.h"
+#include "survey/traverse_solver.h"
 
 namespace r326 {
 

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "case_name.h"
-#include "station_report.h"
-#include "survey_geometry.h"
-#include "survey_support.h"
+#include "geometry/survey_geometry.h"
+#include "survey/station_report.h"
+#include "tests/case_name.h"
+#include "tests/survey_support.h"
 
 namespace r326 {
 

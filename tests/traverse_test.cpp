@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "import_harness.h"
-#include "station_report.h"
-#include "survey_support.h"
+#include "survey/station_report.h"
+#include "tests/import_harness.h"
+#include "tests/survey_support.h"
 
 namespace r326 {
 

@@ -1,4 +1,4 @@
-#include "output_file.h"
+#include "text/output_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,7 +14,7 @@
 #  include <unistd.h>
 #endif
 
-#include "exit_codes.h"
+#include "text/exit_codes.h"
 
 namespace r326 {
 

@@ -1,14 +1,14 @@
-#include "csv_writer.h"
+#include "writers/csv_writer.h"
 
 #include <cmath>
 #include <cstring>
 #include <iterator>
 #include <string>
 
-#include "csv.h"
-#include "record_fields.h"
-#include "shortest_number.h"
-#include "text_encoding.h"
+#include "text/csv.h"
+#include "text/shortest_number.h"
+#include "text/text_encoding.h"
+#include "writers/record_fields.h"
 
 namespace r326 {
 

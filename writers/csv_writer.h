@@ -10,8 +10,8 @@
 #include <cstddef>
 #include <string>
 
-#include "output_file.h"
-#include "record_writer.h"
+#include "text/output_file.h"
+#include "writers/record_writer.h"
 
 namespace r326 {
 

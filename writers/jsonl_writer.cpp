@@ -1,10 +1,10 @@
-#include "jsonl_writer.h"
+#include "writers/jsonl_writer.h"
 
 #include <cmath>
 #include <cstring>
 
-#include "record_fields.h"
-#include "shortest_number.h"
+#include "text/shortest_number.h"
+#include "writers/record_fields.h"
 
 namespace r326 {
 

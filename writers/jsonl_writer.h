@@ -6,8 +6,8 @@
 // back as the same double; a negative zero keeps its sign; a value that is
 // not finite, and the coordinates of an unknown point, are null.
 
-#include "output_file.h"
-#include "record_writer.h"
+#include "text/output_file.h"
+#include "writers/record_writer.h"
 
 namespace r326 {
 

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "imp_pol_data.h"
-#include "point_coordinates.h"
+#include "host/imp_pol_data.h"
+#include "survey/point_coordinates.h"
 
 namespace r326 {
 

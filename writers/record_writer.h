@@ -5,8 +5,8 @@
 
 #include <string_view>
 
-#include "imp_pol_data.h"
-#include "point_coordinates.h"
+#include "host/imp_pol_data.h"
+#include "survey/point_coordinates.h"
 
 namespace r326 {
 

@@ -1,11 +1,11 @@
-#include "table_writer.h"
+#include "writers/table_writer.h"
 
 #include <charconv>
 #include <cstring>
 #include <string>
 
-#include "record_fields.h"
-#include "text_encoding.h"
+#include "text/text_encoding.h"
+#include "writers/record_fields.h"
 
 namespace r326 {
 

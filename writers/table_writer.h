@@ -8,8 +8,8 @@
 // are left out. Control characters show as \xHH; the coordinates of an
 // unknown point are blank.
 
-#include "output_file.h"
-#include "record_writer.h"
+#include "text/output_file.h"
+#include "writers/record_writer.h"
 
 namespace r326 {
 

@@ -1,9 +1,9 @@
-#include "download_writer.h"
+#include "tests/support/download_writer.h"
 
 #include <algorithm>
 #include <cstdio>
 
-#include "random_source.h"
+#include "tests/support/random_source.h"
 
 namespace r326 {
 

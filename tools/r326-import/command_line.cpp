@@ -1,11 +1,11 @@
-#include "command_line.h"
+#include "tools/r326-import/command_line.h"
 
 #include <charconv>
 #include <cstring>
 #include <optional>
 
-#include "build_config.h"
-#include "exit_codes.h"
+#include "reference_host/build_config.h"
+#include "text/exit_codes.h"
 
 namespace r326 {
 

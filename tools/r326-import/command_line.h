@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "gis_formats.h"
+#include "writers/gis/gis_formats.h"
 
 namespace r326 {
 

@@ -1,4 +1,4 @@
-#include "gis_formats.h"
+#include "writers/gis/gis_formats.h"
 
 namespace r326 {
 

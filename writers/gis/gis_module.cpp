@@ -1,6 +1,6 @@
 // The module r326_gis: GDAL's writers behind one exported entry.
 
-#include "gis_module.h"
+#include "writers/gis/gis_module.h"
 
 namespace {
 

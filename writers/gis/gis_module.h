@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "gis_formats.h"
-#include "gis_writer.h"
+#include "writers/gis/gis_formats.h"
+#include "writers/gis/gis_writer.h"
 
 namespace r326 {
 

@@ -1,4 +1,4 @@
-#include "gis_writer.h"
+#include "writers/gis/gis_writer.h"
 
 #include <cerrno>
 #include <cmath>
@@ -16,8 +16,8 @@
 #include <ogr_spatialref.h>
 #include <ogrsf_frmts.h>
 
-#include "exit_codes.h"
-#include "text_encoding.h"
+#include "text/exit_codes.h"
+#include "text/text_encoding.h"
 
 namespace r326 {
 namespace {

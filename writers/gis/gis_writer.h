@@ -34,8 +34,8 @@
 #include <memory>
 #include <string>
 
-#include "gis_formats.h"
-#include "record_writer.h"
+#include "writers/gis/gis_formats.h"
+#include "writers/record_writer.h"
 
 namespace r326 {
 

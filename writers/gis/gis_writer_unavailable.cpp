@@ -1,8 +1,8 @@
 // The GIS formats in a build without GDAL (the Windows build): the same
 // interface, and every use of it a usage error.
 
-#include "exit_codes.h"
-#include "gis_writer.h"
+#include "text/exit_codes.h"
+#include "writers/gis/gis_writer.h"
 
 namespace r326 {
 
