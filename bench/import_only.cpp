@@ -15,7 +15,7 @@
 
 #include "bench/null_grid.h"
 #include "reference_host/plugin_loader.h"
-#include "text/exit_codes.h"
+#include "text/error_kind.h"
 
 namespace r326 {
 

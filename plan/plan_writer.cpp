@@ -5,7 +5,7 @@
 
 #include "plan/html_report.h"
 #include "plan/plan_view.h"
-#include "text/exit_codes.h"
+#include "text/error_kind.h"
 #include "text/text_encoding.h"
 
 namespace r326 {
@@ -18,7 +18,7 @@ void WriteWhole(const PlanOutputFile& output, const std::string& text)
     const bool written = std::fwrite(text.data(), 1, text.size(), output.file) == text.size();
     if (written && std::fflush(output.file) == 0) return;
     const int error = errno;
-    throw Failure{kExitIoError, "cannot write '" + output.name + "'" +
+    throw Failure{ErrorKind::Io, "cannot write '" + output.name + "'" +
                                     (error != 0 ? std::string(": ") + std::strerror(error) : "")};
 }
 

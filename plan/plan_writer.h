@@ -36,7 +36,7 @@ public:
     // Gives the current station (or, when the names differ, a new one) its
     // code and ground mark, and ends it.
     void Station(const OutputStation& station) override;
-    // Writes the plan view and the report. Throws Failure (kExitIoError)
+    // Writes the plan view and the report. Throws Failure (ErrorKind::Io)
     // naming the file when one cannot be written.
     void Finish() override;
 

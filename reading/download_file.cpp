@@ -38,9 +38,9 @@ DownloadFile::DownloadFile(const std::string& path)
         // Asked before opening: Windows cannot open a folder at all.
         struct stat info;
         if (stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
-            throw Failure{kExitNoInput, "cannot open " + name_ + ": it is a directory"};
+            throw Failure{ErrorKind::NoInput, "cannot open " + name_ + ": it is a directory"};
         fd_ = open(path.c_str(), O_RDONLY | kBinaryFlag);
-        if (fd_ < 0) throw Failure{kExitNoInput, "cannot open " + name_ + ": " + std::strerror(errno)};
+        if (fd_ < 0) throw Failure{ErrorKind::NoInput, "cannot open " + name_ + ": " + std::strerror(errno)};
         opened_ = true;
     }
 }
@@ -52,7 +52,7 @@ DownloadFile::~DownloadFile()
 
 Failure DownloadFile::ReadFailure(int error) const
 {
-    return Failure{kExitIoError, "error reading " + name_ + ": " + std::strerror(error)};
+    return Failure{ErrorKind::Io, "error reading " + name_ + ": " + std::strerror(error)};
 }
 
 }  // namespace r326

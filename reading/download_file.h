@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "text/exit_codes.h"
+#include "text/error_kind.h"
 
 namespace r326 {
 

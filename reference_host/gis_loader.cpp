@@ -2,7 +2,7 @@
 
 #include "reference_host/dynamic_module.h"
 #include "reference_host/plugin_loader.h"
-#include "text/exit_codes.h"
+#include "text/error_kind.h"
 #include "writers/gis/gis_module.h"
 
 namespace r326 {
@@ -48,7 +48,7 @@ std::unique_ptr<GisWriter> CreateGisOutput(GisFormat format, const std::string& 
                                            const std::string& crs)
 {
     const GisModuleEntry* module = Module();
-    if (module == nullptr) throw Failure{kExitUsage, NoGisFormats(format)};
+    if (module == nullptr) throw Failure{ErrorKind::Usage, NoGisFormats(format)};
     return module->createWriter(format, path, crs);
 }
 

@@ -4,7 +4,7 @@
 
 #include "reference_host/build_config.h"
 #include "reference_host/dynamic_module.h"
-#include "text/exit_codes.h"
+#include "text/error_kind.h"
 
 namespace r326 {
 
@@ -46,11 +46,11 @@ LoadedPlugin LoadPlugin(const std::string& path)
     std::string error;
     void* module = OpenModule(path, error);
     if (module == nullptr)
-        throw Failure{kExitSoftware, "cannot load plug-in '" + path + "': " + error};
+        throw Failure{ErrorKind::Internal, "cannot load plug-in '" + path + "': " + error};
     void* entry = ModuleExport(module, kInsertRecsFromTxtName);
     if (entry == nullptr) {
         CloseModule(module);
-        throw Failure{kExitSoftware, "cannot load plug-in '" + path + "': no entry point " +
+        throw Failure{ErrorKind::Internal, "cannot load plug-in '" + path + "': no entry point " +
                                          kInsertRecsFromTxtName};
     }
     LoadedPlugin plugin;

@@ -9,7 +9,7 @@
 #include <fstream>
 
 #include "text/csv.h"
-#include "text/exit_codes.h"
+#include "text/error_kind.h"
 
 namespace r326 {
 
@@ -87,14 +87,14 @@ void ReadPointFile(const std::string& path, const PointFileLayout& layout,
     // first read; it is named as what it is.
     struct stat info;
     if (stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
-        throw Failure{kExitNoInput, "cannot open '" + path + "': it is a directory"};
+        throw Failure{ErrorKind::NoInput, "cannot open '" + path + "': it is a directory"};
     errno = 0;
     std::ifstream file(path, std::ios::binary);
     if (!file.is_open())
-        throw Failure{kExitNoInput,
+        throw Failure{ErrorKind::NoInput,
                       "cannot open '" + path + "': " + SystemReason(errno, "cannot be opened")};
     auto fail = [&](std::size_t lineNumber, const std::string& reason) {
-        return Failure{kExitDataError,
+        return Failure{ErrorKind::Data,
                        "'" + path + "' line " + std::to_string(lineNumber) + ": " + reason};
     };
 
@@ -133,7 +133,7 @@ void ReadPointFile(const std::string& path, const PointFileLayout& layout,
         errno = 0;
     }
     if (file.bad())
-        throw Failure{kExitIoError,
+        throw Failure{ErrorKind::Io,
                       "cannot read '" + path + "': " + SystemReason(errno, "read error")};
     if (!haveHeader) throw fail(lineNumber, "no header " + HeaderText(layout));
 }

@@ -45,9 +45,9 @@ bool ParsePointValues(const std::vector<std::string>& fields, const PointFileLay
 // `add` returns an empty text to take the row, or the reason it refuses it
 // ("station 'A' is given twice"). The header must name the layout's columns
 // in order: its first `required` ones, perhaps followed by the rest. Throws
-// Failure: kExitNoInput with "cannot open 'PATH': reason" when the file
-// cannot be opened or is a directory; kExitIoError with "cannot read 'PATH':
-// reason" when reading fails; kExitDataError with "'PATH' line N: reason"
+// Failure: ErrorKind::NoInput with "cannot open 'PATH': reason" when the file
+// cannot be opened or is a directory; ErrorKind::Io with "cannot read 'PATH':
+// reason" when reading fails; ErrorKind::Data with "'PATH' line N: reason"
 // for a bad header or row (N counts from 1, blank lines included).
 void ReadPointFile(const std::string& path, const PointFileLayout& layout,
                    const std::function<std::string(const PointFileRow&)>& add);

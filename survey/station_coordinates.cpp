@@ -6,7 +6,7 @@
 #include "geometry/survey_geometry.h"
 #include "survey/point_file.h"
 #include "text/csv.h"
-#include "text/exit_codes.h"
+#include "text/error_kind.h"
 #include "text/text_encoding.h"
 
 namespace r326 {
@@ -18,8 +18,8 @@ constexpr const char* kStationColumns[] = {"name", "easting", "northing", "heigh
 constexpr PointFileLayout kStationLayout = {kStationColumns, 4, 5, "station"};
 // A full circle in gon.
 constexpr double kGonCircle = 400.0;
-// The value fields of a --station option: easting, northing, height and
-// perhaps the orientation.
+// The value fields of a station text: easting, northing, height and perhaps
+// the orientation.
 constexpr std::size_t kOptionValuesRequired = 3;
 constexpr std::size_t kOptionValuesAll = 4;
 
@@ -54,21 +54,21 @@ double OrientationOnCircle(double gon)
     return onCircle;
 }
 
-void ParseStationOption(const std::string& option, StationTable& table)
+StationTextResult AddStationText(const std::string& text, StationTable& table)
 {
-    const std::string usage = "--station takes NAME=E,N,H[,ORIENT], not '" + option + "'";
-    const std::size_t equals = option.rfind('=');
-    if (equals == std::string::npos) throw Failure{kExitUsage, usage};
+    const std::size_t equals = text.rfind('=');
+    if (equals == std::string::npos) return {StationTextFault::Malformed, {}};
     std::vector<std::string> values;
     std::string reason;
-    SplitCsvLine(option.substr(equals + 1), values, reason);
+    SplitCsvLine(text.substr(equals + 1), values, reason);
     if (values.size() < kOptionValuesRequired || values.size() > kOptionValuesAll)
-        throw Failure{kExitUsage, usage};
+        return {StationTextFault::Malformed, {}};
     PointFileRow row;
     if (!ParsePointValues(values, kStationLayout, row, reason))
-        throw Failure{kExitUsage, "--station '" + option + "': " + reason};
-    reason = AddStation(option.substr(0, equals), FromRow(row), table);
-    if (!reason.empty()) throw Failure{kExitUsage, reason};
+        return {StationTextFault::BadValue, reason};
+    reason = AddStation(text.substr(0, equals), FromRow(row), table);
+    if (!reason.empty()) return {StationTextFault::NotAdded, reason};
+    return {StationTextFault::None, {}};
 }
 
 void LoadStationFile(const std::string& path, StationTable& table)
@@ -76,17 +76,6 @@ void LoadStationFile(const std::string& path, StationTable& table)
     ReadPointFile(path, kStationLayout, [&table](const PointFileRow& row) {
         return AddStation(row.name, FromRow(row), table);
     });
-}
-
-bool AddStationOption(const std::string& option, StationTable& table, std::string& error)
-{
-    try {
-        ParseStationOption(option, table);
-        return true;
-    } catch (const Failure& failure) {
-        error = failure.message;
-        return false;
-    }
 }
 
 bool ReadStationFile(const std::string& path, StationTable& table, std::string& error,
@@ -98,7 +87,7 @@ bool ReadStationFile(const std::string& path, StationTable& table, std::string& 
         return true;
     } catch (const Failure& failure) {
         error = failure.message;
-        cannotOpen = failure.exitCode != kExitDataError;
+        cannotOpen = failure.kind != ErrorKind::Data;
         return false;
     }
 }

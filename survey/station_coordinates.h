@@ -26,25 +26,31 @@ using StationTable = std::map<std::string, StationCoordinates>;
 // 1e20 gon is 0 and -100 is 300. A value that is not finite stays so.
 double OrientationOnCircle(double gon);
 
-// Parses "NAME=E,N,H[,ORIENT]" into `table`, the orientation brought onto
-// the circle. Throws Failure kExitUsage naming the option for a malformed
-// option, a value that is not a finite number, or a name given before.
-void ParseStationOption(const std::string& option, StationTable& table);
+// What AddStationText found wrong with a station text.
+enum class StationTextFault {
+    None,       // added
+    Malformed,  // not NAME=E,N,H[,ORIENT]
+    BadValue,   // a value that is not a finite number (reason says which)
+    NotAdded,   // an empty name, or a name given before (reason says which)
+};
+struct StationTextResult {
+    StationTextFault fault;
+    std::string reason;  // empty for None and Malformed
+};
+
+// Adds the station of "NAME=E,N,H[,ORIENT]" to `table`, the orientation
+// brought onto the circle; `table` is unchanged unless the fault is None.
+StationTextResult AddStationText(const std::string& text, StationTable& table);
 
 // Reads a station file with the header
 // "name,easting,northing,height[,orientation]" (see ReadPointFile for the
-// format and the Failure it throws: 66 cannot open, 74 cannot read, 65 a bad
-// row) into `table`, orientations brought onto the circle. A station already
+// format and the Failure it throws: NoInput, Io, or Data for a bad row) into `table`, orientations brought onto the circle. A station already
 // in `table` is a bad row.
 void LoadStationFile(const std::string& path, StationTable& table);
 
-// ParseStationOption as a result: false with the message in `error`.
-bool AddStationOption(const std::string& option, StationTable& table, std::string& error);
-
 // LoadStationFile as a result: false with the message in `error`;
-// `cannotOpen` is false for a bad row (exit 65) and true when the file
-// cannot be opened or read (exits 66 and 74, which LoadStationFile tells
-// apart).
+// `cannotOpen` is false for a bad row and true when the file cannot be
+// opened or read.
 bool ReadStationFile(const std::string& path, StationTable& table, std::string& error,
                      bool& cannotOpen);
 

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "text/csv.h"
-#include "text/exit_codes.h"
+#include "text/error_kind.h"
 #include "text/shortest_number.h"
 
 namespace r326 {
@@ -78,7 +78,7 @@ void StationReportWriter::Put(const std::string& text)
 {
     errno = 0;
     if (std::fwrite(text.data(), 1, text.size(), file_) != text.size())
-        throw Failure{kExitIoError, "cannot write '" + path_ + "': " +
+        throw Failure{ErrorKind::Io, "cannot write '" + path_ + "': " +
                                         (errno != 0 ? std::strerror(errno) : "write error")};
 }
 
@@ -86,7 +86,7 @@ void StationReportWriter::Finish()
 {
     errno = 0;
     if (std::fflush(file_) != 0 || std::ferror(file_))
-        throw Failure{kExitIoError, "cannot write '" + path_ + "': " +
+        throw Failure{ErrorKind::Io, "cannot write '" + path_ + "': " +
                                         (errno != 0 ? std::strerror(errno) : "write error")};
 }
 

@@ -23,7 +23,7 @@ inline constexpr const char kStationReportHeader[] =
 std::string StationReportRow(const StationSolution& station);
 
 // Writes the station report to a file the host has opened (and closes):
-// the header at construction, a row per Write. Throws Failure kExitIoError
+// the header at construction, a row per Write. Throws Failure ErrorKind::Io
 // with "cannot write 'PATH': reason" when a write fails.
 class StationReportWriter {
 public:

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "text/exit_codes.h"
+#include "text/error_kind.h"
 #include "writers/gis/gis_writer.h"
 
 namespace r326 {
@@ -21,7 +21,7 @@ TEST(GisUnavailable, EveryFormatIsAUsageError)
             CreateGisWriter(format, "out.file", "EPSG:25833");
             ADD_FAILURE() << "a writer for " << GisFormatName(format);
         } catch (const Failure& failure) {
-            EXPECT_EQ(failure.exitCode, kExitUsage);
+            EXPECT_EQ(failure.kind, ErrorKind::Usage);
             EXPECT_EQ(failure.message, expected);
         }
     }

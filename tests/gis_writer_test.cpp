@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <limits>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,7 @@
 #include <ogrsf_frmts.h>
 
 #include "tests/case_name.h"
-#include "text/exit_codes.h"
+#include "text/error_kind.h"
 #include "writers/gis/gis_writer.h"
 
 namespace r326 {
@@ -430,7 +431,7 @@ TEST_P(EveryFormatTest, AFolderThatDoesNotExistCannotBeCreated)
         WriteSurvey(row.format, path, row.crs, kSurvey, kStations);
         FAIL() << "no failure for " << path;
     } catch (const Failure& failure) {
-        EXPECT_EQ(failure.exitCode, kExitCannotCreate);
+        EXPECT_EQ(failure.kind, ErrorKind::CannotCreate);
         EXPECT_NE(failure.message.find(path), std::string::npos) << failure.message;
     }
 }
@@ -452,17 +453,17 @@ TEST_P(EveryFormatTest, AFileThatCannotGrowIsAWriteError)
     rlimit small = saved;
     small.rlim_cur = kFileSizeLimit;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    int exitCode = kExitOk;
+    std::optional<ErrorKind> kind;
     std::string message;
     try {
         WriteSurvey(row.format, path, row.crs, survey, kStations);
     } catch (const Failure& failure) {
-        exitCode = failure.exitCode;
+        kind = failure.kind;
         message = failure.message;
     }
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previousHandler);
-    EXPECT_TRUE(exitCode == kExitIoError || exitCode == kExitCannotCreate) << exitCode;
+    EXPECT_TRUE(kind == ErrorKind::Io || kind == ErrorKind::CannotCreate);
     EXPECT_NE(message.find(path), std::string::npos) << message;
 }
 

@@ -21,7 +21,7 @@
 #include "import/download_import.h"
 #include "plan/plan_writer.h"
 #include "standin/record_grid.h"
-#include "text/exit_codes.h"
+#include "text/error_kind.h"
 #include "text/shortest_number.h"
 
 namespace {
@@ -226,7 +226,7 @@ int main(int argc, char** argv)
         writer.Finish();
     } catch (const Failure& failure) {
         std::fprintf(stderr, "plan_sample: %s\n", failure.message.c_str());
-        return failure.exitCode;
+        return 1;
     }
     std::fclose(svg);
     std::fclose(html);

@@ -19,7 +19,7 @@
 #include "plan/plan_view.h"
 #include "plan/plan_writer.h"
 #include "tests/case_name.h"
-#include "text/exit_codes.h"
+#include "text/error_kind.h"
 
 namespace r326 {
 
@@ -649,7 +649,7 @@ TEST(PlanWriterTest, OutputThatCannotBeWrittenFailsNamingIt)
         writer.Finish();
         ADD_FAILURE() << "Finish wrote to a full device";
     } catch (const Failure& failure) {
-        EXPECT_EQ(failure.exitCode, kExitIoError);
+        EXPECT_EQ(failure.kind, ErrorKind::Io);
         EXPECT_NE(failure.message.find("cannot write 'plan.svg'"), std::string::npos);
     }
     std::fclose(full);

@@ -5,12 +5,13 @@
 
 #include <cmath>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "survey/control_points.h"
 #include "survey/station_coordinates.h"
 #include "tests/case_name.h"
-#include "text/exit_codes.h"
+#include "text/error_kind.h"
 
 namespace r326 {
 
@@ -24,49 +25,49 @@ std::string ScratchFile(const std::string& name, const std::string& text)
     return path;
 }
 
-// The Failure that `load` throws; exit code 0 when it throws none.
+// The Failure that `load` throws; none when it throws none.
 template <class Load>
-Failure FailureOf(Load load)
+std::optional<Failure> FailureOf(Load load)
 {
     try {
         load();
     } catch (const Failure& failure) {
         return failure;
     }
-    return {kExitOk, ""};
+    return std::nullopt;
 }
 
 struct FileCase {
     const char* name;
     bool control;         // a control-point file, else a station file
     std::string text;
-    int exitCode;         // 0: read
+    std::optional<ErrorKind> kind;  // none: read
     const char* message;  // the end of the message
 };
 R326_PRINT_ROW_BY_NAME(FileCase)
 
 const FileCase kFileCases[] = {
-    {"ControlFile", true, "name,easting,northing,height\r\nA,1,2,3\r\n\"B, north\",4,5,6\r\n", 0, ""},
-    {"ControlFileWithBom", true, "\xEF\xBB\xBFname,easting,northing,height\nA,1,2,3\n", 0, ""},
+    {"ControlFile", true, "name,easting,northing,height\r\nA,1,2,3\r\n\"B, north\",4,5,6\r\n", std::nullopt, ""},
+    {"ControlFileWithBom", true, "\xEF\xBB\xBFname,easting,northing,height\nA,1,2,3\n", std::nullopt, ""},
     {"ControlFileTakesNoOrientation", true, "name,easting,northing,height,orientation\nA,1,2,3,4\n",
-     kExitDataError, "line 1: the header must be name,easting,northing,height"},
-    {"ControlPointTwice", true, "name,easting,northing,height\nA,1,2,3\nA,1,2,3\n", kExitDataError,
+     ErrorKind::Data, "line 1: the header must be name,easting,northing,height"},
+    {"ControlPointTwice", true, "name,easting,northing,height\nA,1,2,3\nA,1,2,3\n", ErrorKind::Data,
      "line 3: control point 'A' is given twice"},
-    {"ControlPointNotANumber", true, "name,easting,northing,height\nA,1,north,3\n", kExitDataError,
+    {"ControlPointNotANumber", true, "name,easting,northing,height\nA,1,north,3\n", ErrorKind::Data,
      "line 2: the northing 'north' is not a number"},
-    {"ControlPointInfinite", true, "name,easting,northing,height\nA,1,inf,3\n", kExitDataError,
+    {"ControlPointInfinite", true, "name,easting,northing,height\nA,1,inf,3\n", ErrorKind::Data,
      "line 2: the northing 'inf' is not a number"},
-    {"ControlPointWithoutName", true, "name,easting,northing,height\n ,1,2,3\n", kExitDataError,
+    {"ControlPointWithoutName", true, "name,easting,northing,height\n ,1,2,3\n", ErrorKind::Data,
      "line 2: the control point name is empty"},
-    {"ControlFileWithoutHeader", true, "\n\n", kExitDataError,
+    {"ControlFileWithoutHeader", true, "\n\n", ErrorKind::Data,
      "line 2: no header name,easting,northing,height"},
-    {"StationFile", false, "name,easting,northing,height,orientation\nA,1,2,3,4\n", 0, ""},
+    {"StationFile", false, "name,easting,northing,height,orientation\nA,1,2,3,4\n", std::nullopt, ""},
     {"StationOrientationNotANumber", false, "name,easting,northing,height,orientation\nA,1,2,3,nan\n",
-     kExitDataError, "line 2: the orientation 'nan' is not a number"},
+     ErrorKind::Data, "line 2: the orientation 'nan' is not a number"},
     {"StationOrientationBeyondTheDoubles", false,
-     "name,easting,northing,height,orientation\nA,1,2,3,1e999\n", kExitDataError,
+     "name,easting,northing,height,orientation\nA,1,2,3,1e999\n", ErrorKind::Data,
      "line 2: the orientation '1e999' is not a number"},
-    {"StationShortRow", false, "name,easting,northing,height\nA,1,2\n", kExitDataError,
+    {"StationShortRow", false, "name,easting,northing,height\nA,1,2\n", ErrorKind::Data,
      "line 2: 3 fields, the header has 4"},
 };
 
@@ -78,16 +79,16 @@ TEST_P(PointFileTest, ReadsOrNamesTheLineAndReason)
     const std::string path = ScratchFile(std::string(c.name) + ".csv", c.text);
     ControlTable control;
     StationTable stations;
-    const Failure failure = FailureOf([&] {
+    const std::optional<Failure> failure = FailureOf([&] {
         if (c.control)
             LoadControlFile(path, control);
         else
             LoadStationFile(path, stations);
     });
-    EXPECT_EQ(failure.exitCode, c.exitCode) << failure.message;
-    if (c.exitCode != 0) {
-        const std::string expected = "'" + path + "' " + c.message;
-        EXPECT_EQ(failure.message, expected);
+    ASSERT_EQ(failure.has_value(), c.kind.has_value()) << (failure ? failure->message : "");
+    if (failure) {
+        EXPECT_EQ(failure->kind, *c.kind);
+        EXPECT_EQ(failure->message, "'" + path + "' " + c.message);
     }
 }
 
@@ -121,17 +122,19 @@ TEST(PointFile, StationOrientationsAreOnTheCircleAndMarkedGiven)
 TEST(PointFile, AMissingFileCannotBeOpened)
 {
     ControlTable control;
-    const Failure failure = FailureOf([&] { LoadControlFile("no-such-control.csv", control); });
-    EXPECT_EQ(failure.exitCode, kExitNoInput);
-    EXPECT_EQ(failure.message.rfind("cannot open 'no-such-control.csv': ", 0), 0u) << failure.message;
+    const std::optional<Failure> failure = FailureOf([&] { LoadControlFile("no-such-control.csv", control); });
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->kind, ErrorKind::NoInput);
+    EXPECT_EQ(failure->message.rfind("cannot open 'no-such-control.csv': ", 0), 0u) << failure->message;
 }
 
 TEST(PointFile, ADirectoryCannotBeOpened)
 {
     StationTable stations;
-    const Failure failure = FailureOf([&] { LoadStationFile(testing::TempDir(), stations); });
-    EXPECT_EQ(failure.exitCode, kExitNoInput);
-    EXPECT_NE(failure.message.find("s a directory"), std::string::npos) << failure.message;
+    const std::optional<Failure> failure = FailureOf([&] { LoadStationFile(testing::TempDir(), stations); });
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->kind, ErrorKind::NoInput);
+    EXPECT_NE(failure->message.find("s a directory"), std::string::npos) << failure->message;
     // The old call tells a file that cannot be read from a bad row.
     std::string error;
     bool cannotOpen = false;
@@ -144,40 +147,12 @@ TEST(PointFile, AReadErrorIsNotABadRow)
 {
     // /proc/self/mem opens, but reading it from offset 0 fails (EIO).
     StationTable stations;
-    const Failure failure = FailureOf([&] { LoadStationFile("/proc/self/mem", stations); });
-    EXPECT_EQ(failure.exitCode, kExitIoError);
-    EXPECT_EQ(failure.message.rfind("cannot read '/proc/self/mem': ", 0), 0u) << failure.message;
+    const std::optional<Failure> failure = FailureOf([&] { LoadStationFile("/proc/self/mem", stations); });
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->kind, ErrorKind::Io);
+    EXPECT_EQ(failure->message.rfind("cannot read '/proc/self/mem': ", 0), 0u) << failure->message;
 }
 #endif
-
-struct OptionCase {
-    const char* name;
-    const char* option;
-    const char* message;  // "" when taken
-};
-R326_PRINT_ROW_BY_NAME(OptionCase)
-
-const OptionCase kOptionCases[] = {
-    {"Taken", "A=1,2,3,4", ""},
-    {"InfiniteOrientation", "A=1,2,3,inf", "--station 'A=1,2,3,inf': the orientation 'inf' is not a number"},
-    {"NanOrientation", "A=1,2,3,nan", "--station 'A=1,2,3,nan': the orientation 'nan' is not a number"},
-    {"NanEasting", "A=nan,2,3", "--station 'A=nan,2,3': the easting 'nan' is not a number"},
-    {"TooFew", "A=1,2", "--station takes NAME=E,N,H[,ORIENT], not 'A=1,2'"},
-};
-
-class StationOptionFailureTest : public testing::TestWithParam<OptionCase> {};
-
-TEST_P(StationOptionFailureTest, IsAUsageError)
-{
-    const OptionCase& c = GetParam();
-    StationTable stations;
-    const Failure failure = FailureOf([&] { ParseStationOption(c.option, stations); });
-    EXPECT_EQ(failure.exitCode, *c.message == '\0' ? kExitOk : kExitUsage);
-    EXPECT_EQ(failure.message, c.message);
-}
-
-INSTANTIATE_TEST_SUITE_P(Options, StationOptionFailureTest, testing::ValuesIn(kOptionCases),
-                         CaseName());
 
 }  // namespace
 

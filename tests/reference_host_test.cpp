@@ -26,12 +26,14 @@
 
 #include "reading/line_end_buffer.h"
 #include "reference_host/output_pipeline.h"
+#include "reference_host/exit_status.h"
 #include "reference_host/plugin_loader.h"
+#include "reference_host/station_option.h"
 #include "reference_host/writing_grid.h"
 #include "survey/station_coordinates.h"
 #include "tests/case_name.h"
 #include "text/csv.h"
-#include "text/exit_codes.h"
+#include "text/error_kind.h"
 #include "text/shortest_number.h"
 #include "text/text_encoding.h"
 #include "tools/r326-import/command_line.h"
@@ -353,7 +355,7 @@ TEST_P(CommandLineTest, Conventions)
                   Command::Import);
         ASSERT_EQ(c.exitCode, 0);
     } catch (const Failure& failure) {
-        ASSERT_EQ(failure.exitCode, c.exitCode) << failure.message;
+        ASSERT_EQ(ExitCodeOf(failure.kind), c.exitCode) << failure.message;
         return;
     }
     EXPECT_EQ(options.file, c.file);
@@ -408,6 +410,19 @@ const StationOptionCase kStationOptionCases[] = {
     {"NoEquals", "ST1", false, {}},
 };
 
+// ParseStationOption as a result: false with the usage error's message.
+bool AddStationOption(const std::string& option, StationTable& table, std::string& error)
+{
+    try {
+        ParseStationOption(option, table);
+        return true;
+    } catch (const Failure& failure) {
+        EXPECT_EQ(failure.kind, ErrorKind::Usage);
+        error = failure.message;
+        return false;
+    }
+}
+
 class StationOptionTest : public testing::TestWithParam<StationOptionCase> {};
 
 TEST_P(StationOptionTest, NameEqualsCoordinates)
@@ -438,6 +453,35 @@ TEST(StationOption, AStationIsGivenOnce)
     EXPECT_FALSE(AddStationOption("A=4,5,6", table, error));
     EXPECT_EQ(error, "station 'A' is given twice");
 }
+
+struct OptionCase {
+    const char* name;
+    const char* option;
+    const char* message;  // "" when taken
+};
+R326_PRINT_ROW_BY_NAME(OptionCase)
+
+const OptionCase kOptionCases[] = {
+    {"Taken", "A=1,2,3,4", ""},
+    {"InfiniteOrientation", "A=1,2,3,inf", "--station 'A=1,2,3,inf': the orientation 'inf' is not a number"},
+    {"NanOrientation", "A=1,2,3,nan", "--station 'A=1,2,3,nan': the orientation 'nan' is not a number"},
+    {"NanEasting", "A=nan,2,3", "--station 'A=nan,2,3': the easting 'nan' is not a number"},
+    {"TooFew", "A=1,2", "--station takes NAME=E,N,H[,ORIENT], not 'A=1,2'"},
+};
+
+class StationOptionFailureTest : public testing::TestWithParam<OptionCase> {};
+
+TEST_P(StationOptionFailureTest, IsAUsageError)
+{
+    const OptionCase& c = GetParam();
+    StationTable stations;
+    std::string message;
+    EXPECT_EQ(AddStationOption(c.option, stations, message), *c.message == '\0');
+    EXPECT_EQ(message, c.message);
+}
+
+INSTANTIATE_TEST_SUITE_P(Options, StationOptionFailureTest, testing::ValuesIn(kOptionCases),
+                         CaseName());
 
 struct LocateCase {
     const char* name;

@@ -14,7 +14,7 @@
 #  include <unistd.h>
 #endif
 
-#include "text/exit_codes.h"
+#include "text/error_kind.h"
 
 namespace r326 {
 
@@ -62,8 +62,8 @@ int CreateOutputDescriptor(const std::string& path, bool replace, bool& regular)
     const int flags = O_WRONLY | O_CREAT | kBinaryFlag | (replace ? O_TRUNC : O_EXCL);
     const int fd = open(path.c_str(), flags, kNewFileMode);
     if (fd < 0) {
-        if (errno == EEXIST) throw Failure{kExitCannotCreate, name + " exists; use --force to replace it"};
-        throw Failure{kExitCannotCreate, "cannot create " + name + ": " + std::strerror(errno)};
+        if (errno == EEXIST) throw Failure{ErrorKind::CannotCreate, name + " exists; use --force to replace it"};
+        throw Failure{ErrorKind::CannotCreate, "cannot create " + name + ": " + std::strerror(errno)};
     }
     // Only a regular file is removed after a failure, never a device such
     // as /dev/null that --force opened.
@@ -108,7 +108,7 @@ void OutputFile::Flush()
 {
     if (used_ == 0) return;
     if (!WriteAll(fd_, buffer_, used_))
-        throw Failure{kExitIoError, "cannot write " + name_ + ": " + std::strerror(errno)};
+        throw Failure{ErrorKind::Io, "cannot write " + name_ + ": " + std::strerror(errno)};
     used_ = 0;
 }
 
@@ -121,7 +121,7 @@ void OutputFile::Close()
             fd_ = -1;
             if (created_) std::remove(path_.c_str());
             closed_ = true;
-            throw Failure{kExitIoError, "cannot write " + name_ + ": " + std::strerror(error)};
+            throw Failure{ErrorKind::Io, "cannot write " + name_ + ": " + std::strerror(error)};
         }
         fd_ = -1;
     }
@@ -136,7 +136,7 @@ SideOutputFile::SideOutputFile(const std::string& path, bool replace) : path_(pa
         const int error = errno;
         close(fd);
         if (regular_) std::remove(path.c_str());
-        throw Failure{kExitCannotCreate, "cannot create '" + path + "': " + std::strerror(error)};
+        throw Failure{ErrorKind::CannotCreate, "cannot create '" + path + "': " + std::strerror(error)};
     }
 }
 
@@ -156,7 +156,7 @@ void SideOutputFile::Close()
     if (failed || !closed) {
         const int error = errno;
         if (regular_) std::remove(path_.c_str());
-        throw Failure{kExitIoError, "cannot write '" + path_ + "'" +
+        throw Failure{ErrorKind::Io, "cannot write '" + path_ + "'" +
                                         (error != 0 ? std::string(": ") + std::strerror(error) : "")};
     }
 }

@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "reference_host/build_config.h"
-#include "text/exit_codes.h"
+#include "text/error_kind.h"
 
 namespace r326 {
 
@@ -52,7 +52,7 @@ namespace {
 
 Failure UsageError(const std::string& message)
 {
-    return Failure{kExitUsage, message};
+    return Failure{ErrorKind::Usage, message};
 }
 
 bool ParseLimit(const std::string& text, std::uint32_t& limit)

@@ -3,52 +3,14 @@
 // between operands, "--" ends them, "--opt=value" and "--opt value" alike,
 // "-" for the standard input or output).
 
-#include <cstdint>
 #include <string>
-#include <vector>
 
-#include "writers/gis/gis_formats.h"
+#include "reference_host/run_options.h"
 
 namespace r326 {
 
-// The records' format: a text format, or one of the GIS formats (gisFormat).
-enum class OutputFormat { Table, Csv, Jsonl, Gis };
-
 // What the command line asks for.
 enum class Command { Import, Help, Version };
-
-struct Options {
-    bool bounded = false;
-    std::uint32_t limit = 0;
-    OutputFormat format = OutputFormat::Table;
-    GisFormat gisFormat = GisFormat::Gpkg;  // with OutputFormat::Gis
-    std::string crs;          // --crs: the GIS output's coordinate system; empty: none
-    std::string pluginPath;   // empty: the installed plug-in or the one beside the executable
-    std::string outputPath;   // empty or "-": standard output
-    bool force = false;       // replace an existing output file
-    std::vector<std::string> stationOptions;  // NAME=E,N,H[,ORIENT], in order
-    std::vector<std::string> stationFiles;
-    std::vector<std::string> controlFiles;  // known points: name,easting,northing,height
-    std::string stationReportPath;          // --station-report FILE; empty: none
-    std::string plotPath;                   // --plot FILE.svg; empty: none
-    std::string reportPath;                 // --report FILE.html; empty: none
-    bool curvature = false;
-    bool keepLineEndings = false;
-    bool quiet = false;
-    bool strict = false;      // any warning about the download makes the exit code 65
-    bool check = false;       // no records: the download's diagnostics and a summary only
-    std::string file;         // "-": standard input
-
-    // Coordinates are given (stations or control points): the outputs show
-    // the points' coordinates.
-    bool LocatesPoints() const
-    {
-        return !stationOptions.empty() || !stationFiles.empty() || !controlFiles.empty();
-    }
-    // A plan is drawn: without given coordinates, on a local grid.
-    bool DrawsPlan() const { return !plotPath.empty() || !reportPath.empty(); }
-    bool WritesToFile() const { return !outputPath.empty() && outputPath != "-"; }
-};
 
 // The help text: every option, one line each.
 extern const char* const kUsage;

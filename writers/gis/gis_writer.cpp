@@ -16,7 +16,7 @@
 #include <ogr_spatialref.h>
 #include <ogrsf_frmts.h>
 
-#include "text/exit_codes.h"
+#include "text/error_kind.h"
 #include "text/text_encoding.h"
 
 namespace r326 {
@@ -256,7 +256,7 @@ public:
     std::size_t SkippedRecords() const override { return skipped_; }
 
 private:
-    [[noreturn]] void Fail(int exitCode, const std::string& what) const;
+    [[noreturn]] void Fail(ErrorKind kind, const std::string& what) const;
     OGRLayer* CreateLayer(const char* name, const FieldList& fields);
     // The point in the file's coordinates (WGS 84 for GeoJSON and KML).
     OGRPoint Geometry(const PointCoordinates& point, const std::string& name);
@@ -284,7 +284,7 @@ GdalGisWriter::GdalGisWriter(GisFormat format, std::string path, const std::stri
 {
     RegisterDrivers();
     if (const std::string error = CheckGisOptions(format, path_, crs); !error.empty())
-        throw Failure{kExitUsage, error};
+        throw Failure{ErrorKind::Usage, error};
     if (!crs.empty()) {
         std::string reason;
         ReadCrs(crs, srs_, reason);
@@ -301,16 +301,16 @@ GdalGisWriter::GdalGisWriter(GisFormat format, std::string path, const std::stri
     QuietGdal quiet;
     GDALDriver* driver = GetGDALDriverManager()->GetDriverByName(DriverName(format));
     if (driver == nullptr)
-        throw Failure{kExitUsage, std::string("--format ") + GisFormatName(format) +
+        throw Failure{ErrorKind::Usage, std::string("--format ") + GisFormatName(format) +
                                       ": this GDAL has no " + DriverName(format) + " driver"};
     // The drivers refuse to write over a file, or would add to it.
     VSIStatBufL stat{};
     if (!WritesThroughStream(format) && VSIStatL(path_.c_str(), &stat) == 0 &&
         VSI_ISREG(stat.st_mode) && VSIUnlink(path_.c_str()) != 0)
-        throw Failure{kExitCannotCreate,
+        throw Failure{ErrorKind::CannotCreate,
                       "cannot replace '" + path_ + "': " + std::strerror(errno)};
     if (WritesThroughStream(format) && !stream_.Open(path_))
-        throw Failure{kExitCannotCreate, "cannot create '" + path_ + "': " + std::strerror(errno)};
+        throw Failure{ErrorKind::CannotCreate, "cannot create '" + path_ + "': " + std::strerror(errno)};
 
     CPLStringList options;
     // Survey heights are heights, not heights above the ground.
@@ -318,7 +318,7 @@ GdalGisWriter::GdalGisWriter(GisFormat format, std::string path, const std::stri
     const char* target = WritesThroughStream(format) ? kGdalStdout : path_.c_str();
     dataset_.reset(driver->Create(target, 0, 0, 0, GDT_Unknown, options.List()));
     if (dataset_ == nullptr)
-        throw Failure{kExitCannotCreate, "cannot create '" + path_ + "': " + GdalReason()};
+        throw Failure{ErrorKind::CannotCreate, "cannot create '" + path_ + "': " + GdalReason()};
 
     if (format == GisFormat::Dxf) {
         points_ = CreateLayer(kDxfEntities, {});
@@ -340,9 +340,9 @@ GdalGisWriter::~GdalGisWriter()
     dataset_.reset();
 }
 
-void GdalGisWriter::Fail(int exitCode, const std::string& what) const
+void GdalGisWriter::Fail(ErrorKind kind, const std::string& what) const
 {
-    throw Failure{exitCode, what + " '" + path_ + "': " + GdalReason()};
+    throw Failure{kind, what + " '" + path_ + "': " + GdalReason()};
 }
 
 OGRLayer* GdalGisWriter::CreateLayer(const char* name, const FieldList& fields)
@@ -354,11 +354,11 @@ OGRLayer* GdalGisWriter::CreateLayer(const char* name, const FieldList& fields)
     }
     OGRLayer* layer = dataset_->CreateLayer(name, layerSrs_, wkbPoint25D,
                                             options.List());
-    if (layer == nullptr) Fail(kExitCannotCreate, std::string("cannot create layer ") + name + " in");
+    if (layer == nullptr) Fail(ErrorKind::CannotCreate, std::string("cannot create layer ") + name + " in");
     for (const auto& [fieldName, type] : fields) {
         OGRFieldDefn field(fieldName, type);
         if (layer->CreateField(&field) != OGRERR_NONE)
-            Fail(kExitCannotCreate, std::string("cannot create field ") + fieldName + " in");
+            Fail(ErrorKind::CannotCreate, std::string("cannot create field ") + fieldName + " in");
     }
     return layer;
 }
@@ -369,14 +369,14 @@ OGRPoint GdalGisWriter::Geometry(const PointCoordinates& point, const std::strin
     double y = point.northing;
     double z = point.height;
     if (toLonLat_ && !toLonLat_->Transform(1, &x, &y, &z))
-        throw Failure{kExitDataError, "cannot transform point '" + name + "' to WGS 84 for '" +
+        throw Failure{ErrorKind::Data, "cannot transform point '" + name + "' to WGS 84 for '" +
                                           path_ + "': " + GdalReason()};
     return OGRPoint(x, y, z);
 }
 
 void GdalGisWriter::Add(OGRLayer& layer, OGRFeature& feature)
 {
-    if (layer.CreateFeature(&feature) != OGRERR_NONE) Fail(kExitIoError, "cannot write");
+    if (layer.CreateFeature(&feature) != OGRERR_NONE) Fail(ErrorKind::Io, "cannot write");
 }
 
 void GdalGisWriter::WriteDxfMark(const PointCoordinates& point, const std::string& layer,
@@ -475,14 +475,14 @@ void GdalGisWriter::Finish()
     }
     if (inTransaction_) {
         inTransaction_ = false;
-        if (dataset_->CommitTransaction() != OGRERR_NONE) Fail(kExitIoError, "cannot write");
+        if (dataset_->CommitTransaction() != OGRERR_NONE) Fail(ErrorKind::Io, "cannot write");
     }
     // The DXF and GeoJSON drivers write much of the file on closing.
     CPLErrorReset();
     dataset_.reset();
-    if (CPLGetLastErrorType() >= CE_Failure) Fail(kExitIoError, "cannot write");
+    if (CPLGetLastErrorType() >= CE_Failure) Fail(ErrorKind::Io, "cannot write");
     if (!stream_.Close())
-        throw Failure{kExitIoError, "cannot write '" + path_ + "': " +
+        throw Failure{ErrorKind::Io, "cannot write '" + path_ + "': " +
                                         std::strerror(streamError != 0 ? streamError : EIO)};
 }
 

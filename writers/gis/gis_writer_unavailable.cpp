@@ -1,7 +1,7 @@
 // The GIS formats in a build without GDAL (the Windows build): the same
 // interface, and every use of it a usage error.
 
-#include "text/exit_codes.h"
+#include "text/error_kind.h"
 #include "writers/gis/gis_writer.h"
 
 namespace r326 {
@@ -17,7 +17,7 @@ std::string CheckGisOptions(GisFormat format, const std::string& /*path*/,
 std::unique_ptr<GisWriter> CreateGisWriter(GisFormat format, const std::string& path,
                                            const std::string& crs)
 {
-    throw Failure{kExitUsage, CheckGisOptions(format, path, crs)};
+    throw Failure{ErrorKind::Usage, CheckGisOptions(format, path, crs)};
 }
 
 }  // namespace r326

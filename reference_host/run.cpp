@@ -1,0 +1,310 @@
+// The whole run of the reference host: loads the plug-in by its exported
+// name, imports one Pentax R-326N download into a record grid that writes
+// each record as it arrives, with point coordinates when station
+// coordinates are given, and reports on the download.
+
+#include "reference_host/run.h"
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "plan/plan_writer.h"
+#include "reading/download_diagnostics.h"
+#include "reading/download_file.h"
+#include "reading/line_end_buffer.h"
+#include "reading/observed_download.h"
+#include "reference_host/exit_status.h"
+#include "reference_host/gis_loader.h"
+#include "reference_host/output_pipeline.h"
+#include "reference_host/plugin_loader.h"
+#include "reference_host/station_option.h"
+#include "reference_host/writing_grid.h"
+#include "survey/station_coordinates.h"
+#include "survey/station_report.h"
+#include "text/output_file.h"
+#include "text/text_encoding.h"
+#include "writers/csv_writer.h"
+#include "writers/jsonl_writer.h"
+#include "writers/table_writer.h"
+
+namespace r326 {
+
+namespace {
+
+// The value handed to SetHCurCdp: the reference host has one coordinate
+// database, number 1.
+constexpr std::uint32_t kReferenceHostCdp = 1;
+
+// Writes "r326-import: MESSAGE" on stderr, control characters escaped.
+void Say(const std::string& message)
+{
+    std::fprintf(stderr, "r326-import: %s\n", EscapedForTerminal(message).c_str());
+}
+
+void Note(const Options& options, const std::string& message)
+{
+    if (!options.quiet) Say(message);
+}
+
+
+// The download's name in the findings: its path, or "<stdin>".
+std::string DownloadLabel(const Options& options)
+{
+    return options.file == "-" ? "<stdin>" : options.file;
+}
+
+// The stations and control points the command line names.
+struct KnownCoordinates {
+    StationTable stations;
+    ControlTable control;
+};
+
+KnownCoordinates LoadCoordinates(const Options& options)
+{
+    KnownCoordinates known;
+    for (const std::string& option : options.stationOptions)
+        ParseStationOption(option, known.stations);
+    for (const std::string& path : options.stationFiles) LoadStationFile(path, known.stations);
+    for (const std::string& path : options.controlFiles) LoadControlFile(path, known.control);
+    return known;
+}
+
+bool Exists(const std::string& path)
+{
+    struct stat info;
+    return stat(path.c_str(), &info) == 0;
+}
+
+// The GIS options are checked before anything is read: a missing -o, a
+// coordinate system GDAL cannot use, a format this build lacks.
+void CheckGisOutput(const Options& options)
+{
+    if (options.format != OutputFormat::Gis) return;
+    const std::string error = CheckGisOutput(options.gisFormat, options.outputPath, options.crs);
+    if (!error.empty()) throw Failure{ErrorKind::Usage, error};
+    if (!options.force && Exists(options.outputPath))
+        throw Failure{ErrorKind::CannotCreate,
+                      "'" + options.outputPath + "' exists; use --force to replace it"};
+}
+
+// The main output: standard output or the -o file, for the text formats
+// (a GIS writer creates its own file).
+std::unique_ptr<OutputFile> OpenOutput(const Options& options)
+{
+    if (options.format == OutputFormat::Gis) return nullptr;
+    if (!options.WritesToFile()) return std::make_unique<OutputFile>();
+    return std::make_unique<OutputFile>(options.outputPath, options.force);
+}
+
+std::unique_ptr<RecordWriter> MakeWriter(const Options& options, OutputFile* out)
+{
+    const bool withPoints = options.LocatesPoints();
+    switch (options.format) {
+    case OutputFormat::Csv: return std::make_unique<CsvWriter>(*out, withPoints);
+    case OutputFormat::Jsonl: return std::make_unique<JsonLinesWriter>(*out, withPoints);
+    case OutputFormat::Gis: return CreateGisOutput(options.gisFormat, options.outputPath, options.crs);
+    case OutputFormat::Table: break;
+    }
+    return std::make_unique<TableWriter>(*out, withPoints);
+}
+
+// A side output the command line asks for; nullptr when it does not.
+std::unique_ptr<SideOutputFile> OpenSide(const std::string& path, bool force)
+{
+    return path.empty() ? nullptr : std::make_unique<SideOutputFile>(path, force);
+}
+
+PlanOutputFile PlanOutput(const std::unique_ptr<SideOutputFile>& file)
+{
+    return file ? PlanOutputFile{file->Stream(), file->Path()} : PlanOutputFile{};
+}
+
+// Every output the command line asks for, created before the import so
+// that an existing file is refused before anything is read.
+struct Outputs {
+    std::unique_ptr<OutputFile> out;           // the record output (none for GIS or --check)
+    std::unique_ptr<RecordWriter> writer;      // none with --check
+    std::unique_ptr<SideOutputFile> stationReportFile;
+    std::unique_ptr<SideOutputFile> plotFile;
+    std::unique_ptr<SideOutputFile> reportFile;
+    std::unique_ptr<StationReportWriter> stationReport;
+    std::unique_ptr<PlanWriter> plan;
+
+    // Closes the side files once every writer has finished.
+    void CloseSideFiles()
+    {
+        for (const std::unique_ptr<SideOutputFile>* file : {&stationReportFile, &plotFile, &reportFile})
+            if (*file) (*file)->Close();
+    }
+};
+
+Outputs OpenOutputs(const Options& options, bool localGrid)
+{
+    Outputs outputs;
+    if (!options.check) {
+        outputs.out = OpenOutput(options);
+        outputs.writer = MakeWriter(options, outputs.out.get());
+    }
+    outputs.stationReportFile = OpenSide(options.stationReportPath, options.force);
+    outputs.plotFile = OpenSide(options.plotPath, options.force);
+    outputs.reportFile = OpenSide(options.reportPath, options.force);
+    if (outputs.stationReportFile)
+        outputs.stationReport = std::make_unique<StationReportWriter>(
+            outputs.stationReportFile->Stream(), outputs.stationReportFile->Path());
+    if (options.DrawsPlan()) {
+        outputs.plan = std::make_unique<PlanWriter>(PlanOutput(outputs.plotFile),
+                                                    PlanOutput(outputs.reportFile));
+        outputs.plan->Model().title = DownloadLabel(options);
+        outputs.plan->Model().coordinatesAssumed = localGrid;
+    }
+    return outputs;
+}
+
+// Imports the download through the plug-in into `grid`. The plug-in reads
+// a real std::ifstream whose buffer runs the host's own grammar one pass
+// ahead (for the diagnostics and the codes) over the line-end buffer over
+// the file.
+void Import(const Options& options, const LoadedPlugin& plugin, const DownloadFile& download,
+            LineEndBuffer& input, DownloadDiagnostics& diagnostics, WritingGrid& grid)
+{
+    ObservedDownloadBuf observed(input, diagnostics, options.bounded, options.limit);
+    std::ifstream stream;
+    stream.std::basic_ios<char>::rdbuf(&observed);
+    plugin.insertRecsFromTxt(kReferenceHostCdp, grid, stream, std::string(), options.bounded);
+    if (input.ReadError() != 0) throw download.ReadFailure(input.ReadError());
+}
+
+// The code in effect for each record, in step with the plug-in.
+CodeSource CodesOf(DownloadDiagnostics& diagnostics)
+{
+    return [&diagnostics]() {
+        std::string code;
+        if (!diagnostics.PopCode(code))
+            throw Failure{ErrorKind::Internal,
+                          "the plug-in handed over a record that the host's reading of the "
+                          "download does not have"};
+        return code;
+    };
+}
+
+void ReportLineEnds(const Options& options, const DownloadFile& download,
+                    const LineEndBuffer& input)
+{
+    if (input.RepairedLineFeeds() > 0)
+        Note(options, "note: " + download.Name() + ": " +
+                          Counted(input.RepairedLineFeeds(), "line") +
+                          " ended in LF alone; imported as CR LF");
+    if (input.EndedLastLine())
+        Note(options, "note: " + download.Name() +
+                          ": the last line has no line end; imported as if it ended in CR LF");
+}
+
+// The findings about the download, as compilers print theirs: on stderr,
+// without the program's prefix, unless --quiet.
+void ReportDiagnostics(const Options& options, const DownloadDiagnostics& diagnostics)
+{
+    if (options.quiet) return;
+    const std::string label = DownloadLabel(options);
+    for (const std::string& line : FindingLines(label, diagnostics))
+        std::fprintf(stderr, "%s\n", EscapedForTerminal(line).c_str());
+    const std::string outside = OutsideLinesNote(label, diagnostics);
+    if (!outside.empty()) std::fprintf(stderr, "%s\n", EscapedForTerminal(outside).c_str());
+}
+
+void ReportGisOutput(const Options& options, const RecordWriter* writer)
+{
+    if (options.format != OutputFormat::Gis || writer == nullptr) return;
+    const auto& gis = static_cast<const GisWriter&>(*writer);
+    for (const std::string& line : {SkippedRecordsWarning(gis.SkippedRecords(), options.outputPath),
+                                    GisCrsNote(options.gisFormat, options.outputPath, options.crs)})
+        if (!line.empty()) Note(options, line);
+}
+
+int Run(const Options& options)
+{
+    KnownCoordinates known = LoadCoordinates(options);
+    CheckGisOutput(options);
+    const LoadedPlugin plugin = LoadPlugin(options.pluginPath.empty()
+                                               ? DefaultPluginPath()
+                                               : PluginPathOf(options.pluginPath));
+    const DownloadFile download(options.file);
+    const bool localGrid = options.DrawsPlan() && !options.LocatesPoints();
+    Outputs outputs = OpenOutputs(options, localGrid);
+
+    PipelineOutputs routes;
+    if (outputs.writer) routes.writers = {outputs.writer.get()};
+    routes.plan = outputs.plan.get();
+    routes.stationReport = outputs.stationReport.get();
+    routes.showCoordinates = options.LocatesPoints();
+    routes.say = [&options](const std::string& line) { Note(options, line); };
+    SurveySettings settings;
+    settings.curvature = options.curvature;
+    settings.localGrid = localGrid;
+    OutputPipeline pipeline(std::move(known.stations), std::move(known.control), settings, routes);
+
+    LineEndBuffer input(download.Descriptor(),
+                        options.keepLineEndings ? LineEnds::Keep : LineEnds::Repair);
+    DownloadDiagnostics diagnostics;
+    WritingGrid grid(options.limit, pipeline, CodesOf(diagnostics));
+    Import(options, plugin, download, input, diagnostics, grid);
+    if (outputs.plan)
+        for (const std::string& line : FindingLines(DownloadLabel(options), diagnostics))
+            outputs.plan->AddDiagnostic(line);
+    pipeline.Finish();
+    outputs.CloseSideFiles();
+
+    ReportLineEnds(options, download, input);
+    ReportDiagnostics(options, diagnostics);
+    ReportGisOutput(options, outputs.writer.get());
+    if (options.check) {
+        for (const std::string& line : SummaryLines(DownloadLabel(options), diagnostics))
+            std::fprintf(stderr, "%s\n", EscapedForTerminal(line).c_str());
+        return diagnostics.Warnings() == 0 ? kExitOk : kExitDataError;
+    }
+    if (grid.Records() == 0)
+        throw Failure{ErrorKind::Data, download.Name() + " holds no point blocks"};
+    Note(options, Counted(grid.Records(), "record") + " from " +
+                      Counted(grid.Stations(), "station") + " in " + download.Name());
+    if (options.strict && diagnostics.Warnings() > 0)
+        throw Failure{ErrorKind::Data, download.Name() + ": " +
+                                          Counted(diagnostics.Warnings(), "warning") +
+                                          " about the download (--strict)"};
+    return kExitOk;
+}
+
+}  // namespace
+
+int ReportFailure(const Failure& failure)
+{
+    Say(failure.message);
+    if (failure.kind == ErrorKind::Usage) std::fputs("Try 'r326-import --help'.\n", stderr);
+    return ExitCodeOf(failure.kind);
+}
+
+int RunImport(const Options& options)
+{
+    try {
+        return Run(options);
+    } catch (const Failure& failure) {
+        return ReportFailure(failure);
+    }
+}
+
+int PrintText(const std::string& text)
+{
+    try {
+        OutputFile out;
+        out.Append(text);
+        out.Close();
+        return kExitOk;
+    } catch (const Failure& failure) {
+        return ReportFailure(failure);
+    }
+}
+
+}  // namespace r326
