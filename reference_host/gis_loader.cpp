@@ -17,39 +17,93 @@ constexpr const char* kGisModuleFileName = "r326_gis.so";
 
 using EntryProc = const GisModuleEntry* (*)();
 
-// The module's functions, or nullptr when this build has none. Loaded once;
-// the module stays for the life of the process.
-const GisModuleEntry* Module()
+// The module's functions, or nullptr with the reason. Loaded once; the
+// module stays for the life of the process. A build without GDAL has no
+// module to load.
+struct LoadedGisModule {
+    const GisModuleEntry* entry = nullptr;
+    std::string reason;  // why there is no entry
+};
+
+const LoadedGisModule& Module()
 {
-    static const GisModuleEntry* const entry = []() -> const GisModuleEntry* {
+    static const LoadedGisModule loaded = []() {
+        LoadedGisModule module;
+#if !defined(R326_HAVE_GIS_MODULE)
+        module.reason = "this build has no GIS formats";
+        return module;
+#endif
+        const std::string path = ModuleBesideOrInstalled(kGisModuleFileName);
         std::string error;
-        void* module = OpenModule(ModuleBesideOrInstalled(kGisModuleFileName), error);
-        if (module == nullptr) return nullptr;
-        void* proc = ModuleExport(module, kGisModuleEntryName);
-        return proc ? reinterpret_cast<EntryProc>(proc)() : nullptr;
+        void* handle = OpenModule(path, error);
+        if (handle == nullptr) {
+            module.reason = "cannot load '" + path + "': " + error;
+            return module;
+        }
+        void* proc = ModuleExport(handle, kGisModuleEntryName);
+        if (proc == nullptr) {
+            module.reason = "'" + path + "' has no entry " + kGisModuleEntryName;
+            return module;
+        }
+        module.entry = reinterpret_cast<EntryProc>(proc)();
+        return module;
     }();
-    return entry;
+    return loaded;
 }
 
-std::string NoGisFormats(GisFormat format)
+std::string FormatOption(GisFormat format)
 {
-    return std::string("--format ") + GisFormatName(format) + ": this build has no GIS formats";
+    return std::string("--format ") + GisFormatName(format);
 }
 
 }  // namespace
 
 std::string CheckGisOutput(GisFormat format, const std::string& path, const std::string& crs)
 {
-    const GisModuleEntry* module = Module();
-    return module ? module->checkOptions(format, path, crs) : NoGisFormats(format);
+    const LoadedGisModule& module = Module();
+    const GisOptionCheck check = module.entry ? module.entry->checkOptions(format, path, crs)
+                                              : GisOptionCheck{GisOptionFault::Unavailable,
+                                                               module.reason};
+    const std::string display = GisFormatDisplayName(format);
+    switch (check.fault) {
+    case GisOptionFault::None: return {};
+    case GisOptionFault::Unavailable: return FormatOption(format) + ": " + check.reason;
+    case GisOptionFault::NoFile: return FormatOption(format) + " needs -o FILE";
+    case GisOptionFault::NeedsCrs:
+        return FormatOption(format) + " needs --crs CRS: " + display +
+               " coordinates are WGS 84 longitude and latitude, and the points can only be"
+               " transformed to them from their own coordinate system (e.g. --crs EPSG:25833)";
+    case GisOptionFault::UnreadableCrs:
+        return "--crs '" + crs + "' is not a coordinate system GDAL reads: " + check.reason;
+    case GisOptionFault::NoLonLatTransform: break;
+    }
+    return "--crs '" + crs + "' cannot be transformed to WGS 84 for " + display + ": " +
+           check.reason;
 }
 
 std::unique_ptr<GisWriter> CreateGisOutput(GisFormat format, const std::string& path,
                                            const std::string& crs)
 {
-    const GisModuleEntry* module = Module();
-    if (module == nullptr) throw Failure{ErrorKind::Usage, NoGisFormats(format)};
-    return module->createWriter(format, path, crs);
+    const LoadedGisModule& module = Module();
+    if (module.entry == nullptr) throw Failure{ErrorKind::Usage, FormatOption(format) + ": " + module.reason};
+    try {
+        return module.entry->createWriter(format, path, crs);
+    } catch (const Failure& failure) {
+        // The writer names the format; the host names the option.
+        if (failure.kind == ErrorKind::Usage) throw Failure{failure.kind, "--format " + failure.message};
+        throw;
+    }
+}
+
+std::string GisCrsNote(GisFormat format, const std::string& path, const std::string& crs)
+{
+    if (IsLonLatFormat(format)) return {};
+    if (format == GisFormat::Dxf && !crs.empty())
+        return "note: DXF has no place for a coordinate system; the coordinates in '" + path +
+               "' are in " + crs + " as given";
+    if (!crs.empty()) return {};
+    return "note: '" + path +
+           "' has no coordinate system (local coordinates); give one with --crs";
 }
 
 }  // namespace r326

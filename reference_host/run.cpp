@@ -74,6 +74,18 @@ KnownCoordinates LoadCoordinates(const Options& options)
     return known;
 }
 
+// What `create` makes; a file that exists and may not be replaced is
+// refused with the option that would replace it.
+template <class Create>
+auto Created(Create create) -> decltype(create())
+{
+    try {
+        return create();
+    } catch (const OutputExists& exists) {
+        throw Failure{exists.kind, exists.message + "; use --force to replace it"};
+    }
+}
+
 bool Exists(const std::string& path)
 {
     struct stat info;
@@ -98,7 +110,9 @@ std::unique_ptr<OutputFile> OpenOutput(const Options& options)
 {
     if (options.format == OutputFormat::Gis) return nullptr;
     if (!options.WritesToFile()) return std::make_unique<OutputFile>();
-    return std::make_unique<OutputFile>(options.outputPath, options.force);
+    return Created([&options] {
+        return std::make_unique<OutputFile>(options.outputPath, options.force);
+    });
 }
 
 std::unique_ptr<RecordWriter> MakeWriter(const Options& options, OutputFile* out)
@@ -116,7 +130,8 @@ std::unique_ptr<RecordWriter> MakeWriter(const Options& options, OutputFile* out
 // A side output the command line asks for; nullptr when it does not.
 std::unique_ptr<SideOutputFile> OpenSide(const std::string& path, bool force)
 {
-    return path.empty() ? nullptr : std::make_unique<SideOutputFile>(path, force);
+    if (path.empty()) return nullptr;
+    return Created([&path, force] { return std::make_unique<SideOutputFile>(path, force); });
 }
 
 PlanOutputFile PlanOutput(const std::unique_ptr<SideOutputFile>& file)

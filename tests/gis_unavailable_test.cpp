@@ -15,8 +15,10 @@ TEST(GisUnavailable, EveryFormatIsAUsageError)
     for (const GisFormat format :
          {GisFormat::Gpkg, GisFormat::GeoJson, GisFormat::Kml, GisFormat::Dxf}) {
         const std::string expected =
-            std::string("--format ") + GisFormatName(format) + ": this build has no GIS formats";
-        EXPECT_EQ(CheckGisOptions(format, "out.file", "EPSG:25833"), expected);
+            std::string(GisFormatName(format)) + ": this build has no GIS formats";
+        const GisOptionCheck check = CheckGisOptions(format, "out.file", "EPSG:25833");
+        EXPECT_EQ(check.fault, GisOptionFault::Unavailable);
+        EXPECT_EQ(check.reason, "this build has no GIS formats");
         try {
             CreateGisWriter(format, "out.file", "EPSG:25833");
             ADD_FAILURE() << "a writer for " << GisFormatName(format);

@@ -475,13 +475,14 @@ INSTANTIATE_TEST_SUITE_P(
                       FormatCase{"dxf", GisFormat::Dxf, "s.dxf", ""}),
     CaseName());
 
-// The checks before the import: the usage error, or none.
+// The checks before the import: what they find, and GDAL's reason.
 struct OptionCase {
     const char* name;
     GisFormat format;
     const char* path;
     const char* crs;
-    const char* error;  // a part of the usage error; empty: accepted
+    GisOptionFault fault;
+    const char* reason;  // a part of the reason
 };
 
 R326_PRINT_ROW_BY_NAME(OptionCase)
@@ -491,35 +492,32 @@ class GisOptionsTest : public ::testing::TestWithParam<OptionCase> {};
 TEST_P(GisOptionsTest, RefusesWhatCannotBeWritten)
 {
     const OptionCase& row = GetParam();
-    const std::string error = CheckGisOptions(row.format, row.path, row.crs);
-    if (*row.error == '\0')
-        EXPECT_EQ(error, "");
-    else
-        EXPECT_NE(error.find(row.error), std::string::npos) << error;
+    const GisOptionCheck check = CheckGisOptions(row.format, row.path, row.crs);
+    EXPECT_EQ(check.fault, row.fault) << check.reason;
+    EXPECT_NE(check.reason.find(row.reason), std::string::npos) << check.reason;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, GisOptionsTest,
     ::testing::Values(
-        OptionCase{"gpkg_local", GisFormat::Gpkg, "a.gpkg", "", ""},
-        OptionCase{"dxf_local", GisFormat::Dxf, "a.dxf", "", ""},
-        OptionCase{"gpkg_epsg", GisFormat::Gpkg, "a.gpkg", "EPSG:25833", ""},
+        OptionCase{"gpkg_local", GisFormat::Gpkg, "a.gpkg", "", GisOptionFault::None, ""},
+        OptionCase{"dxf_local", GisFormat::Dxf, "a.dxf", "", GisOptionFault::None, ""},
+        OptionCase{"gpkg_epsg", GisFormat::Gpkg, "a.gpkg", "EPSG:25833", GisOptionFault::None, ""},
         OptionCase{"geojson_proj_string", GisFormat::GeoJson, "a.geojson",
-                   "+proj=utm +zone=33 +ellps=GRS80 +units=m +no_defs", ""},
-        OptionCase{"kml_epsg", GisFormat::Kml, "a.kml", "EPSG:31467", ""},
-        OptionCase{"no_output_file", GisFormat::Gpkg, "", "", "--format gpkg needs -o FILE"},
+                   "+proj=utm +zone=33 +ellps=GRS80 +units=m +no_defs", GisOptionFault::None, ""},
+        OptionCase{"kml_epsg", GisFormat::Kml, "a.kml", "EPSG:31467", GisOptionFault::None, ""},
+        OptionCase{"no_output_file", GisFormat::Gpkg, "", "", GisOptionFault::NoFile, ""},
         OptionCase{"geojson_needs_crs", GisFormat::GeoJson, "a.geojson", "",
-                   "--format geojson needs --crs CRS: GeoJSON coordinates are WGS 84"},
-        OptionCase{"kml_needs_crs", GisFormat::Kml, "a.kml", "",
-                   "--format kml needs --crs CRS: KML coordinates are WGS 84"},
+                   GisOptionFault::NeedsCrs, ""},
+        OptionCase{"kml_needs_crs", GisFormat::Kml, "a.kml", "", GisOptionFault::NeedsCrs, ""},
         OptionCase{"unknown_crs", GisFormat::Gpkg, "a.gpkg", "EPSG:999999",
-                   "--crs 'EPSG:999999' is not a coordinate system GDAL reads"},
+                   GisOptionFault::UnreadableCrs, "crs not found"},
         OptionCase{"garbage_crs", GisFormat::Dxf, "a.dxf", "local grid",
-                   "--crs 'local grid' is not a coordinate system"},
+                   GisOptionFault::UnreadableCrs, ""},
         OptionCase{"engineering_crs_to_wgs84", GisFormat::GeoJson, "a.geojson",
                    "LOCAL_CS[\"site grid\",UNIT[\"metre\",1],AXIS[\"Easting\",EAST],"
                    "AXIS[\"Northing\",NORTH]]",
-                   "cannot be transformed to WGS 84 for GeoJSON"}),
+                   GisOptionFault::NoLonLatTransform, "EPSG:4326"}),
     CaseName());
 
 TEST_F(GisWriterTest, ReadsTheCrsFromAWktFile)

@@ -62,7 +62,7 @@ int CreateOutputDescriptor(const std::string& path, bool replace, bool& regular)
     const int flags = O_WRONLY | O_CREAT | kBinaryFlag | (replace ? O_TRUNC : O_EXCL);
     const int fd = open(path.c_str(), flags, kNewFileMode);
     if (fd < 0) {
-        if (errno == EEXIST) throw Failure{ErrorKind::CannotCreate, name + " exists; use --force to replace it"};
+        if (errno == EEXIST) throw OutputExists{{ErrorKind::CannotCreate, name + " exists"}};
         throw Failure{ErrorKind::CannotCreate, "cannot create " + name + ": " + std::strerror(errno)};
     }
     // Only a regular file is removed after a failure, never a device such

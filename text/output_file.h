@@ -7,7 +7,13 @@
 #include <string>
 #include <string_view>
 
+#include "text/error_kind.h"
+
 namespace r326 {
+
+// What the output files throw when the file exists and may not be
+// replaced: a Failure of kind CannotCreate whose message names the file.
+struct OutputExists : Failure {};
 
 class OutputFile {
 public:
@@ -17,7 +23,7 @@ public:
     // The standard output.
     OutputFile();
     // Creates the file `path`. An existing file is refused unless `replace`
-    // is set. Throws Failure (exit 73) when the file exists or cannot be
+    // is set. Throws Failure (ErrorKind::CannotCreate; OutputExists when it exists) when the file exists or cannot be
     // created.
     OutputFile(const std::string& path, bool replace);
     // A regular file this object opened is removed again unless Close
@@ -28,14 +34,14 @@ public:
 
     // Room for `size` (at most kMaxRoom) bytes at the end of the buffer;
     // write them there and hand the end of what was written to Wrote.
-    // Passes a full buffer on first, which throws Failure (exit 74) when the
+    // Passes a full buffer on first, which throws Failure (ErrorKind::Io) when the
     // write fails.
     char* Room(std::size_t size);
     void Wrote(char* end) { used_ = static_cast<std::size_t>(end - buffer_); }
     // Appends `text` of any length.
     void Append(std::string_view text);
     // Passes everything on and closes a created file, which is then kept.
-    // Throws Failure (exit 74) when a write or the close fails.
+    // Throws Failure (ErrorKind::Io) when a write or the close fails.
     void Close();
 
     // "'PATH'", or "the standard output".
@@ -58,7 +64,7 @@ private:
 };
 
 // Creates `path` for writing, as an output file is created: an existing
-// file is refused unless `replace` is set; throws Failure (exit 73) when it
+// file is refused unless `replace` is set; throws Failure (ErrorKind::CannotCreate; OutputExists when it exists) when it
 // exists or cannot be created. `regular` tells whether it is a regular file
 // (one that a failed run removes again). Gives the open descriptor.
 int CreateOutputDescriptor(const std::string& path, bool replace, bool& regular);
@@ -75,7 +81,7 @@ public:
 
     std::FILE* Stream() const { return stream_; }
     const std::string& Path() const { return path_; }
-    // Closes the file, which is then kept. Throws Failure (exit 74) when a
+    // Closes the file, which is then kept. Throws Failure (ErrorKind::Io) when a
     // write failed or the close fails; the file is removed then.
     void Close();
 

@@ -27,15 +27,15 @@ bool IsLonLatFormat(GisFormat format)
     return format == GisFormat::GeoJson || format == GisFormat::Kml;
 }
 
-std::string GisCrsNote(GisFormat format, const std::string& path, const std::string& crs)
+const char* GisFormatDisplayName(GisFormat format)
 {
-    if (IsLonLatFormat(format)) return {};
-    if (format == GisFormat::Dxf && !crs.empty())
-        return "note: DXF has no place for a coordinate system; the coordinates in '" + path +
-               "' are in " + crs + " as given";
-    if (!crs.empty()) return {};
-    return "note: '" + path +
-           "' has no coordinate system (local coordinates); give one with --crs";
+    switch (format) {
+    case GisFormat::Gpkg: return "GeoPackage";
+    case GisFormat::GeoJson: return "GeoJSON";
+    case GisFormat::Kml: return "KML";
+    case GisFormat::Dxf: return "DXF";
+    }
+    return "";
 }
 
 std::string SkippedRecordsWarning(std::size_t skipped, const std::string& path)

@@ -27,11 +27,22 @@ const char* GisFormatName(GisFormat format);
 // by their own standard (GeoJSON, KML): they need --crs to transform to it.
 bool IsLonLatFormat(GisFormat format);
 
-// The note the host prints after writing `path` when it carries no
-// coordinate system: a GeoPackage or DXF without --crs (local coordinates),
-// or a DXF with one (DXF has no place for it). Empty when there is nothing
-// to say.
-std::string GisCrsNote(GisFormat format, const std::string& path, const std::string& crs);
+// The format's own name for people ("GeoPackage", "GeoJSON", "KML", "DXF").
+const char* GisFormatDisplayName(GisFormat format);
+
+// What the checks of a GIS output before the import found.
+enum class GisOptionFault {
+    None,
+    Unavailable,        // this build or process has no GIS writers (reason: why)
+    NoFile,             // the format needs an output file
+    NeedsCrs,           // GeoJSON and KML need the points' own coordinate system
+    UnreadableCrs,      // GDAL does not read the coordinate system (reason: GDAL's)
+    NoLonLatTransform,  // it cannot be transformed to WGS 84 (reason: GDAL's)
+};
+struct GisOptionCheck {
+    GisOptionFault fault = GisOptionFault::None;
+    std::string reason;  // GDAL's or the loader's words, where the fault has them
+};
 
 // The one warning about the records left out of `path` because their
 // points have no coordinates; empty when `skipped` is 0.

@@ -16,7 +16,7 @@ inline constexpr const char* kGisModuleEntryName = "r326_gis_entry";
 
 // The module's functions, as gis_writer.h declares them.
 struct GisModuleEntry {
-    std::string (*checkOptions)(GisFormat format, const std::string& path, const std::string& crs);
+    GisOptionCheck (*checkOptions)(GisFormat format, const std::string& path, const std::string& crs);
     std::unique_ptr<GisWriter> (*createWriter)(GisFormat format, const std::string& path,
                                                const std::string& crs);
 };

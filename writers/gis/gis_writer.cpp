@@ -126,17 +126,6 @@ const char* DriverName(GisFormat format)
     return "";
 }
 
-const char* DisplayName(GisFormat format)
-{
-    switch (format) {
-    case GisFormat::Gpkg: return "GeoPackage";
-    case GisFormat::GeoJson: return "GeoJSON";
-    case GisFormat::Kml: return "KML";
-    case GisFormat::Dxf: return "DXF";
-    }
-    return "";
-}
-
 void RegisterDrivers()
 {
     static const bool registered = [] {
@@ -283,8 +272,12 @@ GdalGisWriter::GdalGisWriter(GisFormat format, std::string path, const std::stri
     : format_(format), path_(std::move(path))
 {
     RegisterDrivers();
-    if (const std::string error = CheckGisOptions(format, path_, crs); !error.empty())
-        throw Failure{ErrorKind::Usage, error};
+    // The host checks first; a caller that did not is refused here.
+    if (const GisOptionCheck check = CheckGisOptions(format, path_, crs);
+        check.fault != GisOptionFault::None)
+        throw Failure{ErrorKind::Usage, std::string(GisFormatName(format)) +
+                                            ": the file and coordinate system do not fit the format" +
+                                            (check.reason.empty() ? "" : ": " + check.reason)};
     if (!crs.empty()) {
         std::string reason;
         ReadCrs(crs, srs_, reason);
@@ -301,8 +294,8 @@ GdalGisWriter::GdalGisWriter(GisFormat format, std::string path, const std::stri
     QuietGdal quiet;
     GDALDriver* driver = GetGDALDriverManager()->GetDriverByName(DriverName(format));
     if (driver == nullptr)
-        throw Failure{ErrorKind::Usage, std::string("--format ") + GisFormatName(format) +
-                                      ": this GDAL has no " + DriverName(format) + " driver"};
+        throw Failure{ErrorKind::Usage, std::string(GisFormatName(format)) + ": this GDAL has no " +
+                                            DriverName(format) + " driver"};
     // The drivers refuse to write over a file, or would add to it.
     VSIStatBufL stat{};
     if (!WritesThroughStream(format) && VSIStatL(path_.c_str(), &stat) == 0 &&
@@ -490,23 +483,17 @@ void GdalGisWriter::Finish()
 
 bool GisFormatsAvailable() { return true; }
 
-std::string CheckGisOptions(GisFormat format, const std::string& path, const std::string& crs)
+GisOptionCheck CheckGisOptions(GisFormat format, const std::string& path, const std::string& crs)
 {
-    const std::string option = std::string("--format ") + GisFormatName(format);
-    if (path.empty()) return option + " needs -o FILE";
-    if (IsLonLatFormat(format) && crs.empty())
-        return option + " needs --crs CRS: " + DisplayName(format) +
-               " coordinates are WGS 84 longitude and latitude, and the points can only be"
-               " transformed to them from their own coordinate system (e.g. --crs EPSG:25833)";
+    if (path.empty()) return {GisOptionFault::NoFile, {}};
+    if (IsLonLatFormat(format) && crs.empty()) return {GisOptionFault::NeedsCrs, {}};
     if (crs.empty()) return {};
     RegisterDrivers();
     OGRSpatialReference srs;
     std::string reason;
-    if (!ReadCrs(crs, srs, reason))
-        return "--crs '" + crs + "' is not a coordinate system GDAL reads: " + reason;
+    if (!ReadCrs(crs, srs, reason)) return {GisOptionFault::UnreadableCrs, reason};
     if (IsLonLatFormat(format) && !ToLonLat(srs, reason))
-        return "--crs '" + crs + "' cannot be transformed to WGS 84 for " + DisplayName(format) +
-               ": " + reason;
+        return {GisOptionFault::NoLonLatTransform, reason};
     return {};
 }
 

@@ -9,9 +9,10 @@
 //
 // Per format:
 // - gpkg: layer `points`, and layer `stations` (StaName, Code) for the
-//   stations with coordinates; in the --crs system, or with an undefined one.
+//   stations with coordinates; in the given system, or with an undefined one.
 // - geojson: the points only (a GeoJSON file holds one layer), RFC 7946:
-//   WGS 84 longitude, latitude and the height, transformed from --crs.
+//   WGS 84 longitude, latitude and the height, transformed from the given
+//   coordinate system.
 // - kml: folder `points`, then folder `stations` (when there are any);
 //   each placemark labelled with the point's or station's name (field
 //   Name); WGS 84 as for GeoJSON, heights absolute.
@@ -42,12 +43,11 @@ namespace r326 {
 // True when this build writes the GIS formats (it has GDAL).
 bool GisFormatsAvailable();
 
-// Checks --format `format` with -o `path` (empty: none) and --crs `crs`
-// (empty: none) before the import. Returns the usage error text (exit 64),
-// or an empty string when the options are fine: GIS formats in this build,
-// an output file, a coordinate system GDAL reads, and for GeoJSON and KML a
-// --crs that transforms to WGS 84.
-std::string CheckGisOptions(GisFormat format, const std::string& path, const std::string& crs);
+// Checks a GIS output in `format` to `path` (empty: none) with the
+// coordinate system `crs` (empty: none) before the import: GIS formats in
+// this build, an output file, a coordinate system GDAL reads, and for
+// GeoJSON and KML one that transforms to WGS 84.
+GisOptionCheck CheckGisOptions(GisFormat format, const std::string& path, const std::string& crs);
 
 class GisWriter : public RecordWriter {
 public:
@@ -57,11 +57,11 @@ public:
 };
 
 // Creates `path` in `format` (replacing an existing file; the host refuses
-// one without --force before) with the coordinate system `crs` (empty:
-// none). Expects options CheckGisOptions accepted. Throws Failure: exit 64
-// when the options are not usable (or this build has no GIS formats), 73
-// when the file cannot be created; Write, Station and Finish throw exit 74
-// when writing fails.
+// one unless told to replace it) with the coordinate system `crs` (empty:
+// none). Expects options CheckGisOptions accepted. Throws Failure: Usage
+// when this build or GDAL has no writer for the format, CannotCreate when
+// the file cannot be created; Write, Station and Finish throw Io when
+// writing fails.
 std::unique_ptr<GisWriter> CreateGisWriter(GisFormat format, const std::string& path,
                                            const std::string& crs);
 

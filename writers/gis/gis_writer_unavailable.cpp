@@ -8,16 +8,19 @@ namespace r326 {
 
 bool GisFormatsAvailable() { return false; }
 
-std::string CheckGisOptions(GisFormat format, const std::string& /*path*/,
-                            const std::string& /*crs*/)
+// The reason a build without GDAL gives.
+constexpr const char* kNoGisFormats = "this build has no GIS formats";
+
+GisOptionCheck CheckGisOptions(GisFormat /*format*/, const std::string& /*path*/,
+                               const std::string& /*crs*/)
 {
-    return std::string("--format ") + GisFormatName(format) + ": this build has no GIS formats";
+    return {GisOptionFault::Unavailable, kNoGisFormats};
 }
 
-std::unique_ptr<GisWriter> CreateGisWriter(GisFormat format, const std::string& path,
-                                           const std::string& crs)
+std::unique_ptr<GisWriter> CreateGisWriter(GisFormat format, const std::string& /*path*/,
+                                           const std::string& /*crs*/)
 {
-    throw Failure{ErrorKind::Usage, CheckGisOptions(format, path, crs)};
+    throw Failure{ErrorKind::Usage, std::string(GisFormatName(format)) + ": " + kNoGisFormats};
 }
 
 }  // namespace r326
