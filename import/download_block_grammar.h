@@ -14,6 +14,7 @@
 #include "host/imp_pol_data.h"
 #include "import/download_fields.h"
 #include "import/download_line_reader.h"
+#include "import/download_vocabulary.h"
 #include "import/download_observer.h"
 
 namespace r326 {
@@ -37,21 +38,6 @@ inline void ImportDownloadPass(DownloadReader& reader, ImpPolData& record, TBDEG
                                bool bounded);
 
 namespace grammar_detail {
-
-inline constexpr const char* kStationTag = "STA:";
-inline constexpr const char* kStationCodeTag = "STC:";
-inline constexpr const char* kInstrumentHeightTag = "INH:";
-inline constexpr const char* kPointTag = "PPT:";
-inline constexpr const char* kPointCodeTag = "PPC:";
-inline constexpr const char* kTargetHeightTag = "PPH:";
-inline constexpr const char* kHorizAngleTag = "RTH:";
-inline constexpr const char* kZenithAngleTag = "RTV:";
-inline constexpr const char* kSlopeDistTag = "RTD:";
-
-// Longest point code kept in PtCode; longer ones go to PtCodeLong.
-inline constexpr std::size_t kShortCodeMax = sizeof(ImpPolData::PtCode) - 1;
-// Longest point code kept at all (in PtCodeLong).
-inline constexpr std::size_t kLongCodeMax = sizeof(ImpPolData::PtCodeLong) - 1;
 
 // The value behind `tag` in `line`, or nullptr when the line does not hold it.
 inline const char* TagValue(const char* line, const char* tag)

@@ -4,10 +4,13 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <utility>
 
 #include "host/imp_pol_data.h"
 #include "import/download_fields.h"
+#include "import/download_vocabulary.h"
+#include "text/shortest_number.h"
 #include "text/text_encoding.h"
 
 namespace r326 {
@@ -17,19 +20,12 @@ namespace {
 // Characters of a value quoted in a finding; a longer value is shown cut,
 // with "..." behind it.
 constexpr std::size_t kQuotedMax = 40;
-// Widths of the text fields whose values can be cut.
-constexpr std::size_t kNameWidth = sizeof(ImpPolData::StaName) - 1;
-constexpr std::size_t kStationCodeWidth = sizeof(ImpPolData::StaCode) - 1;
-// Longest point code that sets a field (PtCodeLong).
-constexpr std::size_t kLongCodeMax = sizeof(ImpPolData::PtCodeLong) - 1;
-// Longest line of the file read in one piece.
-constexpr std::size_t kLongestLine = kLineBufferSize - 1;
 // The range of a zenith angle, in gon.
 constexpr double kZenithMax = 400.0;
 // The first printable character; bytes below it are shown as '?'.
 constexpr unsigned char kFirstPrintable = 0x20;
 
-const char* const kKindNames[kDiagnosticKinds] = {
+const char* const kKindNames[] = {
     "block cut short by the end of the download",
     "line without its tag",
     "number that cannot be read",
@@ -41,6 +37,7 @@ const char* const kKindNames[kDiagnosticKinds] = {
     "zenith angle outside 0 to 400 gon",
     "negative slope distance",
 };
+static_assert(std::size(kKindNames) == kDiagnosticKinds, "one name for every kind of finding");
 
 struct NumberLine {
     const char* tag;
@@ -51,11 +48,11 @@ struct NumberLine {
 NumberLine NumberLineOf(DownloadNumber number)
 {
     switch (number) {
-    case DownloadNumber::InstHeight: return {"INH:", "InstHeight", false};
-    case DownloadNumber::TargetHeight: return {"PPH:", "TargetHeight", true};
-    case DownloadNumber::HorizAngle: return {"RTH:", "HorizAngle", true};
-    case DownloadNumber::ZenithAngle: return {"RTV:", "ZenithAngle", true};
-    case DownloadNumber::SlopeDist: return {"RTD:", "SlopeDist", false};
+    case DownloadNumber::InstHeight: return {kInstrumentHeightTag, "InstHeight", false};
+    case DownloadNumber::TargetHeight: return {kTargetHeightTag, "TargetHeight", true};
+    case DownloadNumber::HorizAngle: return {kHorizAngleTag, "HorizAngle", true};
+    case DownloadNumber::ZenithAngle: return {kZenithAngleTag, "ZenithAngle", true};
+    case DownloadNumber::SlopeDist: return {kSlopeDistTag, "SlopeDist", false};
     }
     return {"", "", false};
 }
@@ -75,12 +72,13 @@ std::string Quoted(const std::string& text)
     return out + "'";
 }
 
+// `value` as every output writes it: the shortest text that reads back as
+// the same double.
 std::string Number(double value)
 {
     if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
-    char text[32];
-    std::snprintf(text, sizeof text, "%.17g", value);
-    return text;
+    char text[kShortestNumberSize];
+    return std::string(text, WriteShortestNumber(text, value));
 }
 
 std::string Joined(const std::vector<std::string>& items)
@@ -183,7 +181,7 @@ void DownloadDiagnostics::OnStationCode(const char* value)
         return;
     }
     if (value == nullptr) {
-        Missing("STC:", "StaCode", true);
+        Missing(kStationCodeTag, "StaCode", true);
         return;
     }
     if (std::strlen(value) > kStationCodeWidth)
@@ -199,7 +197,7 @@ void DownloadDiagnostics::OnPointCode(const char* value)
         return;
     }
     if (value == nullptr) {
-        Missing("PPC:", "the code", true);
+        Missing(kPointCodeTag, "the code", true);
         return;
     }
     const std::size_t length = std::strlen(value);

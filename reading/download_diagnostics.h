@@ -27,8 +27,9 @@ enum class DiagnosticKind {
     NulByte,           // a NUL byte in a line (the line ends at it)
     ZenithOutOfRange,  // a zenith angle outside 0 to 400 gon
     NegativeDistance,  // a negative slope distance
+    Count,             // the number of kinds above, not a kind
 };
-inline constexpr std::size_t kDiagnosticKinds = 10;
+inline constexpr std::size_t kDiagnosticKinds = static_cast<std::size_t>(DiagnosticKind::Count);
 
 // Findings of one kind shown at most; the rest are only counted.
 inline constexpr std::size_t kShownPerKind = 20;

@@ -161,6 +161,16 @@ TEST(DownloadDiagnostics, TextsNameThePointOrStation)
               "SlopeDist keep their earlier values");
 }
 
+TEST(DownloadDiagnostics, NumbersAreWrittenShortest)
+{
+    const std::vector<std::string> lines = FindingLines(
+        "f", Diagnose(kS1 + Crlf({"PPT:", "    P7", "PPC:A", "PPH:1", "RTH:1", "RTV:450.1",
+                                  "RTD:-0.30000000000000004"})));
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "f:10: warning: point 'P7': zenith angle 450.1 gon lies outside 0 to 400 gon");
+    EXPECT_EQ(lines[1], "f:11: warning: point 'P7': negative slope distance -0.30000000000000004");
+}
+
 TEST(DownloadDiagnostics, MissingTagSaysTheLaterLinesMayBeOffByOne)
 {
     const std::vector<std::string> lines =
