@@ -29,7 +29,7 @@ DownloadFile::DownloadFile(const std::string& path)
 {
     if (path == "-") {
         fd_ = kStandardInput;
-        name_ = "the standard input";
+        name_ = kStandardInputName;
 #if defined(_WIN32)
         _setmode(kStandardInput, _O_BINARY);
 #endif

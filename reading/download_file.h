@@ -8,6 +8,9 @@
 
 namespace r326 {
 
+// How every message names the standard input, as compilers do.
+inline constexpr const char* kStandardInputName = "<stdin>";
+
 class DownloadFile {
 public:
     // Opens `path` in binary mode ("-": the standard input). Throws Failure
@@ -19,7 +22,7 @@ public:
     DownloadFile& operator=(const DownloadFile&) = delete;
 
     int Descriptor() const { return fd_; }
-    // "'PATH'", or "the standard input".
+    // "'PATH'", or kStandardInputName.
     const std::string& Name() const { return name_; }
 
     // The failure of a read of this download with the errno `error`:

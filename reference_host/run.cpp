@@ -55,7 +55,7 @@ void Note(const Options& options, const std::string& message)
 // The download's name in the findings: its path, or "<stdin>".
 std::string DownloadLabel(const Options& options)
 {
-    return options.file == "-" ? "<stdin>" : options.file;
+    return options.file == "-" ? kStandardInputName : options.file;
 }
 
 // The stations and control points the command line names.
