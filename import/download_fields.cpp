@@ -6,9 +6,50 @@
 #include <limits>
 #include <system_error>
 
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#else
+#include <cfenv>
+#endif
+
 namespace r326 {
 
 namespace {
+
+#if defined(__SSE2__)
+// The rounding control of the SSE control register, which the double
+// arithmetic uses (SSE2 on every target, never x87): both bits clear is
+// round to nearest.
+constexpr unsigned kSseRoundingControl = 0x6000;
+
+bool RoundsToNearest() { return (_mm_getcsr() & kSseRoundingControl) == 0; }
+
+// Rounds to nearest for its lifetime, then gives the caller its own
+// rounding back.
+class NearestRounding {
+public:
+    NearestRounding() : saved_(_mm_getcsr()) { _mm_setcsr(saved_ & ~kSseRoundingControl); }
+    ~NearestRounding() { _mm_setcsr(saved_); }
+    NearestRounding(const NearestRounding&) = delete;
+    NearestRounding& operator=(const NearestRounding&) = delete;
+
+private:
+    unsigned saved_;
+};
+#else
+bool RoundsToNearest() { return std::fegetround() == FE_TONEAREST; }
+
+class NearestRounding {
+public:
+    NearestRounding() : saved_(std::fegetround()) { std::fesetround(FE_TONEAREST); }
+    ~NearestRounding() { std::fesetround(saved_); }
+    NearestRounding(const NearestRounding&) = delete;
+    NearestRounding& operator=(const NearestRounding&) = delete;
+
+private:
+    int saved_;
+};
+#endif
 
 bool IsDigit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
 
@@ -135,12 +176,20 @@ double ScanNumber(const char* value)
         }
     }
 
+    // The plug-in runs in its host's process, which may have set another
+    // rounding mode (the C library's conversion follows it too): then the
+    // number is converted the general way under round to nearest, and the
+    // caller's mode is given back.
+    if (!RoundsToNearest()) {
+        const NearestRounding nearest;
+        return ConvertScanned(first, p, digits, mantissaEnd, exponentStart, negative);
+    }
+
     // A mantissa and a power of ten that are both exact doubles give the
-    // correctly rounded value in one IEEE division, as from_chars would.
-    // This relies on the floating-point environment's default rounding,
-    // round to nearest, which neither the plug-in nor its hosts change;
-    // SSE2 arithmetic (never x87 extended precision) keeps the division a
-    // single double rounding on 32-bit Windows too.
+    // correctly rounded value in one IEEE division, as from_chars would,
+    // under round to nearest (checked above). SSE2 arithmetic (never x87
+    // extended precision) keeps the division a single double rounding on
+    // 32-bit Windows too.
     if (exponentStart == nullptr && mantissaDigits <= kMaxMantissaDigits &&
         mantissa <= kMaxExactMantissa && fractionDigits <= kMaxExactPowerOfTen) {
         const double magnitude =

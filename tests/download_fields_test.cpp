@@ -1,11 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <cfenv>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
 #include <string>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
 
 #include "import/download_fields.h"
 #include "tests/exact_double.h"
@@ -79,6 +85,40 @@ TEST_P(ScanNumberTest, ScansTheLongestDecimalPrefix)
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, ScanNumberTest, testing::ValuesIn(kNumberCases));
+
+// The host's process may round another way; the numbers read stay the
+// nearest doubles, and the host's rounding mode is left as it was.
+TEST(ScanNumber, RoundsToNearestWhateverTheCallerRounds)
+{
+    for (const int mode : {FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO}) {
+        ASSERT_EQ(std::fesetround(mode), 0);
+        std::vector<double> got;
+        for (const NumberCase& c : kNumberCases) got.push_back(ScanNumber(c.value.c_str()));
+        const int after = std::fegetround();
+        std::fesetround(FE_TONEAREST);
+        EXPECT_EQ(after, mode);
+        for (std::size_t i = 0; i < got.size(); ++i)
+            EXPECT_TRUE(SameBits(got[i], kNumberCases[i].expected))
+                << "mode " << mode << ": '" << kNumberCases[i].value << "' gave " << got[i];
+    }
+}
+
+#if defined(__SSE2__)
+// A host that sets the SSE rounding control alone (as _MM_SET_ROUNDING_MODE
+// does), leaving the x87 control word at nearest.
+TEST(ScanNumber, RoundsToNearestUnderTheSseRoundingControlAlone)
+{
+    const unsigned saved = _mm_getcsr();
+    _MM_SET_ROUNDING_MODE(_MM_ROUND_UP);
+    const double tenth = ScanNumber("0.1");
+    const double reading = ScanNumber("123.4567");
+    const unsigned after = _mm_getcsr();
+    _mm_setcsr(saved);
+    EXPECT_EQ(after & _MM_ROUND_MASK, static_cast<unsigned>(_MM_ROUND_UP));
+    EXPECT_TRUE(SameBits(tenth, 0.1));
+    EXPECT_TRUE(SameBits(reading, 123.4567));
+}
+#endif
 
 TEST(ScanNumber, AgreesWithFromCharsOnSurveyReadings)
 {
