@@ -55,7 +55,7 @@ summary { cursor: pointer; font-weight: bold; }
 
 std::string Utf8(const std::string& recordBytes)
 {
-    return FieldAsUtf8(recordBytes.data(), recordBytes.size());
+    return Latin1AsUtf8(recordBytes);
 }
 
 void NumberCell(MarkupWriter& html, bool known, double value, int decimals)

@@ -83,7 +83,7 @@ bool IsLocated(const PointCoordinates& at)
 
 std::string Utf8(const std::string& recordBytes)
 {
-    return FieldAsUtf8(recordBytes.data(), recordBytes.size());
+    return Latin1AsUtf8(recordBytes);
 }
 
 std::size_t CharCount(const std::string& utf8)

@@ -94,12 +94,12 @@ bool ReadStationFile(const std::string& path, StationTable& table, std::string& 
 
 std::string StationName(const ImpPolData& record)
 {
-    return FieldAsUtf8(record.StaName, sizeof record.StaName);
+    return Latin1AsUtf8(FieldBytes(record.StaName));
 }
 
 std::string PointName(const ImpPolData& record)
 {
-    return FieldAsUtf8(record.PtName, sizeof record.PtName);
+    return Latin1AsUtf8(FieldBytes(record.PtName));
 }
 
 PointCoordinates LocatePoint(const ImpPolData& record, const StationCoordinates& station,

@@ -1,5 +1,6 @@
 #include "text/text_encoding.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace r326 {
@@ -48,9 +49,10 @@ void AppendLatin1AsUtf8(std::string& out, unsigned char byte)
     out.append(text, WriteUtf8(text, byte));
 }
 
-std::string FieldAsUtf8(const char* field, std::size_t size)
+std::string Latin1AsUtf8(std::string_view bytes)
 {
-    const std::size_t length = strnlen(field, size);
+    const std::size_t length = std::min(bytes.find('\0'), bytes.size());
+    const char* const field = bytes.data();
     // A byte takes two in UTF-8 at the most.
     std::string text(2 * length, '\0');
     char* const start = text.data();

@@ -27,8 +27,9 @@ inline std::string Counted(std::size_t count, const char* noun)
 
 void AppendLatin1AsUtf8(std::string& out, unsigned char byte);
 
-// The zero-terminated text of a field of `size` bytes, as UTF-8.
-std::string FieldAsUtf8(const char* field, std::size_t size);
+// Latin-1 `bytes` up to the first zero (all of them without one) as UTF-8:
+// the one way a record's text or a code becomes an output's text.
+std::string Latin1AsUtf8(std::string_view bytes);
 
 // Writes `bytes` as UTF-8 at `out` (two bytes of room for each) and returns
 // the end.

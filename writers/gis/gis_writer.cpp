@@ -184,16 +184,6 @@ std::unique_ptr<OGRCoordinateTransformation> ToLonLat(const OGRSpatialReference&
     return transform;
 }
 
-std::string BytesAsUtf8(std::string_view bytes)
-{
-    std::string text;
-    for (const char byte : bytes) {
-        if (byte == '\0') break;
-        AppendLatin1AsUtf8(text, static_cast<unsigned char>(byte));
-    }
-    return text;
-}
-
 bool Finite(const PointCoordinates& point)
 {
     return std::isfinite(point.easting) && std::isfinite(point.northing) &&
@@ -403,8 +393,8 @@ void GdalGisWriter::Write(const OutputRecord& output)
         return;
     }
     const ImpPolData& record = output.record;
-    const std::string ptName = FieldAsUtf8(record.PtName, sizeof record.PtName);
-    const std::string code = BytesAsUtf8(output.code);
+    const std::string ptName = Latin1AsUtf8(FieldBytes(record.PtName));
+    const std::string code = Latin1AsUtf8(output.code);
     QuietGdal quiet;
     if (format_ == GisFormat::Dxf) {
         // GDAL's DXF writer recodes texts from UTF-8 to the file's code page
@@ -416,7 +406,7 @@ void GdalGisWriter::Write(const OutputRecord& output)
     }
     OGRFeature feature(points_->GetLayerDefn());
     if (format_ == GisFormat::Kml) feature.SetField(kKmlNameField, ptName.c_str());
-    feature.SetField("StaName", FieldAsUtf8(record.StaName, sizeof record.StaName).c_str());
+    feature.SetField("StaName", Latin1AsUtf8(FieldBytes(record.StaName)).c_str());
     feature.SetField("PtName", ptName.c_str());
     feature.SetField("Code", code.c_str());
     const double reals[] = {record.InstHeight, record.TargetHeight,
@@ -433,7 +423,7 @@ void GdalGisWriter::Write(const OutputRecord& output)
 void GdalGisWriter::Station(const OutputStation& station)
 {
     if (!station.mark.known || !Finite(station.mark) || format_ == GisFormat::GeoJson) return;
-    KeptStation kept{BytesAsUtf8(station.name), BytesAsUtf8(station.code), station.mark};
+    KeptStation kept{Latin1AsUtf8(station.name), Latin1AsUtf8(station.code), station.mark};
     if (format_ == GisFormat::Kml) {
         keptStations_.push_back(std::move(kept));
         return;
