@@ -107,7 +107,7 @@ void DownloadDiagnostics::Stage(DiagnosticKind kind, std::uint64_t line, std::st
 void DownloadDiagnostics::Flush(const std::string& subject)
 {
     for (Finding& finding : staged_) {
-        Counted& counted = kinds_[static_cast<std::size_t>(finding.kind)];
+        KindFindings& counted = kinds_[static_cast<std::size_t>(finding.kind)];
         ++counted.count;
         if (counted.shown.size() == kShownPerKind) continue;
         finding.text = subject + finding.text;
@@ -277,7 +277,7 @@ void DownloadDiagnostics::OnPassEnd()
 std::vector<Finding> DownloadDiagnostics::Findings() const
 {
     std::vector<Finding> all;
-    for (const Counted& counted : kinds_) all.insert(all.end(), counted.shown.begin(), counted.shown.end());
+    for (const KindFindings& counted : kinds_) all.insert(all.end(), counted.shown.begin(), counted.shown.end());
     std::stable_sort(all.begin(), all.end(),
                      [](const Finding& a, const Finding& b) { return a.line < b.line; });
     return all;
@@ -291,7 +291,7 @@ std::size_t DownloadDiagnostics::Count(DiagnosticKind kind) const
 std::size_t DownloadDiagnostics::Warnings() const
 {
     std::size_t total = 0;
-    for (const Counted& counted : kinds_) total += counted.count;
+    for (const KindFindings& counted : kinds_) total += counted.count;
     return total;
 }
 

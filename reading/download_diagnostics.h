@@ -92,11 +92,11 @@ private:
     bool PastEnd() const { return lastPastEnd_; }
     void Missing(const char* tag, const char* field, bool laterLines);
 
-    struct Counted {
+    struct KindFindings {
         std::vector<Finding> shown;
         std::size_t count = 0;
     };
-    std::array<Counted, kDiagnosticKinds> kinds_{};
+    std::array<KindFindings, kDiagnosticKinds> kinds_{};
     std::vector<Finding> staged_;  // findings of the open block or pass
 
     // Physical line where the next getline starts, and the line (and
