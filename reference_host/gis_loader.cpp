@@ -58,12 +58,15 @@ std::string FormatOption(GisFormat format)
 
 }  // namespace
 
-std::string CheckGisOutput(GisFormat format, const std::string& path, const std::string& crs)
+const GisModuleEntry& GisWriters(GisFormat format)
 {
     const LoadedGisModule& module = Module();
-    const GisOptionCheck check = module.entry ? module.entry->checkOptions(format, path, crs)
-                                              : GisOptionCheck{GisOptionFault::Unavailable,
-                                                               module.reason};
+    if (module.entry == nullptr) throw Failure{ErrorKind::Usage, FormatOption(format) + ": " + module.reason};
+    return *module.entry;
+}
+
+std::string GisOptionsError(GisFormat format, const std::string& crs, const GisOptionCheck& check)
+{
     const std::string display = GisFormatDisplayName(format);
     switch (check.fault) {
     case GisOptionFault::None: return {};
@@ -79,20 +82,6 @@ std::string CheckGisOutput(GisFormat format, const std::string& path, const std:
     }
     return "--crs '" + crs + "' cannot be transformed to WGS 84 for " + display + ": " +
            check.reason;
-}
-
-std::unique_ptr<GisWriter> CreateGisOutput(GisFormat format, const std::string& path,
-                                           const std::string& crs)
-{
-    const LoadedGisModule& module = Module();
-    if (module.entry == nullptr) throw Failure{ErrorKind::Usage, FormatOption(format) + ": " + module.reason};
-    try {
-        return module.entry->createWriter(format, path, crs);
-    } catch (const Failure& failure) {
-        // The writer names the format; the host names the option.
-        if (failure.kind == ErrorKind::Usage) throw Failure{failure.kind, "--format " + failure.message};
-        throw;
-    }
 }
 
 std::string GisCrsNote(GisFormat format, const std::string& path, const std::string& crs)

@@ -5,24 +5,21 @@
 // GDAL, or a module that cannot be loaded) every GIS format is a usage
 // error that gives the loader's reason.
 
-#include <cstddef>
-#include <memory>
 #include <string>
 
 #include "writers/gis/gis_formats.h"
-#include "writers/gis/gis_writer.h"
+#include "writers/gis/gis_module.h"
 
 namespace r326 {
 
-// Checks --format `format` with -o `path` (empty: none) and --crs `crs`
-// (empty: none) before the import. Returns the usage error, naming the
-// options, or an empty text when they are fine.
-std::string CheckGisOutput(GisFormat format, const std::string& path, const std::string& crs);
+// The GIS writers of the module, loaded the first time they are asked
+// for: its CheckGisOptions and CreateGisWriter. Throws Failure Usage,
+// "--format NAME: REASON", when there are none.
+const GisModuleEntry& GisWriters(GisFormat format);
 
-// CreateGisWriter of the module; throws Failure as that does (Usage, with
-// the loader's reason, without the module).
-std::unique_ptr<GisWriter> CreateGisOutput(GisFormat format, const std::string& path,
-                                           const std::string& crs);
+// The usage error, naming the options, for what CheckGisOptions found
+// about --format `format` with --crs `crs`; empty when it found nothing.
+std::string GisOptionsError(GisFormat format, const std::string& crs, const GisOptionCheck& check);
 
 // The note the host prints after writing `path` when it carries no
 // coordinate system: a GeoPackage or DXF without --crs (local coordinates),

@@ -94,10 +94,13 @@ bool Exists(const std::string& path)
 
 // The GIS options are checked before anything is read: a missing -o, a
 // coordinate system GDAL cannot use, a format this build lacks.
-void CheckGisOutput(const Options& options)
+void CheckGisOptions(const Options& options)
 {
     if (options.format != OutputFormat::Gis) return;
-    const std::string error = CheckGisOutput(options.gisFormat, options.outputPath, options.crs);
+    const GisFormat format = options.gisFormat;
+    const std::string error = GisOptionsError(
+        format, options.crs,
+        GisWriters(format).checkOptions(format, options.outputPath, options.crs));
     if (!error.empty()) throw Failure{ErrorKind::Usage, error};
     if (!options.force && Exists(options.outputPath))
         throw Failure{ErrorKind::CannotCreate,
@@ -115,13 +118,25 @@ std::unique_ptr<OutputFile> OpenOutput(const Options& options)
     });
 }
 
+// The GIS writer; a format GDAL cannot write is refused naming the option.
+std::unique_ptr<RecordWriter> CreateGisWriter(const Options& options)
+{
+    const GisFormat format = options.gisFormat;
+    try {
+        return GisWriters(format).createWriter(format, options.outputPath, options.crs);
+    } catch (const Failure& failure) {
+        if (failure.kind == ErrorKind::Usage) throw Failure{failure.kind, "--format " + failure.message};
+        throw;
+    }
+}
+
 std::unique_ptr<RecordWriter> MakeWriter(const Options& options, OutputFile* out)
 {
     const bool withPoints = options.LocatesPoints();
     switch (options.format) {
     case OutputFormat::Csv: return std::make_unique<CsvWriter>(*out, withPoints);
     case OutputFormat::Jsonl: return std::make_unique<JsonLinesWriter>(*out, withPoints);
-    case OutputFormat::Gis: return CreateGisOutput(options.gisFormat, options.outputPath, options.crs);
+    case OutputFormat::Gis: return CreateGisWriter(options);
     case OutputFormat::Table: break;
     }
     return std::make_unique<TableWriter>(*out, withPoints);
@@ -243,7 +258,7 @@ void ReportGisOutput(const Options& options, const RecordWriter* writer)
 int Run(const Options& options)
 {
     KnownCoordinates known = LoadCoordinates(options);
-    CheckGisOutput(options);
+    CheckGisOptions(options);
     const LoadedPlugin plugin = LoadPlugin(options.pluginPath.empty()
                                                ? DefaultPluginPath()
                                                : PluginPathOf(options.pluginPath));
