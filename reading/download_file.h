@@ -14,7 +14,7 @@ inline constexpr const char* kStandardInputName = "<stdin>";
 class DownloadFile {
 public:
     // Opens `path` in binary mode ("-": the standard input). Throws Failure
-    // (exit 66) when it cannot be opened or is a directory.
+    // NoInput when it cannot be opened or is a directory.
     explicit DownloadFile(const std::string& path);
     // Closes a file it opened.
     ~DownloadFile();
@@ -26,7 +26,7 @@ public:
     const std::string& Name() const { return name_; }
 
     // The failure of a read of this download with the errno `error`:
-    // exit 74, naming the download and the system's reason.
+    // Io, naming the download and the system's reason.
     Failure ReadFailure(int error) const;
 
 private:

@@ -20,8 +20,8 @@ struct ControlPoint {
 using ControlTable = std::map<std::string, ControlPoint>;
 
 // Reads a control-point file into `table`, with the same format, messages
-// and Failure exit codes as a station file (66 cannot open, 74 cannot read,
-// 65 a bad row). A name already in `table` is a bad row.
+// and Failure kinds as a station file (NoInput, Io when it cannot be read,
+// Data for a bad row). A name already in `table` is a bad row.
 void LoadControlFile(const std::string& path, ControlTable& table);
 
 }  // namespace r326
