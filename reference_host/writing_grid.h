@@ -6,11 +6,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <set>
 #include <string>
 
 #include "host/bde_grid.h"
-#include "reference_host/output_pipeline.h"
+#include "reference_host/record_sink.h"
 
 namespace r326 {
 
@@ -20,9 +19,9 @@ using CodeSource = std::function<std::string()>;
 
 class WritingGrid final : public TBDEGrid {
 public:
-    // Passes every record to `pipeline` with the code `codes` gives for it
-    // (none: empty codes). The pipeline outlives the grid.
-    WritingGrid(std::uint32_t lineLimit, OutputPipeline& pipeline, CodeSource codes = {});
+    // Passes every record to `sink` with the code `codes` gives for it
+    // (none: empty codes). The sink outlives the grid.
+    WritingGrid(std::uint32_t lineLimit, RecordSink& sink, CodeSource codes = {});
 
     void FinishImport() override {}
     void RefreshView() override {}
@@ -30,15 +29,16 @@ public:
     void InsertPolRow(const ImpPolData& record, bool bounded) override;
 
     std::size_t Records() const { return records_; }
-    // Stations of distinct names the records came from.
-    std::size_t Stations() const { return stationNames_.size(); }
+    // Station setups the records came from: runs of records with the same
+    // station name (memory stays flat however many stations there are).
+    std::size_t Stations() const { return stations_; }
 
 private:
-    OutputPipeline& pipeline_;
+    RecordSink& sink_;
     CodeSource codes_;
     std::size_t records_ = 0;
     char lastStation_[sizeof ImpPolData::StaName] = {};
-    std::set<std::string> stationNames_;
+    std::size_t stations_ = 0;
 };
 
 }  // namespace r326

@@ -592,7 +592,7 @@ TEST(WritingGrid, WritesAtOnceAndNamesEachStationAfterItsRecords)
                                         "S B TP", "W P4 known", "S A BM known", "W P5 known",
                                         "S A TP known", "F"}));
     EXPECT_EQ(grid.Records(), 5u);
-    EXPECT_EQ(grid.Stations(), 2u);
+    EXPECT_EQ(grid.Stations(), 3u);  // setups by name: A, B, and A again
     EXPECT_EQ(std::count_if(said.begin(), said.end(),
                             [](const std::string& line) {
                                 return line.find("warning: station 'B' has no coordinates") == 0;
