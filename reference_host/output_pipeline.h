@@ -12,6 +12,7 @@
 
 #include "host/imp_pol_data.h"
 #include "plan/plan_writer.h"
+#include "reference_host/record_sink.h"
 #include "survey/station_report.h"
 #include "survey/traverse_solver.h"
 #include "writers/record_writer.h"
@@ -35,18 +36,15 @@ struct PipelineOutputs {
     MessageSink say;
 };
 
-class OutputPipeline final : public SurveySink {
+class OutputPipeline final : public RecordSink, public SurveySink {
 public:
     // The survey runs with `stations`, `control` and `settings`; every
     // result goes to `outputs`.
     OutputPipeline(StationTable stations, ControlTable control, const SurveySettings& settings,
                    PipelineOutputs outputs);
 
-    // The next record the plug-in handed over, and the code in effect for
-    // its point (record bytes). A Failure of a writer passes through.
-    void Add(const ImpPolData& record, std::string code);
-    // Ends the last station, then every output.
-    void Finish();
+    void Add(const ImpPolData& record, std::string code) override;
+    void Finish() override;
 
     void Point(const ImpPolData& record, const PointCoordinates& point) override;
     void Station(const StationSolution& station) override;

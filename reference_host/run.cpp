@@ -21,6 +21,7 @@
 #include "reference_host/exit_status.h"
 #include "reference_host/gis_loader.h"
 #include "reference_host/output_pipeline.h"
+#include "reference_host/pipelined_sink.h"
 #include "reference_host/plugin_loader.h"
 #include "reference_host/station_option.h"
 #include "reference_host/writing_grid.h"
@@ -280,8 +281,14 @@ int Run(const Options& options)
     LineEndBuffer input(download.Descriptor(),
                         options.keepLineEndings ? LineEnds::Keep : LineEnds::Repair);
     DownloadDiagnostics diagnostics;
-    WritingGrid grid(options.limit, pipeline, CodesOf(diagnostics));
+    // With more than one thread the survey and the writers run on a thread
+    // of their own while the plug-in reads; the outputs are the same bytes.
+    std::unique_ptr<PipelinedSink> pipelined =
+        options.threads > 1 ? std::make_unique<PipelinedSink>(pipeline) : nullptr;
+    WritingGrid grid(options.limit, pipelined ? static_cast<RecordSink&>(*pipelined) : pipeline,
+                     CodesOf(diagnostics));
     Import(options, plugin, download, input, diagnostics, grid);
+    if (pipelined) pipelined->Drain();
     if (outputs.plan)
         for (const std::string& line : FindingLines(DownloadLabel(options), diagnostics))
             outputs.plan->AddDiagnostic(line);

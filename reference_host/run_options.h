@@ -9,6 +9,10 @@
 
 namespace r326 {
 
+// Threads of a run by default: the plug-in's, and one for the survey and
+// the writers.
+inline constexpr unsigned kDefaultThreads = 2;
+
 // The records' format: a text format, or one of the GIS formats (gisFormat).
 enum class OutputFormat { Table, Csv, Jsonl, Gis };
 
@@ -32,6 +36,7 @@ struct Options {
     bool quiet = false;
     bool strict = false;      // any warning about the download makes the exit code 65
     bool check = false;       // no records: the download's diagnostics and a summary only
+    unsigned threads = kDefaultThreads;  // 1: everything on the caller's thread
     std::string file;         // "-": standard input
 
     // Coordinates are given (stations or control points): the outputs show

@@ -34,6 +34,8 @@ const char* const kUsage =
     "  --keep-line-endings       hand the download over byte for byte, without\n"
     "                            giving LF line ends a CR\n"
     "  --limit=N                 bounded import: the grid's line limit is N reads\n"
+    "  --threads=1|2             2 (default): the survey and writers run beside the\n"
+    "                            import; 1: all on one thread (the same output)\n"
     "  --plugin=PATH             the plug-in module to load (default: the installed one)\n"
     "  --quiet                   no notes, warnings or summary on stderr (errors still)\n"
     "  --strict                  any warning about the download makes the exit code 65\n"
@@ -77,6 +79,7 @@ constexpr ValueOption kValueOptions[] = {
     {"--station", "--station needs NAME=E,N,H[,ORIENT]"},
     {"--stations", "--stations needs a file name"},
     {"--limit", "--limit needs a number"},
+    {"--threads", "--threads needs 1 or 2"},
     {"--plugin", "--plugin needs a path"},
     {"-o", "-o needs a file name"},
 };
@@ -123,6 +126,11 @@ void SetValue(const std::string& name, const std::string& value, const char* nee
         if (!ParseLimit(value, options.limit))
             throw UsageError("--limit takes a count from 0 to 4294967295, not '" + value + "'");
         options.bounded = true;
+    } else if (name == "--threads") {
+        if (value == "1" || value == "2")
+            options.threads = value == "1" ? 1u : 2u;
+        else
+            throw UsageError("--threads takes 1 or 2, not '" + value + "'");
     } else if (name == "--plugin") {
         if (value.empty()) throw UsageError(needs);
         options.pluginPath = value;

@@ -1,0 +1,133 @@
+#include "reference_host/pipelined_sink.h"
+
+#include <cstring>
+#include <utility>
+
+#include "text/error_kind.h"
+
+namespace r326 {
+
+PipelinedSink::PipelinedSink(RecordSink& next) : next_(next)
+{
+    filling_.reserve(kBatchRecords);
+    // The worker is a POSIX thread (winpthreads on Windows) so that its
+    // stack can be bounded: a default stack is 8 MB of the process's data.
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, kWorkerStackBytes);
+    const int error = pthread_create(&worker_, &attributes, &PipelinedSink::WorkerMain, this);
+    pthread_attr_destroy(&attributes);
+    if (error != 0)
+        throw Failure{ErrorKind::Internal,
+                      std::string("cannot start the output thread: ") + std::strerror(error)};
+}
+
+PipelinedSink::~PipelinedSink()
+{
+    Stop();
+}
+
+void* PipelinedSink::WorkerMain(void* sink)
+{
+    static_cast<PipelinedSink*>(sink)->Work();
+    return nullptr;
+}
+
+void PipelinedSink::Work()
+{
+    try {
+        for (;;) {
+            Batch batch;
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                changed_.wait(lock, [this] { return stopping_ || finishing_ || !queued_.empty(); });
+                if (stopping_ || queued_.empty()) break;
+                batch = std::move(queued_.front());
+                queued_.pop_front();
+            }
+            changed_.notify_all();
+            for (Entry& entry : batch) next_.Add(entry.record, std::move(entry.code));
+            batch.clear();
+            std::lock_guard<std::mutex> lock(mutex_);
+            spare_.push_back(std::move(batch));
+        }
+    } catch (...) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        failure_ = std::current_exception();
+    }
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        done_ = true;
+    }
+    changed_.notify_all();
+}
+
+void PipelinedSink::Add(const ImpPolData& record, std::string code)
+{
+    filling_.push_back(Entry{record, std::move(code)});
+    if (filling_.size() == kBatchRecords) HandOver();
+}
+
+void PipelinedSink::HandOver()
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [this] { return done_ || queued_.size() < kQueuedBatches; });
+    if (done_) {
+        lock.unlock();
+        RethrowFailure();
+        return;
+    }
+    queued_.push_back(std::move(filling_));
+    if (!spare_.empty()) {
+        filling_ = std::move(spare_.back());
+        spare_.pop_back();
+    } else {
+        filling_ = Batch();
+        filling_.reserve(kBatchRecords);
+    }
+    lock.unlock();
+    changed_.notify_all();
+}
+
+void PipelinedSink::Finish()
+{
+    Drain();
+    next_.Finish();
+}
+
+void PipelinedSink::Drain()
+{
+    if (!filling_.empty()) HandOver();
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        finishing_ = true;
+    }
+    changed_.notify_all();
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [this] { return done_; });
+    }
+    RethrowFailure();
+}
+
+void PipelinedSink::Stop()
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
+    }
+    changed_.notify_all();
+    pthread_join(worker_, nullptr);
+}
+
+void PipelinedSink::RethrowFailure()
+{
+    std::exception_ptr failure;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        failure = std::exchange(failure_, nullptr);
+    }
+    if (failure) std::rethrow_exception(failure);
+}
+
+}  // namespace r326

@@ -1,0 +1,88 @@
+#pragma once
+// Records handed to the outputs on a thread of their own, so that the
+// survey and the writers run while the plug-in reads on: the plug-in runs
+// on the caller's thread, as its contract asks, and fills batches of
+// records; one worker thread empties them, in order, into the next sink.
+//
+// Memory is bounded: at most kQueuedBatches batches of kBatchRecords
+// records (315 bytes and a short code each, some 400 KB in all) wait, and
+// the worker's stack is kWorkerStackBytes. The next sink's Add runs on the
+// worker, its Finish on the caller once the worker has ended: never two
+// threads at once.
+//
+// A failure of the next sink (a Failure, an exhausted memory, anything it
+// throws) ends the worker; the caller gets it at its next Add or at Finish,
+// whichever comes first, so the import stops where it is.
+
+#include <pthread.h>
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "host/imp_pol_data.h"
+#include "reference_host/record_sink.h"
+
+namespace r326 {
+
+// Records a batch holds: enough that handing one over costs little per
+// record, few enough that a record reaches the outputs soon.
+inline constexpr std::size_t kBatchRecords = 256;
+// Batches filled and not yet emptied, at most.
+inline constexpr std::size_t kQueuedBatches = 4;
+// The worker thread's stack: the writers and the survey need little.
+inline constexpr std::size_t kWorkerStackBytes = 1024 * 1024;
+
+class PipelinedSink final : public RecordSink {
+public:
+    // Starts the worker. `next` outlives this sink. Throws Failure
+    // (Internal) when no thread can be started.
+    explicit PipelinedSink(RecordSink& next);
+    // Stops the worker without handing on what waits (a run that failed).
+    ~PipelinedSink() override;
+    PipelinedSink(const PipelinedSink&) = delete;
+    PipelinedSink& operator=(const PipelinedSink&) = delete;
+
+    // Adds the record to the batch being filled; a full batch goes to the
+    // worker, waiting while kQueuedBatches are queued. Throws what the next
+    // sink threw, once.
+    void Add(const ImpPolData& record, std::string code) override;
+    // Hands on the rest and waits until the worker has added every record
+    // to the next sink and ended; throws what the next sink threw. No Add
+    // after it.
+    void Drain();
+    // Drain, then the next sink's Finish on the caller's thread.
+    void Finish() override;
+
+private:
+    struct Entry {
+        ImpPolData record;
+        std::string code;
+    };
+    using Batch = std::vector<Entry>;
+
+    static void* WorkerMain(void* sink);
+    void Work();
+    // Queues `filling_` for the worker and takes an empty batch.
+    void HandOver();
+    void Stop();
+    void RethrowFailure();
+
+    RecordSink& next_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<Batch> queued_;  // filled, in order
+    std::vector<Batch> spare_;  // emptied, for reuse
+    bool finishing_ = false;    // no more batches come; the worker ends when the queue is empty
+    bool stopping_ = false;     // the worker stops at once
+    bool done_ = false;         // the worker has ended
+    std::exception_ptr failure_;
+    Batch filling_;
+    pthread_t worker_{};
+};
+
+}  // namespace r326

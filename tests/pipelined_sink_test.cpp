@@ -1,0 +1,95 @@
+// Records handed to the outputs on a thread of their own: in order, each
+// once, and a failure of the outputs reaching the import.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "reference_host/pipelined_sink.h"
+#include "text/error_kind.h"
+
+namespace r326 {
+
+namespace {
+
+// Keeps the point names and codes it is given; fails at record `failAt`.
+class KeepingSink final : public RecordSink {
+public:
+    explicit KeepingSink(std::size_t failAt = 0) : failAt_(failAt) {}
+    void Add(const ImpPolData& record, std::string code) override
+    {
+        if (failAt_ != 0 && names.size() + 1 == failAt_)
+            throw Failure{ErrorKind::Io, "cannot write 'out.csv': No space left on device"};
+        names.push_back(record.PtName);
+        codes.push_back(std::move(code));
+    }
+    void Finish() override { ++finished; }
+
+    std::vector<std::string> names;
+    std::vector<std::string> codes;
+    int finished = 0;
+
+private:
+    std::size_t failAt_;
+};
+
+ImpPolData Point(std::size_t i)
+{
+    ImpPolData record{};
+    std::snprintf(record.PtName, sizeof record.PtName, "P%zu", i);
+    return record;
+}
+
+// Records in all: several full batches and a part of one.
+constexpr std::size_t kRecords = 5 * kBatchRecords + 17;
+
+TEST(PipelinedSink, HandsOnEveryRecordInOrderThenFinishes)
+{
+    KeepingSink kept;
+    {
+        PipelinedSink sink(kept);
+        for (std::size_t i = 0; i < kRecords; ++i) sink.Add(Point(i), "C" + std::to_string(i % 7));
+        sink.Finish();
+    }
+    ASSERT_EQ(kept.names.size(), kRecords);
+    for (std::size_t i = 0; i < kRecords; ++i) {
+        EXPECT_EQ(kept.names[i], "P" + std::to_string(i));
+        EXPECT_EQ(kept.codes[i], "C" + std::to_string(i % 7));
+    }
+    EXPECT_EQ(kept.finished, 1);
+}
+
+TEST(PipelinedSink, AFailureOfTheOutputsStopsTheImport)
+{
+    KeepingSink failing(kBatchRecords + 3);
+    PipelinedSink sink(failing);
+    bool thrown = false;
+    try {
+        for (std::size_t i = 0; i < kRecords; ++i) sink.Add(Point(i), "");
+        sink.Finish();
+    } catch (const Failure& failure) {
+        thrown = true;
+        EXPECT_EQ(failure.kind, ErrorKind::Io);
+        EXPECT_EQ(failure.message, "cannot write 'out.csv': No space left on device");
+    }
+    EXPECT_TRUE(thrown);
+    EXPECT_EQ(failing.names.size(), kBatchRecords + 2);
+    EXPECT_EQ(failing.finished, 0);
+}
+
+TEST(PipelinedSink, AnAbandonedRunStopsItsThread)
+{
+    KeepingSink kept;
+    {
+        PipelinedSink sink(kept);
+        for (std::size_t i = 0; i < 3 * kBatchRecords; ++i) sink.Add(Point(i), "");
+    }  // a failed import: the sink goes without Finish
+    EXPECT_LE(kept.names.size(), 3 * kBatchRecords);
+    EXPECT_EQ(kept.finished, 0);
+}
+
+}  // namespace
+
+}  // namespace r326
