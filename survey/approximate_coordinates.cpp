@@ -96,17 +96,16 @@ Approximation ApproximateValues(const ObservationSet& set, const StationTable& s
 {
     Approximation result;
     result.points.resize(set.Names());
-    bool anyFixed = false;
+    // The local grid only when no coordinates at all are given.
+    const bool anyFixed = !stations.empty() || !control.empty();
     for (std::uint32_t i = 0; i < set.Names(); ++i) {
         ApproximatePoint& point = result.points[i];
         if (const auto given = stations.find(set.Name(i)); given != stations.end()) {
             point = {PointRole::Fixed, false, given->second.easting, given->second.northing,
                      given->second.height};
-            anyFixed = true;
         } else if (const auto known = control.find(set.Name(i)); known != control.end()) {
             point = {PointRole::Fixed, false, known->second.easting, known->second.northing,
                      known->second.height};
-            anyFixed = true;
         }
     }
 

@@ -8,7 +8,7 @@
 // mean of its backsights to points with coordinates, and then computes
 // every point it observes that has none yet. A given station with neither
 // orientation nor backsight keeps orientation 0, held fixed, with a
-// warning. Without any given station or control point the first station
+// warning. Without any given station or control point at all the first station
 // stands at 0,0,0 with orientation 0 (the local grid).
 
 #include <string>
