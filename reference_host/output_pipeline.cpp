@@ -24,6 +24,7 @@ OutputPipeline::OutputPipeline(StationTable stations, ControlTable control,
 void OutputPipeline::Add(const ImpPolData& record, std::string code)
 {
     codes_.push_back(std::move(code));
+    if (outputs_.observe) outputs_.observe(record);
     solver_.Add(record);
 }
 

@@ -33,6 +33,8 @@ struct PipelineOutputs {
     // show them, and each station's summary and warnings go to `say`.
     bool showCoordinates = false;
     MessageSink say;
+    // Gets every record as it arrives, before the survey (--adjust); empty for none.
+    std::function<void(const ImpPolData&)> observe;
 };
 
 class OutputPipeline final : public SurveySink {
