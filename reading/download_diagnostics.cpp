@@ -260,6 +260,7 @@ void DownloadDiagnostics::OnBlockClosed(DownloadBlock block)
     if (!station) {
         ++points_;
         codes_.push_back(code_);
+        codeLines_.push_back(blockLine_);
     }
 }
 
@@ -297,9 +298,17 @@ std::size_t DownloadDiagnostics::Warnings() const
 
 bool DownloadDiagnostics::PopCode(std::string& code)
 {
+    std::uint64_t line = 0;
+    return PopCode(code, line);
+}
+
+bool DownloadDiagnostics::PopCode(std::string& code, std::uint64_t& line)
+{
     if (codes_.empty()) return false;
     code = std::move(codes_.front());
     codes_.pop_front();
+    line = codeLines_.front();
+    codeLines_.pop_front();
     return true;
 }
 

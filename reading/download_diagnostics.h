@@ -83,6 +83,8 @@ public:
     // empty after a station block. False, and `code` untouched, when no
     // record is waiting.
     bool PopCode(std::string& code);
+    // The same, with the physical line of the point block's "PPT:" line.
+    bool PopCode(std::string& code, std::uint64_t& line);
 
 private:
     void Stage(DiagnosticKind kind, std::uint64_t line, std::string text);
@@ -115,6 +117,7 @@ private:
 
     std::string code_;
     std::deque<std::string> codes_;
+    std::deque<std::uint64_t> codeLines_;  // the block line of each code waiting
     std::size_t outsideLines_ = 0;
     std::uint64_t lastOutsideLine_ = 0;
     std::size_t stations_ = 0;

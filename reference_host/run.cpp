@@ -20,6 +20,7 @@
 #include "reading/observed_download.h"
 #include "reference_host/exit_status.h"
 #include "reference_host/gis_loader.h"
+#include "reference_host/job_adjustment.h"
 #include "reference_host/output_pipeline.h"
 #include "reference_host/pipelined_sink.h"
 #include "reference_host/plugin_loader.h"
@@ -31,6 +32,7 @@
 #include "text/text_encoding.h"
 #include "writers/csv_writer.h"
 #include "writers/jsonl_writer.h"
+#include "writers/residuals_writer.h"
 #include "writers/table_writer.h"
 
 namespace r326 {
@@ -163,13 +165,15 @@ struct Outputs {
     std::unique_ptr<SideOutputFile> stationReportFile;
     std::unique_ptr<SideOutputFile> plotFile;
     std::unique_ptr<SideOutputFile> reportFile;
+    std::unique_ptr<SideOutputFile> residualsFile;
     std::unique_ptr<StationReportWriter> stationReport;
     std::unique_ptr<PlanWriter> plan;
 
     // Closes the side files once every writer has finished.
     void CloseSideFiles()
     {
-        for (const std::unique_ptr<SideOutputFile>* file : {&stationReportFile, &plotFile, &reportFile})
+        for (const std::unique_ptr<SideOutputFile>* file :
+             {&stationReportFile, &plotFile, &reportFile, &residualsFile})
             if (*file) (*file)->Close();
     }
 };
@@ -184,6 +188,7 @@ Outputs OpenOutputs(const Options& options, bool localGrid)
     outputs.stationReportFile = OpenSide(options.stationReportPath, options.force);
     outputs.plotFile = OpenSide(options.plotPath, options.force);
     outputs.reportFile = OpenSide(options.reportPath, options.force);
+    outputs.residualsFile = OpenSide(options.residualsPath, options.force);
     if (outputs.stationReportFile)
         outputs.stationReport = std::make_unique<StationReportWriter>(
             outputs.stationReportFile->Stream(), outputs.stationReportFile->Path());
@@ -210,12 +215,13 @@ void Import(const Options& options, const LoadedPlugin& plugin, const DownloadFi
     if (input.ReadError() != 0) throw download.ReadFailure(input.ReadError());
 }
 
-// The code in effect for each record, in step with the plug-in.
-CodeSource CodesOf(DownloadDiagnostics& diagnostics)
+// The code in effect for each record, in step with the plug-in; the line
+// of its point block goes to `line`.
+CodeSource CodesOf(DownloadDiagnostics& diagnostics, std::uint64_t& line)
 {
-    return [&diagnostics]() {
+    return [&diagnostics, &line]() {
         std::string code;
-        if (!diagnostics.PopCode(code))
+        if (!diagnostics.PopCode(code, line))
             throw Failure{ErrorKind::Internal,
                           "the plug-in handed over a record that the host's reading of the "
                           "download does not have"};
@@ -256,6 +262,18 @@ void ReportGisOutput(const Options& options, const RecordWriter* writer)
         if (!line.empty()) Note(options, line);
 }
 
+AdjustmentSettings AdjustmentSettingsOf(const Options& options)
+{
+    AdjustmentSettings settings;
+    settings.sdDirectionMgon = options.sdDirectionMgon;
+    settings.sdDistanceMm = options.sdDistanceMm;
+    settings.sdDistancePpm = options.sdDistancePpm;
+    settings.sdZenithMgon = options.sdZenithMgon;
+    settings.curvature = options.curvature || options.refraction;
+    settings.refraction = options.refraction ? options.refractionK : 0.0;
+    return settings;
+}
+
 int Run(const Options& options)
 {
     KnownCoordinates known = LoadCoordinates(options);
@@ -276,6 +294,16 @@ int Run(const Options& options)
     SurveySettings settings;
     settings.curvature = options.curvature;
     settings.localGrid = localGrid;
+    std::unique_ptr<JobAdjustment> adjustment;
+    std::uint64_t blockLine = 0;  // the point block of the record arriving now
+    RecordObserver observe;
+    if (options.adjust) {
+        adjustment = std::make_unique<JobAdjustment>(AdjustmentSettingsOf(options));
+        observe = [&adjustment, &blockLine](const ImpPolData& record) {
+            adjustment->Add(record, blockLine);
+        };
+    }
+    const KnownCoordinates datum = options.adjust ? known : KnownCoordinates();
     OutputPipeline pipeline(std::move(known.stations), std::move(known.control), settings, routes);
 
     LineEndBuffer input(download.Descriptor(),
@@ -283,21 +311,36 @@ int Run(const Options& options)
     DownloadDiagnostics diagnostics;
     // With more than one thread the survey and the writers run on a thread
     // of their own while the plug-in reads; the outputs are the same bytes.
+    // The adjustment's observations are taken on the plug-in's thread, with
+    // the line of their point block.
     std::unique_ptr<PipelinedSink> pipelined =
         options.threads > 1 ? std::make_unique<PipelinedSink>(pipeline) : nullptr;
     WritingGrid grid(options.limit, pipelined ? static_cast<RecordSink&>(*pipelined) : pipeline,
-                     CodesOf(diagnostics));
+                     CodesOf(diagnostics, blockLine), observe);
     Import(options, plugin, download, input, diagnostics, grid);
     if (pipelined) pipelined->Drain();
     if (outputs.plan)
         for (const std::string& line : FindingLines(DownloadLabel(options), diagnostics))
             outputs.plan->AddDiagnostic(line);
     pipeline.Finish();
+    if (adjustment && grid.Records() > 0) {
+        adjustment->Adjust(datum.stations, datum.control, download.Name());
+        if (outputs.residualsFile)
+            WriteResiduals(outputs.residualsFile->Stream(), outputs.residualsFile->Path(),
+                           adjustment->Observations(), adjustment->Result());
+    }
     outputs.CloseSideFiles();
 
     ReportLineEnds(options, download, input);
     ReportDiagnostics(options, diagnostics);
     ReportGisOutput(options, outputs.writer.get());
+    const std::size_t flagged = adjustment ? adjustment->Result().flagged.size() : 0;
+    if (adjustment && grid.Records() > 0) {
+        if (!options.quiet)
+            for (const std::string& line : adjustment->FlagLines(DownloadLabel(options)))
+                std::fprintf(stderr, "%s\n", EscapedForTerminal(line).c_str());
+        for (const std::string& line : adjustment->SummaryLines()) Note(options, line);
+    }
     if (options.check) {
         for (const std::string& line : SummaryLines(DownloadLabel(options), diagnostics))
             std::fprintf(stderr, "%s\n", EscapedForTerminal(line).c_str());
@@ -307,9 +350,9 @@ int Run(const Options& options)
         throw Failure{ErrorKind::Data, download.Name() + " holds no point blocks"};
     Note(options, Counted(grid.Records(), "record") + " from " +
                       Counted(grid.Stations(), "station") + " in " + download.Name());
-    if (options.strict && diagnostics.Warnings() > 0)
+    if (options.strict && diagnostics.Warnings() + flagged > 0)
         throw Failure{ErrorKind::Data, download.Name() + ": " +
-                                          Counted(diagnostics.Warnings(), "warning") +
+                                          Counted(diagnostics.Warnings() + flagged, "warning") +
                                           " about the download (--strict)"};
     return kExitOk;
 }

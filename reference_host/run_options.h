@@ -38,6 +38,15 @@ struct Options {
     bool check = false;       // no records: the download's diagnostics and a summary only
     unsigned threads = kDefaultThreads;  // 1: everything on the caller's thread
     std::string file;         // "-": standard input
+    // --adjust: the least-squares adjustment of the whole job, after the import.
+    bool adjust = false;
+    double sdDirectionMgon = 1.0;   // --sd-direction
+    double sdDistanceMm = 3.0;      // --sd-distance A,B: A mm ...
+    double sdDistancePpm = 2.0;     // ... + B ppm
+    double sdZenithMgon = 1.5;      // --sd-zenith
+    bool refraction = false;        // --refraction K given
+    double refractionK = 0.0;
+    std::string residualsPath;      // --residuals FILE.csv; empty: none
 
     // Coordinates are given (stations or control points): the outputs show
     // the points' coordinates.

@@ -6,8 +6,9 @@
 
 namespace r326 {
 
-WritingGrid::WritingGrid(std::uint32_t lineLimit, RecordSink& sink, CodeSource codes)
-    : TBDEGrid(lineLimit), sink_(sink), codes_(std::move(codes))
+WritingGrid::WritingGrid(std::uint32_t lineLimit, RecordSink& sink, CodeSource codes,
+                         RecordObserver observe)
+    : TBDEGrid(lineLimit), sink_(sink), codes_(std::move(codes)), observe_(std::move(observe))
 {
 }
 
@@ -18,7 +19,9 @@ void WritingGrid::InsertPolRow(const ImpPolData& record, bool /*bounded*/)
         ++stations_;
     }
     ++records_;
-    sink_.Add(record, codes_ ? codes_() : std::string());
+    std::string code = codes_ ? codes_() : std::string();
+    if (observe_) observe_(record);
+    sink_.Add(record, std::move(code));
 }
 
 }  // namespace r326

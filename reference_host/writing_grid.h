@@ -16,12 +16,17 @@ namespace r326 {
 // The code in effect for the point of the record arriving now (record
 // bytes); empty when the host does not follow the codes.
 using CodeSource = std::function<std::string()>;
+// Sees each record as it arrives, after its code is taken; on the plug-in's
+// thread (the adjustment's observations).
+using RecordObserver = std::function<void(const ImpPolData&)>;
 
 class WritingGrid final : public TBDEGrid {
 public:
     // Passes every record to `sink` with the code `codes` gives for it
-    // (none: empty codes). The sink outlives the grid.
-    WritingGrid(std::uint32_t lineLimit, RecordSink& sink, CodeSource codes = {});
+    // (none: empty codes), showing it to `observe` first (none: nobody).
+    // The sink outlives the grid.
+    WritingGrid(std::uint32_t lineLimit, RecordSink& sink, CodeSource codes = {},
+                RecordObserver observe = {});
 
     void FinishImport() override {}
     void RefreshView() override {}
@@ -36,6 +41,7 @@ public:
 private:
     RecordSink& sink_;
     CodeSource codes_;
+    RecordObserver observe_;
     std::size_t records_ = 0;
     char lastStation_[sizeof ImpPolData::StaName] = {};
     std::size_t stations_ = 0;

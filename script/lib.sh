@@ -4,9 +4,10 @@
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
 # Debian packages the native build needs: the toolchain, GoogleTest and
-# Google Benchmark, GDAL for the GIS formats, help2man for the man page.
+# Google Benchmark, GDAL for the GIS formats, Eigen for the adjustment,
+# help2man for the man page.
 NATIVE_PACKAGES=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev python3
-                 libgdal-dev help2man)
+                 libgdal-dev libeigen3-dev help2man)
 # And what its tests run: valgrind, GDAL's command-line readers for the
 # round trips, rsvg-convert and Chromium to look at the plan view and report.
 CHECK_PACKAGES=(valgrind gdal-bin librsvg2-bin chromium)

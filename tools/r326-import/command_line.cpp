@@ -1,6 +1,7 @@
 #include "tools/r326-import/command_line.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <optional>
 
@@ -29,6 +30,14 @@ const char* const kUsage =
     "                            their coordinates, observations of them orient the station\n"
     "  --curvature               add the earth-curvature term to the point heights\n"
     "  --station-report=FILE     one CSV row per station: coordinates, orientation, backsights\n"
+    "  --adjust                  adjust the whole job by least squares: SDs, error ellipses,\n"
+    "                            global test, blunders named on their line\n"
+    "  --sd-direction=MGON       SD of a direction for --adjust (default 1.0 mgon)\n"
+    "  --sd-distance=A,B         SD of a distance, A mm + B ppm (default 3,2)\n"
+    "  --sd-zenith=MGON          SD of a zenith angle (default 1.5 mgon)\n"
+    "  --refraction=K            heights with the term (1-K) D^2/2R (curvature and refraction)\n"
+    "  --residuals=FILE.csv      with --adjust, one CSV row per observation: residual, SD,\n"
+    "                            redundancy number, standardized residual, flag\n"
     "  --plot=FILE.svg           a plan view of the stations and points\n"
     "  --report=FILE.html        a self-contained report page: plan, stations, records\n"
     "  --keep-line-endings       hand the download over byte for byte, without\n"
@@ -82,7 +91,25 @@ constexpr ValueOption kValueOptions[] = {
     {"--threads", "--threads needs 1 or 2"},
     {"--plugin", "--plugin needs a path"},
     {"-o", "-o needs a file name"},
+    {"--sd-direction", "--sd-direction needs a standard deviation in mgon"},
+    {"--sd-distance", "--sd-distance needs A,B (mm and ppm)"},
+    {"--sd-zenith", "--sd-zenith needs a standard deviation in mgon"},
+    {"--refraction", "--refraction needs a coefficient K"},
+    {"--residuals", "--residuals needs a file name"},
 };
+
+// A number of an option: the whole text, finite; `positive` asks for > 0.
+double ParseOptionNumber(const std::string& name, const std::string& text, bool positive)
+{
+    double value = 0.0;
+    const char* end = text.data() + text.size();
+    const std::from_chars_result parsed = std::from_chars(text.data(), end, value);
+    if (text.empty() || parsed.ec != std::errc() || parsed.ptr != end || !std::isfinite(value) ||
+        (positive && !(value > 0.0)))
+        throw Failure{ErrorKind::Usage, name + (positive ? " takes a number above 0" : " takes a number") +
+                                            ", not '" + text + "'"};
+    return value;
+}
 
 void SetFormat(const std::string& text, Options& options)
 {
@@ -137,6 +164,22 @@ void SetValue(const std::string& name, const std::string& value, const char* nee
     } else if (name == "-o") {
         if (value.empty()) throw UsageError(needs);
         options.outputPath = value;
+    } else if (name == "--sd-direction") {
+        options.sdDirectionMgon = ParseOptionNumber(name, value, true);
+    } else if (name == "--sd-zenith") {
+        options.sdZenithMgon = ParseOptionNumber(name, value, true);
+    } else if (name == "--sd-distance") {
+        const std::size_t comma = value.find(',');
+        if (comma == std::string::npos) throw UsageError(needs);
+        options.sdDistanceMm = ParseOptionNumber(name, value.substr(0, comma), true);
+        options.sdDistancePpm = ParseOptionNumber(name, value.substr(comma + 1), false);
+        if (options.sdDistancePpm < 0.0) throw UsageError("--sd-distance takes B of 0 or more");
+    } else if (name == "--refraction") {
+        options.refractionK = ParseOptionNumber(name, value, false);
+        options.refraction = true;
+    } else if (name == "--residuals") {
+        if (value.empty()) throw UsageError(needs);
+        options.residualsPath = value;
     }
 }
 
@@ -152,6 +195,8 @@ bool SetFlag(const std::string& name, Options& options, Command& command)
         options.force = true;
     else if (name == "--curvature")
         options.curvature = true;
+    else if (name == "--adjust")
+        options.adjust = true;
     else if (name == "--keep-line-endings")
         options.keepLineEndings = true;
     else if (name == "--quiet")
@@ -227,12 +272,16 @@ Command ParseCommandLine(int argc, char** argv, Options& options)
     if (options.check && !options.outputPath.empty())
         throw UsageError("--check writes no records: it takes no -o");
     if (options.force && !options.WritesToFile() && options.stationReportPath.empty() &&
-        !options.DrawsPlan())
+        options.residualsPath.empty() && !options.DrawsPlan())
         throw UsageError("--force needs -o FILE");
     if (options.curvature && !options.LocatesPoints())
         throw UsageError("--curvature needs coordinates (--station, --stations or --control)");
     if (!options.crs.empty() && options.format != OutputFormat::Gis)
         throw UsageError("--crs needs --format gpkg, geojson, kml or dxf");
+    if (!options.residualsPath.empty() && !options.adjust)
+        throw UsageError("--residuals needs --adjust");
+    if (options.adjust && options.check)
+        throw UsageError("--check writes nothing: it takes no --adjust");
     return Command::Import;
 }
 

@@ -1,0 +1,183 @@
+#include "survey/approximate_coordinates.h"
+
+#include <cmath>
+
+#include "geometry/angle_constants.h"
+#include "geometry/survey_geometry.h"
+#include "survey/face_reduction.h"
+
+namespace r326 {
+
+namespace {
+
+// A point that has coordinates, fixed or approximate.
+bool HasCoordinates(const ApproximatePoint& point)
+{
+    return point.role == PointRole::Fixed || point.role == PointRole::Network;
+}
+
+// Brings an angle in radians onto [0, 2 pi).
+double OnCircle(double radians)
+{
+    const double folded = std::fmod(radians, kTwoPi);
+    return folded < 0.0 ? folded + kTwoPi : folded;
+}
+
+// Orients `setup` on its backsights; false when it has none.
+bool OrientOnBacksights(const ObservationSet& set, const AdjustmentSettings& settings,
+                        const std::vector<ApproximatePoint>& points, ApproximateSetup& setup)
+{
+    const std::vector<Observation>& observations = set.Observations();
+    const ApproximatePoint& station = points[observations[setup.begin].station];
+    bool any = false;
+    double first = 0.0, sum = 0.0;
+    std::size_t count = 0;
+    for (std::size_t i = setup.begin; i < setup.end; ++i) {
+        const Observation& observation = observations[i];
+        const ApproximatePoint& target = points[observation.point];
+        if (observation.point == observation.station || !HasCoordinates(target)) continue;
+        const double de = target.easting - station.easting;
+        const double dn = target.northing - station.northing;
+        if (de == 0.0 && dn == 0.0) continue;
+        const double direction = Reduce(observation, settings).direction;
+        if (!std::isfinite(direction)) continue;
+        const double orientation = OnCircle(std::atan2(de, dn) - direction);
+        if (!any) first = orientation;
+        any = true;
+        // The mean on the circle: differences from the first within half a circle.
+        sum += std::remainder(orientation - first, kTwoPi);
+        ++count;
+    }
+    if (!any) return false;
+    setup.orientation = OnCircle(first + sum / static_cast<double>(count));
+    return true;
+}
+
+// Computes the points `setup` observes that have no coordinates yet.
+void LocateObserved(const ObservationSet& set, const AdjustmentSettings& settings,
+                    const ApproximateSetup& setup, std::vector<ApproximatePoint>& points)
+{
+    const std::vector<Observation>& observations = set.Observations();
+    for (std::size_t i = setup.begin; i < setup.end; ++i) {
+        const Observation& observation = observations[i];
+        ApproximatePoint& target = points[observation.point];
+        if (observation.point == observation.station || HasCoordinates(target)) continue;
+        const ReducedObservation reduced = Reduce(observation, settings);
+        if (!std::isfinite(reduced.direction) || !std::isfinite(reduced.horizontal)) continue;
+        const ApproximatePoint& station = points[observation.station];
+        const double bearing = reduced.direction + setup.orientation;
+        target.easting = station.easting + reduced.horizontal * std::sin(bearing);
+        target.northing = station.northing + reduced.horizontal * std::cos(bearing);
+        target.height = station.height +
+                        (std::isfinite(reduced.heightDifference) ? reduced.heightDifference : 0.0);
+        target.role = PointRole::Network;
+    }
+}
+
+}  // namespace
+
+ReducedObservation Reduce(const Observation& observation, const AdjustmentSettings& settings)
+{
+    const FaceOneReading reading = ReducedToFaceOne(observation.horizAngle, observation.zenithAngle);
+    ReducedObservation reduced;
+    reduced.direction = reading.direction * kRadPerGon;
+    reduced.zenith = reading.zenith * kRadPerGon;
+    reduced.horizontal = observation.slopeDist * std::sin(reduced.zenith);
+    reduced.heightDifference = observation.slopeDist * std::cos(reduced.zenith) +
+                               observation.instHeight - observation.targetHeight;
+    if (settings.curvature)
+        reduced.heightDifference +=
+            (1.0 - settings.refraction) * CurvatureTerm(reduced.horizontal, 0.0);
+    return reduced;
+}
+
+Approximation ApproximateValues(const ObservationSet& set, const StationTable& stations,
+                                const ControlTable& control, const AdjustmentSettings& settings)
+{
+    Approximation result;
+    result.points.resize(set.Names());
+    // The local grid only when no coordinates at all are given.
+    const bool anyFixed = !stations.empty() || !control.empty();
+    for (std::uint32_t i = 0; i < set.Names(); ++i) {
+        ApproximatePoint& point = result.points[i];
+        if (const auto given = stations.find(set.Name(i)); given != stations.end()) {
+            point = {PointRole::Fixed, false, given->second.easting, given->second.northing,
+                     given->second.height};
+        } else if (const auto known = control.find(set.Name(i)); known != control.end()) {
+            point = {PointRole::Fixed, false, known->second.easting, known->second.northing,
+                     known->second.height};
+        }
+    }
+
+    const std::vector<Observation>& observations = set.Observations();
+    result.setups.resize(set.Setups());
+    for (std::size_t i = 0; i < observations.size(); ++i) {
+        ApproximateSetup& setup = result.setups[observations[i].setup];
+        if (setup.end == 0) setup.begin = i;
+        setup.end = i + 1;
+    }
+    for (ApproximateSetup& setup : result.setups) {
+        const auto given = stations.find(set.Name(observations[setup.begin].station));
+        if (given != stations.end() && given->second.hasOrientation) {
+            setup.fixedOrientation = true;
+            setup.orientation = OnCircle(given->second.orientation * kRadPerGon);
+        }
+    }
+    if (!anyFixed && !result.setups.empty()) {
+        // The local grid: the first station at the origin, oriented on north.
+        result.localGrid = true;
+        result.points[observations.front().station].role = PointRole::Fixed;
+        result.setups.front().fixedOrientation = true;
+        result.setups.front().orientation = 0.0;
+    }
+
+    // Passes over the setups until none is solved any more; then given
+    // stations without orientation or backsight keep orientation 0.
+    for (;;) {
+        bool progress = true;
+        while (progress) {
+            progress = false;
+            for (ApproximateSetup& setup : result.setups) {
+                if (setup.solved) continue;
+                if (!HasCoordinates(result.points[observations[setup.begin].station])) continue;
+                if (!setup.fixedOrientation &&
+                    !OrientOnBacksights(set, settings, result.points, setup))
+                    continue;
+                setup.solved = true;
+                LocateObserved(set, settings, setup, result.points);
+                progress = true;
+            }
+        }
+        bool assumed = false;
+        for (ApproximateSetup& setup : result.setups) {
+            const std::string& name = set.Name(observations[setup.begin].station);
+            if (setup.solved || stations.count(name) == 0) continue;
+            setup.fixedOrientation = true;
+            setup.orientation = 0.0;
+            result.warnings.push_back("station '" + name +
+                                      "' has no orientation given and no backsight: its "
+                                      "orientation is held at 0");
+            assumed = true;
+        }
+        if (!assumed) break;
+    }
+
+    // Roles: a station of a solved setup, or a point observed from two or
+    // more solved setups' pointings, is an unknown; one observation only
+    // makes a side shot.
+    std::vector<std::uint32_t> sightings(set.Names(), 0);
+    for (const ApproximateSetup& setup : result.setups) {
+        if (!setup.solved) continue;
+        result.points[observations[setup.begin].station].station = true;
+        for (std::size_t i = setup.begin; i < setup.end; ++i)
+            if (observations[i].point != observations[i].station) ++sightings[observations[i].point];
+    }
+    for (std::uint32_t i = 0; i < set.Names(); ++i) {
+        ApproximatePoint& point = result.points[i];
+        if (point.role != PointRole::Network) continue;
+        if (!point.station && sightings[i] < 2) point.role = PointRole::SideShot;
+    }
+    return result;
+}
+
+}  // namespace r326

@@ -1,0 +1,59 @@
+#pragma once
+// Approximate coordinates and orientations for the adjustment, and the role
+// of every point in it.
+//
+// The rules of the one-pass survey, repeated until nothing new is solved:
+// a setup whose station has coordinates (given, control, or computed by an
+// earlier setup) is oriented by its given orientation or by the circular
+// mean of its backsights to points with coordinates, and then computes
+// every point it observes that has none yet. A given station with neither
+// orientation nor backsight keeps orientation 0, held fixed, with a
+// warning. Without any given station or control point at all the first station
+// stands at 0,0,0 with orientation 0 (the local grid).
+
+#include <string>
+#include <vector>
+
+#include "survey/adjustment_input.h"
+#include "survey/adjustment_result.h"
+#include "survey/control_points.h"
+#include "survey/station_coordinates.h"
+
+namespace r326 {
+
+struct ApproximatePoint {
+    PointRole role = PointRole::Unsolved;
+    bool station = false;  // a solved setup stands on it
+    double easting = 0.0, northing = 0.0, height = 0.0;  // m
+};
+
+struct ApproximateSetup {
+    bool solved = false;            // its station has coordinates and it is oriented
+    bool fixedOrientation = false;  // given (or assumed 0): not an unknown
+    double orientation = 0.0;       // radians: bearing = direction + orientation
+    std::size_t begin = 0, end = 0;  // its observations [begin, end)
+};
+
+struct Approximation {
+    std::vector<ApproximatePoint> points;  // by name index
+    std::vector<ApproximateSetup> setups;
+    bool localGrid = false;
+    std::vector<std::string> warnings;
+};
+
+// A face-1 pointing of an observation in the adjustment's units: direction
+// in radians [0, 2 pi), horizontal distance and height difference in metres
+// (the height difference from ground mark to ground mark, with the
+// curvature term when the settings ask for it).
+struct ReducedObservation {
+    double direction;
+    double zenith;          // radians, 0 to pi
+    double horizontal;      // slopeDist * sin(zenith)
+    double heightDifference;
+};
+ReducedObservation Reduce(const Observation& observation, const AdjustmentSettings& settings);
+
+Approximation ApproximateValues(const ObservationSet& set, const StationTable& stations,
+                                const ControlTable& control, const AdjustmentSettings& settings);
+
+}  // namespace r326

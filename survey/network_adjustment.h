@@ -1,0 +1,48 @@
+#pragma once
+// The least-squares adjustment of a whole job.
+//
+// Two networks, adjusted one after the other as most survey packages do:
+// - Horizontal: unknowns the easting and northing of every station and of
+//   every point observed more than once that is not fixed, and one
+//   orientation per setup unless given. Observations: each pointing's
+//   face-1 direction (SD AdjustmentSettings::sdDirectionMgon) and
+//   horizontal distance SlopeDist*sin(Z) (SD A + B*D). Non-linear: Gauss-
+//   Newton from the approximate values until the largest correction is
+//   below 0.01 mm (an orientation counts as its offset at 1 km), at most
+//   kMaxIterations.
+// - Vertical: unknowns the heights of the same points; observations the
+//   trigonometric height differences SlopeDist*cos(Z) + InstHeight -
+//   TargetHeight (+ (1-K) D^2/2R), SD sqrt((cos Z * sd_s)^2 +
+//   (S * sin Z * sd_z)^2) with sd_s = A + B*S.
+// Datum: control points and given stations are held fixed, a given
+// orientation holds its setup's orientation; without any, the local grid
+// (first station 0,0,0, orientation 0). A point observed once is computed
+// from its adjusted station afterwards, its SDs propagated from the
+// station's and the observation's.
+//
+// Statistics per network: sigma0 and the two-sided chi-square global test
+// at 5 %. Per observation: residual, redundancy number, standardized
+// residual w (a-priori sigma0 = 1). Data snooping: the observation with the
+// largest |w| above 3.29 is flagged, the job adjusted again without it, and
+// so on, at most kMaxFlagged times; every result except the flags' own
+// "without" figures is of the adjustment with all observations.
+
+#include "survey/adjustment_input.h"
+#include "survey/adjustment_result.h"
+#include "survey/control_points.h"
+#include "survey/station_coordinates.h"
+
+namespace r326 {
+
+// Gauss-Newton iterations before the horizontal adjustment gives up.
+inline constexpr int kMaxIterations = 30;
+// Observations data snooping flags at most.
+inline constexpr std::size_t kMaxFlagged = 20;
+
+// Adjusts the observations of `set` on the given stations and control
+// points. Never throws for bad data: a network that cannot be solved gives
+// solved = false and the reason in `failure`.
+AdjustmentResult AdjustNetwork(const ObservationSet& set, const StationTable& stations,
+                               const ControlTable& control, const AdjustmentSettings& settings);
+
+}  // namespace r326

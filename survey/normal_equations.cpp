@@ -1,0 +1,99 @@
+#include "survey/normal_equations.h"
+
+#include <algorithm>
+
+namespace r326 {
+
+NormalEquations::NormalEquations(int unknowns)
+    : unknowns_(unknowns), rightSide_(Eigen::VectorXd::Zero(unknowns))
+{
+}
+
+void NormalEquations::Add(const std::vector<Coefficient>& row, double reduced, double weight)
+{
+    for (const Coefficient& a : row) {
+        rightSide_[a.column] += a.value * weight * reduced;
+        for (const Coefficient& b : row)
+            if (b.column <= a.column)
+                triplets_.emplace_back(a.column, b.column, a.value * weight * b.value);
+    }
+}
+
+bool NormalEquations::Factor()
+{
+    Eigen::SparseMatrix<double> normal(unknowns_, unknowns_);
+    // Duplicate triplets are summed: the lower triangle of A^T P A.
+    normal.setFromTriplets(triplets_.begin(), triplets_.end());
+    triplets_.clear();
+    triplets_.shrink_to_fit();
+    factor_.compute(normal);
+    if (factor_.info() != Eigen::Success) return false;
+    // LDL^T of a positive definite matrix has a positive D throughout.
+    const Eigen::VectorXd& d = factor_.vectorD();
+    for (Eigen::Index i = 0; i < d.size(); ++i)
+        if (!(d[i] > 0.0)) return false;
+    permuted_.assign(static_cast<std::size_t>(unknowns_), 0);
+    const auto& p = factor_.permutationP();
+    for (int i = 0; i < unknowns_; ++i)
+        permuted_[static_cast<std::size_t>(i)] = p.size() > 0 ? p.indices()[i] : i;
+    return true;
+}
+
+Eigen::VectorXd NormalEquations::Solve() const { return factor_.solve(rightSide_); }
+
+long NormalEquations::Position(int row, int column) const
+{
+    const auto& l = factor_.matrixL().nestedExpression();
+    const int* rows = l.innerIndexPtr();
+    const int begin = l.outerIndexPtr()[column];
+    const int end = l.outerIndexPtr()[column + 1];
+    const int* found = std::lower_bound(rows + begin, rows + end, row);
+    if (found == rows + end || *found != row) return -1;
+    return static_cast<long>(found - rows);
+}
+
+double NormalEquations::PermutedInverse(int row, int column) const
+{
+    if (row == column) return inverseDiagonal_[static_cast<std::size_t>(row)];
+    if (row < column) std::swap(row, column);
+    const long position = Position(row, column);
+    return position < 0 ? 0.0 : inverseOffDiagonal_[static_cast<std::size_t>(position)];
+}
+
+void NormalEquations::ComputeInverse()
+{
+    // Z = N^-1 = L^-T D^-1 L^-1 satisfies L^T Z = D^-1 L^-1, whose upper
+    // part is zero: for i >= j, Z(i,j) = [i == j] / d(j) - sum over k > j in
+    // column j of L of L(k,j) Z(k,i). Columns from the last; the rows of
+    // column j form a clique of the factor's pattern, so every Z(k,i) needed
+    // is on it and computed already.
+    const auto& l = factor_.matrixL().nestedExpression();
+    const Eigen::VectorXd& d = factor_.vectorD();
+    const int* outer = l.outerIndexPtr();
+    const int* rows = l.innerIndexPtr();
+    const double* values = l.valuePtr();
+    inverseOffDiagonal_.assign(static_cast<std::size_t>(l.nonZeros()), 0.0);
+    inverseDiagonal_.assign(static_cast<std::size_t>(unknowns_), 0.0);
+    for (int j = unknowns_ - 1; j >= 0; --j) {
+        const int begin = outer[j];
+        const int end = outer[j + 1];
+        for (int p = begin; p < end; ++p) {
+            const int i = rows[p];
+            double sum = 0.0;
+            for (int q = begin; q < end; ++q) sum += values[q] * PermutedInverse(rows[q], i);
+            inverseOffDiagonal_[static_cast<std::size_t>(p)] = -sum;
+        }
+        double sum = 0.0;
+        for (int q = begin; q < end; ++q)
+            sum += values[q] * inverseOffDiagonal_[static_cast<std::size_t>(q)];
+        inverseDiagonal_[static_cast<std::size_t>(j)] = 1.0 / d[j] - sum;
+    }
+}
+
+double NormalEquations::Inverse(int i, int j) const
+{
+    return PermutedInverse(permuted_[static_cast<std::size_t>(i)],
+                           permuted_[static_cast<std::size_t>(j)]);
+}
+
+}  // namespace r326

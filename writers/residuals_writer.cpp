@@ -1,0 +1,85 @@
+#include "writers/residuals_writer.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+
+#include "text/csv.h"
+#include "text/error_kind.h"
+#include "text/shortest_number.h"
+
+namespace r326 {
+
+namespace {
+
+// Residuals and SDs go out in the thousandths of the unit shown.
+constexpr double kThousand = 1000.0;
+// Decimals kept: residuals and SDs to 0.001 mgon or mm, redundancy numbers
+// and w to 4 decimals.
+constexpr double kResidualStep = 1e-3;
+constexpr double kRatioStep = 1e-4;
+
+void AppendNumber(std::string& row, double value, double step = 0.0)
+{
+    if (!std::isfinite(value)) return;
+    if (step > 0.0) value = std::round(value / step) * step;
+    if (value == 0.0) value = 0.0;  // no "-0"
+    char text[kPlainNumberSize];
+    char* end = step > 0.0 ? WritePlainNumber(text, value) : WriteShortestNumber(text, value);
+    row.append(text, end);
+}
+
+const char* FlagOf(const ObservationResidual& residual, const AdjustmentResult& result,
+                   const ObservationSet& set)
+{
+    if (residual.flagged) return "blunder";
+    if (residual.used) return residual.uncontrolled ? "uncontrolled" : "";
+    const Observation& observation = set.Observations()[residual.observation];
+    if (result.points[observation.point].role == PointRole::SideShot &&
+        result.setups[observation.setup].solved)
+        return "side shot";
+    return "unused";
+}
+
+}  // namespace
+
+void WriteResiduals(std::FILE* out, const std::string& path, const ObservationSet& set,
+                    const AdjustmentResult& result)
+{
+    std::string text = "Line,Station,Point,Kind,Observed,Adjusted,Residual,Sd,Redundancy,W,Flag\r\n";
+    for (const ObservationResidual& residual : result.residuals) {
+        const Observation& observation = set.Observations()[residual.observation];
+        const char* flag = FlagOf(residual, result, set);
+        const bool values = std::strcmp(flag, "unused") != 0 || residual.used;
+        text += std::to_string(observation.line);
+        text += ',';
+        AppendCsvField(text, set.Name(observation.station));
+        text += ',';
+        AppendCsvField(text, set.Name(observation.point));
+        text += ',';
+        text += ObservationKindName(residual.kind);
+        text += ',';
+        AppendNumber(text, residual.observed);
+        text += ',';
+        if (values) AppendNumber(text, residual.adjusted);
+        text += ',';
+        if (residual.used) AppendNumber(text, residual.residual * kThousand, kResidualStep);
+        text += ',';
+        if (residual.used) AppendNumber(text, residual.sd * kThousand, kResidualStep);
+        text += ',';
+        if (residual.used) AppendNumber(text, residual.redundancy, kRatioStep);
+        text += ',';
+        if (residual.used) AppendNumber(text, residual.w, kRatioStep);
+        text += ',';
+        text += flag;
+        text += "\r\n";
+        if (text.size() > (1u << 16)) {
+            if (std::fwrite(text.data(), 1, text.size(), out) != text.size()) break;
+            text.clear();
+        }
+    }
+    if (std::fwrite(text.data(), 1, text.size(), out) != text.size() || std::ferror(out))
+        throw Failure{ErrorKind::Io, "cannot write '" + path + "': " + std::strerror(errno)};
+}
+
+}  // namespace r326
