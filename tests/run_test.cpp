@@ -22,8 +22,6 @@ const std::string kFixtures = R326_FIXTURES_DIR;
 // A scratch path of this test's own.
 std::string Scratch(const std::string& name) { return testing::TempDir() + "run_test_" + name; }
 
-bool Exists(const std::string& path) { return std::ifstream(path).good(); }
-
 void WriteFile(const std::string& path, const std::string& text)
 {
     std::ofstream(path, std::ios::binary) << text;
@@ -100,6 +98,8 @@ TEST(Run, AnExistingOutputIsRefusedAndKept)
 }
 
 #if !defined(_WIN32)
+bool Exists(const std::string& path) { return std::ifstream(path).good(); }
+
 // Reading /proc/self/mem from its start fails (nothing is mapped there)
 // after the output is created.
 TEST(Run, AFailedRunRemovesItsOutput)
@@ -119,13 +119,15 @@ TEST(Run, AFailedRunRemovesItsOutput)
 }
 #endif
 
+// The traverse's records are the same bits on every build (no sight at
+// exactly 100 gon, where the C libraries' cosines differ).
 TEST(Run, WritesTheRecordsOfADownload)
 {
-    const std::string output = Scratch("small.csv");
+    const std::string output = Scratch("traverse.jsonl");
     std::remove(output.c_str());
     Options options;
-    options.file = kExamples + "/small.txt";
-    options.format = OutputFormat::Csv;
+    options.file = kExamples + "/traverse.txt";
+    options.format = OutputFormat::Jsonl;
     options.outputPath = output;
     options.pluginPath = R326_MODULE_PATH;
     options.quiet = true;
@@ -133,7 +135,7 @@ TEST(Run, WritesTheRecordsOfADownload)
     testing::internal::CaptureStderr();
     EXPECT_EQ(RunImport(options), kExitOk);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-    std::ifstream got(output, std::ios::binary), expected(kExamples + "/small.expected.csv",
+    std::ifstream got(output, std::ios::binary), expected(kExamples + "/traverse.expected.jsonl",
                                                           std::ios::binary);
     const std::string gotText((std::istreambuf_iterator<char>(got)), std::istreambuf_iterator<char>());
     const std::string expectedText((std::istreambuf_iterator<char>(expected)),
