@@ -56,6 +56,13 @@ struct PlanPoint {
     PlanObservation observation;
 };
 
+// One line of the job's metadata, as the download's header lines give it
+// (JOB: BENCHMARK gives key "JOB", value "BENCHMARK"); UTF-8.
+struct PlanMetadataLine {
+    std::string key;
+    std::string value;
+};
+
 struct PlanModel {
     std::string title;                     // e.g. the download's file name
     std::string unit = "m";                // unit of the coordinates, shown on the scale bar
@@ -65,6 +72,7 @@ struct PlanModel {
     std::vector<PlanStation> stations;     // download order
     std::vector<PlanPoint> points;         // download order
     std::vector<std::string> diagnostics;  // one finding per line, as stderr shows it
+    std::vector<PlanMetadataLine> metadata;  // the job's header lines, in download order
 };
 
 }  // namespace r326
