@@ -31,6 +31,7 @@ thead th { background: #e8e8e8; }
 tbody tr:nth-child(even) { background: #f6f6f6; }
 td.n { text-align: right; white-space: nowrap; font-variant-numeric: tabular-nums; }
 td.unknown { color: #888; }
+p.more { font-style: italic; }
 ul.diagnostics { font-family: "DejaVu Sans Mono", "Liberation Mono", monospace;
                  font-size: 9.5pt; padding-left: 1.2em; }
 details { margin: 0.4em 0; }
@@ -56,6 +57,18 @@ summary { cursor: pointer; font-weight: bold; }
 std::string Utf8(const std::string& recordBytes)
 {
     return Latin1AsUtf8(recordBytes);
+}
+
+// A count with thousands separators: 1,000,000.
+std::string Grouped(std::size_t count)
+{
+    const std::string digits = std::to_string(count);
+    std::string out;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+        out += digits[i];
+    }
+    return out;
 }
 
 void NumberCell(MarkupWriter& html, bool known, double value, int decimals)
@@ -100,7 +113,9 @@ void WriteStations(MarkupWriter& html, const PlanModel& model)
                      "SD (gon)", "Backsights", "Max residual (mm)", "Source"});
     html.Start("tbody");
     html.Newline();
-    for (const PlanStation& station : model.stations) {
+    const std::size_t listed = std::min(model.stations.size(), kStationsListed);
+    for (std::size_t i = 0; i < listed; ++i) {
+        const PlanStation& station = model.stations[i];
         html.Start("tr");
         html.Attribute("data-name", Utf8(station.name));
         TextCell(html, Utf8(station.name));
@@ -113,8 +128,8 @@ void WriteStations(MarkupWriter& html, const PlanModel& model)
         NumberCell(html, station.orientationSd.known, station.orientationSd.value,
                    kAngleDecimals);
         std::string backsights = std::to_string(station.backsightCount);
-        for (std::size_t i = 0; i < station.backsights.size(); ++i)
-            backsights += (i == 0 ? ": " : ", ") + Utf8(station.backsights[i]);
+        for (std::size_t b = 0; b < station.backsights.size(); ++b)
+            backsights += (b == 0 ? ": " : ", ") + Utf8(station.backsights[b]);
         TextCell(html, backsights);
         NumberCell(html, station.maxResidualMm.known, station.maxResidualMm.value,
                    kResidualDecimals);
@@ -125,6 +140,14 @@ void WriteStations(MarkupWriter& html, const PlanModel& model)
     html.End();
     html.End();
     html.Newline();
+    if (listed < model.stations.size()) {
+        html.Start("p");
+        html.Attribute("class", "more");
+        html.Text("Stations 1 to " + Grouped(listed) + " of " + Grouped(model.stations.size()) +
+                  "; the station report lists every station.");
+        html.End();
+        html.Newline();
+    }
 }
 
 void WriteDiagnostics(MarkupWriter& html, const PlanModel& model)
@@ -190,6 +213,7 @@ void RecordTable(MarkupWriter& html, const PlanModel& model, std::size_t first, 
 void WriteRecords(MarkupWriter& html, const PlanModel& model)
 {
     const std::size_t count = model.points.size();
+    const std::size_t all = model.marks != nullptr ? model.recordCount : count;
     html.Element("h2", "Records");
     html.Newline();
     html.Start("div");
@@ -203,13 +227,21 @@ void WriteRecords(MarkupWriter& html, const PlanModel& model)
         for (std::size_t first = 0; first < count; first += kRecordsPerPage) {
             const std::size_t last = std::min(count, first + kRecordsPerPage);
             html.Start("details");
-            html.Element("summary", "Records " + std::to_string(first + 1) + " to " +
-                                        std::to_string(last) + " of " + std::to_string(count));
+            html.Element("summary", "Records " + Grouped(first + 1) + " to " + Grouped(last) +
+                                        " of " + Grouped(count));
             html.Newline();
             RecordTable(html, model, first, last);
             html.End();
             html.Newline();
         }
+    }
+    if (all > count) {
+        html.Start("p");
+        html.Attribute("class", "more");
+        html.Text("Records 1 to " + Grouped(count) + " of " + Grouped(all) +
+                  "; the full list is in the record output.");
+        html.End();
+        html.Newline();
     }
     html.End();
     html.Newline();
@@ -247,11 +279,16 @@ void WriteHtmlReport(const PlanModel& model, std::string& out)
     html.Element("h1", title);
     html.Newline();
     std::size_t located = 0;
-    for (const PlanPoint& point : model.points)
-        if (point.at.known) ++located;
-    html.Element("p", std::to_string(model.stations.size()) + " stations, " +
-                          std::to_string(model.points.size()) + " points, " +
-                          std::to_string(located) + " with coordinates.");
+    std::size_t points = model.points.size();
+    if (model.marks != nullptr) {
+        points = model.recordCount;
+        located = model.recordCount - model.unlocatedCount;
+    } else {
+        for (const PlanPoint& point : model.points)
+            if (point.at.known) ++located;
+    }
+    html.Element("p", Grouped(model.stations.size()) + " stations, " + Grouped(points) +
+                          " points, " + Grouped(located) + " with coordinates.");
     html.Newline();
     if (model.coordinatesAssumed) {
         html.Start("p");

@@ -5,7 +5,9 @@
 // its standard deviation, backsights, largest residual, source), the
 // download's diagnostics (id="diagnostics") and the records (id="records"),
 // in collapsed pages of kRecordsPerPage when there are more than
-// kRecordsShownOpen. It prints on A4: the plan and the tables upright, the
+// kRecordsShownOpen. A large job lists the records its model keeps (the
+// first ones) and says where the rest are; the station table lists the
+// first kStationsListed stations likewise. It prints on A4: the plan and the tables upright, the
 // records across (landscape) and every collapsed page opened, where the
 // browser can (Chromium does).
 
@@ -20,6 +22,9 @@ namespace r326 {
 inline constexpr std::size_t kRecordsShownOpen = 100;
 // Records on one collapsed page of the records table.
 inline constexpr std::size_t kRecordsPerPage = 250;
+
+// Stations listed in the station table; more are counted.
+inline constexpr std::size_t kStationsListed = 1000;
 
 // Appends the page for `model` to `out`.
 void WriteHtmlReport(const PlanModel& model, std::string& out);

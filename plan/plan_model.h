@@ -8,6 +8,10 @@
 // every other text (title, source, diagnostics) is UTF-8, and a byte that is
 // not valid UTF-8 there is shown as its Latin-1 character.
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -56,6 +60,51 @@ struct PlanPoint {
     PlanObservation observation;
 };
 
+// The rectangle the located stations and points span, in units of the data.
+struct PlanExtent {
+    bool any = false;
+    double minEasting = 0.0;
+    double maxEasting = 0.0;
+    double minNorthing = 0.0;
+    double maxNorthing = 0.0;
+
+    // Widens the extent to take in the point; a point with a coordinate
+    // that is not finite is ignored.
+    void Include(double easting, double northing)
+    {
+        if (!std::isfinite(easting) || !std::isfinite(northing)) return;
+        if (!any) {
+            minEasting = maxEasting = easting;
+            minNorthing = maxNorthing = northing;
+            any = true;
+            return;
+        }
+        minEasting = std::min(minEasting, easting);
+        maxEasting = std::max(maxEasting, easting);
+        minNorthing = std::min(minNorthing, northing);
+        maxNorthing = std::max(maxNorthing, northing);
+    }
+};
+
+// A located point as the plan draws a large job: kept in tens of bytes, so
+// millions of them fit where their full records would not.
+struct PlanMark {
+    double easting = 0.0;
+    double northing = 0.0;
+    std::uint32_t code = 0;     // index into PlanModel::markCodes
+    std::uint32_t station = 0;  // index into PlanModel::stations: the setup observing it
+    char name[16] = {};         // PtName's bytes up to its zero, zero-padded
+};
+
+// The marks of a large job, visited in download order.
+class PlanMarks {
+public:
+    virtual ~PlanMarks() = default;
+    // Calls `visit` once for every mark; may throw Failure (ErrorKind::Io)
+    // when the marks cannot be read back.
+    virtual void Visit(const std::function<void(const PlanMark&)>& visit) const = 0;
+};
+
 // One line of the job's metadata, as the download's header lines give it
 // (JOB: BENCHMARK gives key "JOB", value "BENCHMARK"); UTF-8.
 struct PlanMetadataLine {
@@ -73,6 +122,16 @@ struct PlanModel {
     std::vector<PlanPoint> points;         // download order
     std::vector<std::string> diagnostics;  // one finding per line, as stderr shows it
     std::vector<PlanMetadataLine> metadata;  // the job's header lines, in download order
+    std::string crs;                       // the coordinate reference system's name, UTF-8; may be empty
+
+    // A large job: `points` holds only its first records (for the report's
+    // list) and the plan draws every located point from `marks`, without
+    // point labels. nullptr when `points` holds every record.
+    const PlanMarks* marks = nullptr;
+    std::size_t recordCount = 0;           // every record of a large job
+    std::size_t unlocatedCount = 0;        // records of a large job without coordinates
+    std::vector<std::string> markCodes;    // the codes PlanMark::code indexes, record bytes
+    PlanExtent markExtent;                 // of the marks
 };
 
 }  // namespace r326

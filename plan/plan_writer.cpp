@@ -1,6 +1,7 @@
 #include "plan/plan_writer.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 
 #include "plan/html_report.h"
@@ -22,7 +23,27 @@ void WriteWhole(const PlanOutputFile& output, const std::string& text)
                                     (error != 0 ? std::string(": ") + std::strerror(error) : "")};
 }
 
+// The key of a kept record in keptByName_.
+std::string NameKey(std::string_view station, std::string_view point)
+{
+    std::string key(station);
+    key += '\0';
+    key.append(point);
+    return key;
+}
+
 }  // namespace
+
+std::uint32_t PlanWriter::CodeIndex(std::string_view code)
+{
+    if (!codes_.empty() && codes_.back() == code) return static_cast<std::uint32_t>(codes_.size() - 1);
+    const auto found = codeIndex_.find(std::string(code));
+    if (found != codeIndex_.end()) return found->second;
+    const auto index = static_cast<std::uint32_t>(codes_.size());
+    codes_.emplace_back(code);
+    codeIndex_.emplace(std::string(code), index);
+    return index;
+}
 
 void PlanWriter::Write(const OutputRecord& output)
 {
@@ -35,6 +56,22 @@ void PlanWriter::Write(const OutputRecord& output)
         model_.stations.push_back(std::move(added));
         stationEnded_ = false;
     }
+    ++records_;
+    const PointCoordinates& at = output.point;
+    if (at.known && std::isfinite(at.easting) && std::isfinite(at.northing)) {
+        PlanMark mark;
+        mark.easting = at.easting;
+        mark.northing = at.northing;
+        mark.code = CodeIndex(output.code);
+        mark.station = static_cast<std::uint32_t>(model_.stations.size() - 1);
+        const std::string_view name = FieldBytes(record.PtName);
+        std::memcpy(mark.name, name.data(), std::min(name.size(), sizeof mark.name));
+        marks_.Add(mark);
+        extent_.Include(at.easting, at.northing);
+    } else {
+        ++unlocated_;
+    }
+    if (model_.points.size() >= kKeptRecords) return;
     PlanPoint point;
     point.station = station;
     point.name = std::string(FieldBytes(record.PtName));
@@ -43,6 +80,7 @@ void PlanWriter::Write(const OutputRecord& output)
     point.observation = {record.InstHeight, record.TargetHeight, record.SlopeDist,
                          record.ZenithAngle, record.HorizDist,   record.HorizAngle,
                          record.VertDist};
+    keptByName_[NameKey(point.station, point.name)].push_back(model_.points.size());
     model_.points.push_back(std::move(point));
 }
 
@@ -76,12 +114,20 @@ void PlanWriter::MarkBacksight(std::string_view station, std::string_view point)
     bool listed = false;
     for (const std::string& name : target.backsights) listed = listed || name == point;
     if (!listed) target.backsights.emplace_back(point);
-    for (PlanPoint& observed : model_.points)
-        if (observed.station == station && observed.name == point) observed.backsight = true;
+    const auto kept = keptByName_.find(NameKey(station, point));
+    if (kept == keptByName_.end()) return;
+    for (const std::size_t index : kept->second) model_.points[index].backsight = true;
 }
 
 void PlanWriter::Finish()
 {
+    if (records_ > model_.points.size()) {
+        model_.marks = &marks_;
+        model_.recordCount = records_;
+        model_.unlocatedCount = unlocated_;
+        model_.markCodes = codes_;
+        model_.markExtent = extent_;
+    }
     if (plot_.file != nullptr) {
         std::string svg;
         WritePlanSvg(model_, PlanEmbedding::File, svg);

@@ -49,7 +49,7 @@ def main():
 
     root = ElementTree.parse(svg_path).getroot()
     mapping = {k: float(root.get("data-" + k)) for k in ("x0", "y0", "easting0", "northing0", "scale")}
-    width = float(root.get("width"))
+    width = float(root.get("viewBox").split()[2])  # the file gives its size in mm
     markers = {}
     for element in root.iter():
         if element.get("class") == "point":

@@ -176,8 +176,9 @@ TEST(FitPlanTest, CentresTheSurveyOnOneScaleWithNorthUp)
     const PlanMapping mapping = FitPlan(model);
     EXPECT_DOUBLE_EQ(mapping.easting0, 1100.0);
     EXPECT_DOUBLE_EQ(mapping.northing0, 2005.0);
-    // 200 units across a plot area of 820 less two margins of 40.
-    EXPECT_DOUBLE_EQ(mapping.scale, 3.7);
+    // 200 units across a plot area of 880 less two margins of 40: 4 units a
+    // metre, 1:1,000 on A4.
+    EXPECT_DOUBLE_EQ(mapping.scale, 4.0);
     EXPECT_DOUBLE_EQ(mapping.X(1100.0), kPlotLeft + kPlotWidth / 2.0);
     EXPECT_DOUBLE_EQ(mapping.Y(2005.0), kPlotTop + kPlotHeight / 2.0);
     EXPECT_LT(mapping.Y(2010.0), mapping.Y(2000.0));  // north is up
@@ -189,7 +190,8 @@ TEST(FitPlanTest, TallSurveyIsFittedToTheHeight)
     PlanModel model;
     model.points.push_back(Point("A", "1", "", 0.0, 0.0));
     model.points.push_back(Point("A", "2", "", 10.0, 324.0));
-    // 324 units up a plot area of 728 less two margins of 40.
+    // 324 units up a plot area of 768 less two margins of 40 would be
+    // 1:1,884 on A4; the next round scale is 1:2,000.
     EXPECT_DOUBLE_EQ(FitPlan(model).scale, 2.0);
 }
 
@@ -199,7 +201,7 @@ TEST(FitPlanTest, SinglePointAndNothingLocatedStayFinite)
     single.points.push_back(Point("A", "1", "", 500.0, 600.0));
     const PlanMapping one = FitPlan(single);
     EXPECT_DOUBLE_EQ(one.X(500.0), kPlotLeft + kPlotWidth / 2.0);
-    EXPECT_DOUBLE_EQ(one.scale, 648.0);  // a spread of one unit
+    EXPECT_DOUBLE_EQ(one.scale, 400.0);  // a spread of one unit: 1:5.8, shown at 1:10
 
     PlanModel none;
     none.points.push_back(Point("A", "1", "", std::nan(""), 600.0));
