@@ -13,13 +13,16 @@
 #include <string>
 #include <vector>
 
+#include "plan/code_style.h"
 #include "plan/html_report.h"
 #include "plan/label_grid.h"
+#include "plan/mark_store.h"
 #include "plan/markup_writer.h"
 #include "plan/plan_view.h"
 #include "plan/plan_writer.h"
 #include "tests/case_name.h"
 #include "text/error_kind.h"
+#include "text/text_encoding.h"
 
 namespace r326 {
 
@@ -146,6 +149,107 @@ TEST_P(ScaleBarTest, IsTheLongestRoundLengthThatFits)
 }
 
 INSTANTIATE_TEST_SUITE_P(Lengths, ScaleBarTest, testing::ValuesIn(kScaleBarCases), CaseName());
+
+struct PrintScaleCase {
+    const char* name;
+    double denominator;  // as fitted
+    double expected;     // the round one
+};
+R326_PRINT_ROW_BY_NAME(PrintScaleCase)
+
+const PrintScaleCase kPrintScaleCases[] = {
+    {"Exact", 1000.0, 1000.0},
+    {"JustAbove", 1001.0, 2000.0},
+    {"UpToTwo", 1884.0, 2000.0},
+    {"UpToTwoAndAHalf", 2100.0, 2500.0},
+    {"UpToFive", 2600.0, 5000.0},
+    {"UpToTen", 5800.0, 10000.0},
+    {"Small", 5.81, 10.0},
+    {"Zero", 0.0, 0.0},
+    {"Infinite", std::numeric_limits<double>::infinity(), 0.0},
+};
+
+class PrintScaleTest : public testing::TestWithParam<PrintScaleCase> {};
+
+TEST_P(PrintScaleTest, IsTheNextRoundScale)
+{
+    EXPECT_DOUBLE_EQ(RoundScaleDenominator(GetParam().denominator), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, PrintScaleTest, testing::ValuesIn(kPrintScaleCases), CaseName());
+
+TEST(PrintScaleTest, OneUnitIsAQuarterMillimetreOnA4)
+{
+    // 4 units a metre: 1 mm on paper a metre.
+    EXPECT_DOUBLE_EQ(PrintScaleDenominator(4.0), 1000.0);
+    EXPECT_DOUBLE_EQ(PrintScaleDenominator(0.0), 0.0);
+}
+
+struct GridCase {
+    const char* name;
+    double scale;
+    double expected;
+};
+R326_PRINT_ROW_BY_NAME(GridCase)
+
+const GridCase kGridCases[] = {
+    {"Fifty", 4.0, 50.0},       // at least 22.5 units
+    {"FiftyAgain", 2.0, 50.0},  // 45
+    {"Hundred", 1.0, 100.0},    // 90
+    {"Ten", 10.0, 10.0},        // 9
+    {"Centimetres", 2000.0, 0.05},
+    {"NoScale", 0.0, 0.0},
+};
+
+class GridIntervalTest : public testing::TestWithParam<GridCase> {};
+
+TEST_P(GridIntervalTest, IsTheShortestRoundLengthFarEnoughApart)
+{
+    EXPECT_DOUBLE_EQ(GridInterval(GetParam().scale, 90.0), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Intervals, GridIntervalTest, testing::ValuesIn(kGridCases), CaseName());
+
+// ---- code styles -----------------------------------------------------------
+
+TEST(CodeStyleTest, TwelveAndUpToAllStylesAreToldApart)
+{
+    const std::vector<std::string> twelve = {"BLDG", "EP", "FENCE", "GULLY", "HEDGE", "KERB",
+                                             "LP", "MH", "TP", "TRE", "WALL", "WL"};
+    std::vector<std::string> all;
+    for (int i = 0; i < kStyleCount; ++i) all.push_back("C" + std::to_string(100 + i));
+    for (const auto& codes : {twelve, all}) {
+        const std::vector<CodeStyle> styles = AssignCodeStyles(codes);
+        ASSERT_EQ(styles.size(), codes.size());
+        for (std::size_t i = 0; i < styles.size(); ++i)
+            for (std::size_t j = i + 1; j < styles.size(); ++j)
+                EXPECT_FALSE(styles[i].symbol == styles[j].symbol &&
+                             styles[i].colour == styles[j].colour)
+                    << codes[i] << " and " << codes[j] << " look the same";
+    }
+}
+
+TEST(CodeStyleTest, ACodeKeepsItsStyleBesideOtherCodes)
+{
+    const auto styleOf = [](const std::vector<std::string>& codes, const std::string& code) {
+        const std::vector<CodeStyle> styles = AssignCodeStyles(codes);
+        for (std::size_t i = 0; i < codes.size(); ++i)
+            if (codes[i] == code) return styles[i].symbol * kColourCount + styles[i].colour;
+        return -1;
+    };
+    const int alone = styleOf({"KERB"}, "KERB");
+    EXPECT_EQ(alone, PreferredStyle("KERB"));
+    EXPECT_EQ(styleOf({"EP", "KERB", "TRE"}, "KERB"), alone);
+    EXPECT_EQ(styleOf({"A1", "B2", "BLDG", "C3", "KERB", "LP", "MH", "WALL"}, "KERB"), alone);
+    // A later code that hashes onto KERB's style moves on; KERB stays.
+    std::string rival;
+    for (int i = 0; rival.empty(); ++i) {
+        const std::string candidate = "X" + std::to_string(i);
+        if (PreferredStyle(candidate) == alone) rival = candidate;
+    }
+    EXPECT_EQ(styleOf({"KERB", rival}, "KERB"), alone);
+    EXPECT_EQ(styleOf({"KERB", rival}, rival), (alone + 1) % kStyleCount);
+}
 
 PlanPoint Point(const char* station, const char* name, const char* code, double easting,
                 double northing, bool known = true)
@@ -470,6 +574,151 @@ TEST(PlanViewTest, LegendOfManyCodesEndsWithTheirCount)
     EXPECT_EQ(shown + std::stoi(match[1]), 61);  // the 60 ring codes and the far point's none
 }
 
+TEST(PlanViewTest, ACodeLooksTheSameInTwoJobs)
+{
+    PlanModel other;
+    other.stations.push_back(Station("Z", 0.0, 0.0));
+    const char* codes[] = {"A1", "BLDG", "EP", "FENCE", "KERB", "LP", "MH", "WALL"};
+    for (int i = 0; i < 8; ++i)
+        other.points.push_back(Point("Z", ("Q" + std::to_string(i)).c_str(), codes[i], 10.0 * i, 5.0));
+    const auto lookOf = [](const std::string& svg, const std::string& code) {
+        for (const Attributes& point : OfClass(svg, "point"))
+            if (point.at("data-code") == code) return point.at("href") + " " + point.at("fill");
+        return std::string();
+    };
+    const std::string kerb = lookOf(Svg(SmallSurvey()), "KERB");
+    ASSERT_FALSE(kerb.empty());
+    EXPECT_EQ(lookOf(Svg(other), "KERB"), kerb);
+}
+
+TEST(PlanViewTest, GridValuesSitOnTheirGridLines)
+{
+    const PlanModel model = SmallSurvey();
+    const std::string svg = Svg(model);
+    const PlanMapping mapping = FitPlan(model);
+    const std::size_t values = svg.find("class=\"grid-values\"");
+    ASSERT_NE(values, std::string::npos);
+    const std::string part = svg.substr(values, svg.find("</g>", values) - values);
+    static const std::regex text(
+        R"re(<text x="([-0-9.]+)" y="([-0-9.]+)" font-size="[0-9.]+"( text-anchor="middle")?>([-0-9.]+)</text>)re");
+    int eastings = 0, northings = 0;
+    for (auto it = std::sregex_iterator(part.begin(), part.end(), text); it != std::sregex_iterator(); ++it) {
+        const double value = std::stod((*it)[4]);
+        if ((*it)[3].matched) {
+            EXPECT_NEAR(std::stod((*it)[1]), mapping.X(value), 0.005) << "easting " << value;
+            ++eastings;
+        } else {
+            // A northing's text stands a third of its size below its line.
+            EXPECT_NEAR(std::stod((*it)[2]), mapping.Y(value) + 9.0 * 0.35, 0.005) << "northing " << value;
+            ++northings;
+        }
+    }
+    EXPECT_GE(eastings, 3);
+    EXPECT_GE(northings, 3);
+    EXPECT_NE(svg.find("class=\"ticks\""), std::string::npos);
+}
+
+TEST(PlanViewTest, TitleBlockNamesTheJobTheCrsAndTheScale)
+{
+    PlanModel model = SmallSurvey();
+    model.metadata = {{"JOB", "BRIDGE & ROAD"}, {"INS", "R-326N"}};
+    model.crs = "EPSG:25832";
+    const std::string svg = Svg(model);
+    const std::size_t block = svg.find("class=\"title-block\"");
+    ASSERT_NE(block, std::string::npos);
+    const std::string part = svg.substr(block, svg.find("</g>", block) - block);
+    EXPECT_NE(part.find(">JOB: BRIDGE &amp; ROAD</text>"), std::string::npos);
+    EXPECT_NE(part.find(">INS: R-326N</text>"), std::string::npos);
+    EXPECT_NE(part.find(">CRS: EPSG:25832</text>"), std::string::npos);
+    EXPECT_NE(part.find(">Scale 1:500 on A4 landscape</text>"), std::string::npos);
+    EXPECT_NE(part.find(">Grid interval 20 m</text>"), std::string::npos);
+    EXPECT_NE(Svg(SmallSurvey()).find(">CRS: not given</text>"), std::string::npos);
+}
+
+TEST(PlanViewTest, StationTrianglesNeverOverlap)
+{
+    PlanModel model;
+    // Forty stations a metre apart along a line 400 m long: most would
+    // overlap their neighbours.
+    for (int i = 0; i < 40; ++i)
+        model.stations.push_back(Station(("S" + std::to_string(i)).c_str(), i * 1.0, 0.0));
+    model.stations.push_back(Station("FAR", 400.0, 0.0));
+    const std::string svg = Svg(model);
+    std::vector<Attributes> triangles, dots;
+    for (const Attributes& station : OfClass(svg, "station"))
+        (station.at("href") == "#st" ? triangles : dots).push_back(station);
+    ASSERT_GE(triangles.size(), 2u);
+    EXPECT_EQ(triangles.front().at("data-name"), "S0");  // the first keeps its triangle
+    const auto apart = [](const Attributes& a, const Attributes& b, double reach) {
+        return std::abs(std::stod(a.at("x")) - std::stod(b.at("x"))) >= reach ||
+               std::abs(std::stod(a.at("y")) - std::stod(b.at("y"))) >= reach;
+    };
+    for (std::size_t i = 0; i < triangles.size(); ++i)
+        for (std::size_t j = i + 1; j < triangles.size(); ++j)
+            EXPECT_TRUE(apart(triangles[i], triangles[j], 18.0));
+    for (const Attributes& dot : dots)
+        for (const Attributes& triangle : triangles) EXPECT_TRUE(apart(dot, triangle, 11.0));
+    EXPECT_FALSE(dots.empty());
+    const std::size_t hidden = 41 - triangles.size() - dots.size();
+    ASSERT_GT(hidden, 0u);
+    EXPECT_NE(svg.find(Counted(hidden, "station") + " under others"), std::string::npos);
+}
+
+// A large job: `count` marks on a ring of 60 units around 0,0, codes C0 to
+// C(codes - 1), from station S (index 0).
+struct LargeJob {
+    MarkStore store;
+    PlanModel model;
+};
+
+void FillLargeJob(LargeJob& job, int count, int codes)
+{
+    job.model.stations.push_back(Station("S", 0.0, 0.0));
+    for (int c = 0; c < codes; ++c) job.model.markCodes.push_back("C" + std::to_string(c));
+    for (int i = 0; i < count; ++i) {
+        PlanMark mark;
+        const double angle = 6.283185307179586 * i / count;
+        mark.easting = 60.0 * std::cos(angle);
+        mark.northing = 60.0 * std::sin(angle);
+        mark.code = static_cast<std::uint32_t>(i % codes);
+        std::snprintf(mark.name, sizeof mark.name, "P%d", i);
+        job.store.Add(mark);
+        job.model.markExtent.Include(mark.easting, mark.northing);
+    }
+    job.model.marks = &job.store;
+    job.model.recordCount = static_cast<std::size_t>(count) + 2;
+    job.model.unlocatedCount = 2;
+}
+
+TEST(PlanViewTest, LargeJobIsDrawnInCellsOnePathPerCode)
+{
+    LargeJob job;
+    FillLargeJob(job, 20000, 3);
+    job.model.stations[0].backsights = {"P5000"};
+    const std::string svg = Svg(job.model);
+    // Only the backsight keeps a marker of its own, and its sight. (The
+    // cells' long paths are too much for the regular expressions of OfClass.)
+    EXPECT_EQ(Count(svg, "class=\"point\""), 1u);
+    EXPECT_NE(svg.find("class=\"point\" data-name=\"P5000\""), std::string::npos);
+    const std::size_t backsights = svg.find("class=\"backsights\"");
+    EXPECT_EQ(Count(svg.substr(backsights, svg.find("</g>", backsights) - backsights), "<line"), 1u);
+    EXPECT_EQ(svg.find("class=\"sights\""), std::string::npos);
+    const std::size_t cells = svg.find("class=\"point-cells\"");
+    ASSERT_NE(cells, std::string::npos);
+    const std::string part = svg.substr(cells, svg.find("</g>", cells) - cells);
+    EXPECT_EQ(Count(part, "<path"), 3u);
+    EXPECT_NE(part.find("data-code=\"C1\""), std::string::npos);
+    // Every mark is counted with its code; no point has a label.
+    EXPECT_NE(svg.find(">C0 (6667)</text>"), std::string::npos);
+    EXPECT_NE(svg.find(">C2 (6666)</text>"), std::string::npos);
+    EXPECT_NE(svg.find("20000 points, 1 station drawn"), std::string::npos);
+    EXPECT_NE(svg.find("2 points without coordinates"), std::string::npos);
+    EXPECT_EQ(LabelBoxes(svg).size(), 1u);  // the station's name
+    // A ring 120 units across at 1:1,000 is some 1,500 picture units
+    // round: a marker a cell, far fewer than the marks.
+    EXPECT_LT(Count(part, "Z"), 3000u);
+}
+
 // ---- the report page ------------------------------------------------------
 
 std::string Page(const PlanModel& model)
@@ -655,6 +904,82 @@ TEST(PlanWriterTest, OutputThatCannotBeWrittenFailsNamingIt)
         EXPECT_NE(failure.message.find("cannot write 'plan.svg'"), std::string::npos);
     }
     std::fclose(full);
+}
+
+
+// ---- a large job ---------------------------------------------------------
+
+TEST(MarkStoreTest, GivesBackEveryMarkInOrderPastItsBuffer)
+{
+    MarkStore store;
+    const std::size_t count = 2 * kMarksInMemory + 5;
+    const auto fill = [&store](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i) {
+            PlanMark mark;
+            mark.easting = static_cast<double>(i);
+            mark.code = static_cast<std::uint32_t>(i % 7);
+            store.Add(mark);
+        }
+    };
+    const auto check = [&store](std::size_t expected) {
+        std::size_t next = 0;
+        bool inOrder = true;
+        store.Visit([&](const PlanMark& mark) {
+            inOrder = inOrder && mark.easting == static_cast<double>(next) && mark.code == next % 7;
+            ++next;
+        });
+        EXPECT_TRUE(inOrder);
+        EXPECT_EQ(next, expected);
+    };
+    fill(0, count);
+    EXPECT_EQ(store.Count(), count);
+    check(count);
+    check(count);  // a second visit sees the same
+    fill(count, count + kMarksInMemory);  // adding after a visit goes on at the end
+    check(count + kMarksInMemory);
+}
+
+TEST(PlanWriterTest, LargeJobKeepsTheFirstRecordsAndDrawsEveryPoint)
+{
+    std::FILE* plot = std::tmpfile();
+    std::FILE* report = std::tmpfile();
+    ASSERT_NE(plot, nullptr);
+    ASSERT_NE(report, nullptr);
+    PlanWriter writer({plot, "plan.svg"}, {report, "report.html"});
+    const std::size_t count = kKeptRecords + 5;
+    for (std::size_t i = 0; i < count; ++i) {
+        const ImpPolData record = Record("A", ("P" + std::to_string(i)).c_str());
+        writer.Write({record, i % 2 == 0 ? "KERB" : "TRE",
+                      {true, static_cast<double>(i % 100), static_cast<double>(i / 100), 1.0}});
+    }
+    writer.Station({"A", "BM", {true, 50.0, 50.0, 0.0}});
+    const std::string late = "P" + std::to_string(kKeptRecords + 2);  // past the kept records
+    writer.MarkBacksight("A", late);
+    EXPECT_EQ(writer.Model().points.size(), kKeptRecords);
+    writer.Finish();
+    const std::string svg = ReadBack(plot);
+    const std::string page = ReadBack(report);
+    std::fclose(plot);
+    std::fclose(report);
+    EXPECT_NE(svg.find(Counted(count, "point") + ", 1 station drawn"), std::string::npos);
+    EXPECT_EQ(Count(svg, "class=\"point\""), 1u);
+    EXPECT_NE(svg.find("class=\"point\" data-name=\"" + late + "\""), std::string::npos);
+    EXPECT_NE(svg.find(">KERB (5003)</text>"), std::string::npos);
+    EXPECT_EQ(Count(page, "<tr><td class=\"n\">"), kKeptRecords);
+    EXPECT_NE(page.find("Records 1 to 10,000 of 10,005; the full list is in the record output."),
+              std::string::npos);
+    EXPECT_NE(page.find("1 stations, 10,005 points, 10,005 with coordinates."), std::string::npos);
+}
+
+TEST(HtmlReportTest, ManyStationsAreListedUpToTheirLimit)
+{
+    PlanModel model;
+    for (std::size_t i = 0; i <= kStationsListed; ++i)
+        model.stations.push_back(Station(("S" + std::to_string(i)).c_str(), 0.0, 0.0));
+    const std::string page = Page(model);
+    EXPECT_EQ(Count(page, "<tr data-name="), kStationsListed);
+    EXPECT_NE(page.find("Stations 1 to 1,000 of 1,001; the station report lists every station."),
+              std::string::npos);
 }
 
 }  // namespace
