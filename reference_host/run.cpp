@@ -197,6 +197,7 @@ Outputs OpenOutputs(const Options& options, bool localGrid)
                                                     PlanOutput(outputs.reportFile));
         outputs.plan->Model().title = DownloadLabel(options);
         outputs.plan->Model().coordinatesAssumed = localGrid;
+        outputs.plan->Model().crs = options.crs;
     }
     return outputs;
 }
