@@ -20,6 +20,7 @@ const char* const kUsage =
     "                            GIS and CAD files of the points with coordinates (with -o)\n"
     "  --crs=CRS                 the GIS file's coordinate system (EPSG:25833, WKT, PROJ);\n"
     "                            GeoJSON and KML need it: they are WGS 84 longitude/latitude\n"
+    "                            the plot and the report name it in their title block\n"
     "  -o FILE                   write the output to FILE ('-': standard output)\n"
     "  --force                   with -o, replace FILE if it exists\n"
     "  --station=NAME=E,N,H[,O]  coordinates of station NAME, orientation O in gon (repeatable)\n"
@@ -276,8 +277,8 @@ Command ParseCommandLine(int argc, char** argv, Options& options)
         throw UsageError("--force needs -o FILE");
     if (options.curvature && !options.LocatesPoints())
         throw UsageError("--curvature needs coordinates (--station, --stations or --control)");
-    if (!options.crs.empty() && options.format != OutputFormat::Gis)
-        throw UsageError("--crs needs --format gpkg, geojson, kml or dxf");
+    if (!options.crs.empty() && options.format != OutputFormat::Gis && !options.DrawsPlan())
+        throw UsageError("--crs needs --format gpkg, geojson, kml or dxf, or --plot or --report");
     if (!options.residualsPath.empty() && !options.adjust)
         throw UsageError("--residuals needs --adjust");
     if (options.adjust && options.check)
