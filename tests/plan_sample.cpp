@@ -108,6 +108,22 @@ std::vector<SampleStation> TraverseStations()
     return std::vector<SampleStation>(std::begin(kTraverseStations), std::end(kTraverseStations));
 }
 
+// The header lines before the first station block ("JOB:NORTHFIELD"), as
+// the job's metadata of the title block.
+std::vector<PlanMetadataLine> HeaderLines(const char* path)
+{
+    std::ifstream stream(path, std::ios::binary);
+    std::vector<PlanMetadataLine> lines;
+    std::string line;
+    while (std::getline(stream, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.rfind("STA:", 0) == 0) break;
+        const std::size_t colon = line.find(':');
+        if (colon != std::string::npos) lines.push_back({line.substr(0, colon), line.substr(colon + 1)});
+    }
+    return lines;
+}
+
 bool ImportTraverse(const char* path, PlanWriter& writer, std::vector<PointCoordinates>& points)
 {
     std::ifstream stream(path, std::ios::binary);
@@ -132,6 +148,8 @@ bool ImportTraverse(const char* path, PlanWriter& writer, std::vector<PointCoord
     st02.backsightCount = 1;
     st02.maxResidualMm = {true, 3.2};
     writer.Model().title = path;
+    writer.Model().metadata = HeaderLines(path);
+    writer.Model().crs = "EPSG:25832";
     writer.AddDiagnostic(std::string(path) + ": note: 4 lines outside any block");
     return true;
 }
