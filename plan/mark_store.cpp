@@ -54,7 +54,7 @@ void MarkStore::Visit(const std::function<void(const PlanMark&)>& visit) const
         errno = 0;
         if (std::fflush(file_) != 0 || std::fseek(file_, 0, SEEK_SET) != 0)
             throw TemporaryFileFailure("read");
-        std::vector<PlanMark> chunk(kMarksInMemory);
+        std::vector<PlanMark> chunk(kMarksReadAtOnce);
         std::size_t left = spilled_;
         while (left > 0) {
             const std::size_t want = std::min(left, chunk.size());

@@ -13,8 +13,10 @@
 
 namespace r326 {
 
-// Marks held in memory before they go to the temporary file.
-inline constexpr std::size_t kMarksInMemory = 65536;
+// Marks held in memory before they go to the temporary file (640 KiB).
+inline constexpr std::size_t kMarksInMemory = 16384;
+// Marks read back from the file at a time (160 KiB).
+inline constexpr std::size_t kMarksReadAtOnce = 4096;
 
 class MarkStore final : public PlanMarks {
 public:
