@@ -184,7 +184,7 @@ struct DrawnPoint {
     bool backsight;
 };
 
-enum class StationLook { Triangle, Dot, Hidden };
+enum class StationLook { Triangle, Dot, Hidden };  // a hidden one is only counted
 
 struct DrawnStation {
     const PlanStation* station;
@@ -205,7 +205,7 @@ struct Label {
 struct Plan {
     PlanMapping mapping;
     std::vector<DrawnCode> codes;  // byte order
-    std::vector<DrawnStation> stations;
+    std::vector<DrawnStation> stations;    // those drawn
     std::vector<DrawnPoint> points;        // drawn one by one
     std::vector<std::string> cellPaths;    // a large job: per code, the path of its cells
     bool large = false;
@@ -243,17 +243,21 @@ void ArrangeStations(const PlanModel& model, Plan& plan, LabelGrid& grid)
             grid.Take(MarkerBox(x, y, kStationDotRadius));
         } else {
             ++plan.hiddenStations;
+            continue;
         }
         plan.stations.push_back({&station, x, y, look});
     }
 }
 
-// The first located station of each name: where the sights of its points start.
-std::unordered_map<std::string, const PlanStation*> SightOrigins(const PlanModel& model)
+// The first located station of each name (of those `wanted` accepts):
+// where the sights of its points start.
+template <typename Wanted>
+std::unordered_map<std::string, const PlanStation*> SightOrigins(const PlanModel& model,
+                                                                 Wanted wanted)
 {
     std::unordered_map<std::string, const PlanStation*> origins;
     for (const PlanStation& station : model.stations)
-        if (IsLocated(station.mark)) origins.emplace(station.name, &station);
+        if (IsLocated(station.mark) && wanted(station.name)) origins.emplace(station.name, &station);
     return origins;
 }
 
@@ -294,7 +298,7 @@ void ArrangePoints(const PlanModel& model, Plan& plan)
     std::vector<std::size_t> index;
     ArrangeCodes(codes, plan, index);
     for (std::size_t i = 0; i < codes.size(); ++i) distinct[codes[i]] = index[i];
-    const auto origins = SightOrigins(model);
+    const auto origins = SightOrigins(model, [](const std::string&) { return true; });
     for (const PlanPoint& point : model.points) {
         if (!IsLocated(point.at)) {
             ++plan.unlocated;
@@ -325,7 +329,10 @@ void ArrangeMarks(const PlanModel& model, Plan& plan)
         const auto found = backsightsByName.find(model.stations[i].name);
         if (found != backsightsByName.end()) backsightsOf[i] = &found->second;
     }
-    const auto origins = SightOrigins(model);
+    // Only backsights get a sight line.
+    const auto origins = SightOrigins(model, [&](const std::string& name) {
+        return backsightsByName.find(name) != backsightsByName.end();
+    });
     const std::size_t columns = static_cast<std::size_t>(std::ceil(kPlotWidth / kMarkCell));
     const std::size_t rows = static_cast<std::size_t>(std::ceil(kPlotHeight / kMarkCell));
     // The code (plus one) of the last mark in each cell; 0 for an empty one.
@@ -414,7 +421,6 @@ void PlaceLabels(Plan& plan, LabelGrid& grid)
     const double pointSizes[] = {kPointLabelSize, kSmallPointLabelSize};
     Label label;
     for (const DrawnStation& station : plan.stations) {
-        if (station.look == StationLook::Hidden) continue;
         const double radius =
             station.look == StationLook::Triangle ? kStationRadius : kStationDotRadius;
         if (PlaceLabel(grid, Utf8(station.station->name), station.x, station.y, radius,
@@ -568,7 +574,6 @@ void WriteStations(MarkupWriter& svg, const Plan& plan)
     svg.Attribute("class", "stations");
     svg.Newline();
     for (const DrawnStation& station : plan.stations) {
-        if (station.look == StationLook::Hidden) continue;
         svg.Start("use");
         svg.Attribute("href", station.look == StationLook::Triangle ? "#st" : "#st-dot");
         svg.Attribute("x", station.x);
@@ -860,7 +865,7 @@ void WritePanel(MarkupWriter& svg, const Plan& plan, const PlanModel& model)
 
     std::vector<std::string> counts;
     counts.push_back(Counted(plan.drawnPoints, "point") + ", " +
-                     Counted(plan.stations.size() - plan.hiddenStations, "station") + " drawn");
+                     Counted(plan.stations.size(), "station") + " drawn");
     if (plan.unlocated > 0) counts.push_back(Counted(plan.unlocated, "point") + " without coordinates");
     if (plan.hiddenStations > 0)
         counts.push_back(Counted(plan.hiddenStations, "station") + " under others, not drawn");
