@@ -54,11 +54,6 @@ summary { cursor: pointer; font-weight: bold; }
 }
 )";
 
-std::string Utf8(const std::string& recordBytes)
-{
-    return Latin1AsUtf8(recordBytes);
-}
-
 // A count with thousands separators: 1,000,000.
 std::string Grouped(std::size_t count)
 {
@@ -117,9 +112,9 @@ void WriteStations(MarkupWriter& html, const PlanModel& model)
     for (std::size_t i = 0; i < listed; ++i) {
         const PlanStation& station = model.stations[i];
         html.Start("tr");
-        html.Attribute("data-name", Utf8(station.name));
-        TextCell(html, Utf8(station.name));
-        TextCell(html, Utf8(station.code));
+        html.Attribute("data-name", Latin1AsUtf8(station.name));
+        TextCell(html, Latin1AsUtf8(station.name));
+        TextCell(html, Latin1AsUtf8(station.code));
         const bool located = station.mark.known;
         NumberCell(html, located, station.mark.easting, kLengthDecimals);
         NumberCell(html, located, station.mark.northing, kLengthDecimals);
@@ -129,7 +124,7 @@ void WriteStations(MarkupWriter& html, const PlanModel& model)
                    kAngleDecimals);
         std::string backsights = std::to_string(station.backsightCount);
         for (std::size_t b = 0; b < station.backsights.size(); ++b)
-            backsights += (b == 0 ? ": " : ", ") + Utf8(station.backsights[b]);
+            backsights += (b == 0 ? ": " : ", ") + Latin1AsUtf8(station.backsights[b]);
         TextCell(html, backsights);
         NumberCell(html, station.maxResidualMm.known, station.maxResidualMm.value,
                    kResidualDecimals);
@@ -179,9 +174,9 @@ void RecordRow(MarkupWriter& html, const PlanPoint& point, std::size_t number)
     const PlanObservation& o = point.observation;
     html.Start("tr");
     NumberCell(html, true, static_cast<double>(number), 0);
-    TextCell(html, Utf8(point.station));
-    TextCell(html, Utf8(point.name));
-    TextCell(html, Utf8(point.code));
+    TextCell(html, Latin1AsUtf8(point.station));
+    TextCell(html, Latin1AsUtf8(point.name));
+    TextCell(html, Latin1AsUtf8(point.code));
     TextCell(html, point.backsight ? "yes" : "");
     const double values[] = {o.instHeight, o.targetHeight, o.slopeDist,  o.zenithAngle,
                              o.horizDist,  o.horizAngle,   o.vertDist};

@@ -104,11 +104,6 @@ bool IsLocated(const PointCoordinates& at)
     return at.known && std::isfinite(at.easting) && std::isfinite(at.northing);
 }
 
-std::string Utf8(const std::string& recordBytes)
-{
-    return Latin1AsUtf8(recordBytes);
-}
-
 std::size_t CharCount(const std::string& utf8)
 {
     return static_cast<std::size_t>(std::count_if(utf8.begin(), utf8.end(), [](char c) {
@@ -155,7 +150,7 @@ std::string Grouped(double value)
 
 std::string CodeText(const std::string& code)
 {
-    return code.empty() ? std::string(kNoCodeText) : Utf8(code);
+    return code.empty() ? std::string(kNoCodeText) : Latin1AsUtf8(code);
 }
 
 // The bytes of a mark's name, up to its zero.
@@ -423,7 +418,7 @@ void PlaceLabels(Plan& plan, LabelGrid& grid)
     for (const DrawnStation& station : plan.stations) {
         const double radius =
             station.look == StationLook::Triangle ? kStationRadius : kStationDotRadius;
-        if (PlaceLabel(grid, Utf8(station.station->name), station.x, station.y, radius,
+        if (PlaceLabel(grid, Latin1AsUtf8(station.station->name), station.x, station.y, radius,
                        stationSizes, 3, true, label))
             plan.labels.push_back(label);
         else
@@ -433,7 +428,7 @@ void PlaceLabels(Plan& plan, LabelGrid& grid)
     for (const DrawnPoint& point : plan.points)
         grid.Take(MarkerBox(point.x, point.y, kPointRadius));
     for (const DrawnPoint& point : plan.points) {
-        if (PlaceLabel(grid, Utf8(point.name), point.x, point.y, kPointRadius, pointSizes, 2,
+        if (PlaceLabel(grid, Latin1AsUtf8(point.name), point.x, point.y, kPointRadius, pointSizes, 2,
                        false, label))
             plan.labels.push_back(label);
         else
@@ -529,7 +524,7 @@ void WriteCells(MarkupWriter& svg, const Plan& plan)
     for (std::size_t i = 0; i < plan.codes.size(); ++i) {
         if (plan.cellPaths[i].empty()) continue;
         svg.Start("path");
-        svg.Attribute("data-code", Utf8(plan.codes[i].code));
+        svg.Attribute("data-code", Latin1AsUtf8(plan.codes[i].code));
         svg.Attribute("fill", CodeColour(plan.codes[i].style.colour));
         svg.Attribute("d", plan.cellPaths[i]);
         svg.End();
@@ -549,13 +544,13 @@ void WritePoints(MarkupWriter& svg, const Plan& plan, const PlanModel& model)
     for (const DrawnPoint& point : plan.points) {
         WriteSymbol(svg, plan.codes[point.code].style, point.x, point.y);
         svg.Attribute("class", "point");
-        svg.Attribute("data-name", Utf8(point.name));
-        svg.Attribute("data-code", Utf8(point.codeBytes));
+        svg.Attribute("data-name", Latin1AsUtf8(point.name));
+        svg.Attribute("data-code", Latin1AsUtf8(point.codeBytes));
         if (point.point != nullptr) {
             svg.Start("title");
             const PointCoordinates& at = point.point->at;
-            std::string tip = Utf8(point.name) + " " + CodeText(point.codeBytes) + " from " +
-                              Utf8(point.point->station) + ": E " + ShortestText(at.easting) +
+            std::string tip = Latin1AsUtf8(point.name) + " " + CodeText(point.codeBytes) + " from " +
+                              Latin1AsUtf8(point.point->station) + ": E " + ShortestText(at.easting) +
                               " N " + ShortestText(at.northing);
             if (std::isfinite(at.height)) tip += " H " + ShortestText(at.height);
             svg.Text(tip + " " + model.unit);
@@ -579,9 +574,9 @@ void WriteStations(MarkupWriter& svg, const Plan& plan)
         svg.Attribute("x", station.x);
         svg.Attribute("y", station.y);
         svg.Attribute("class", "station");
-        svg.Attribute("data-name", Utf8(station.station->name));
+        svg.Attribute("data-name", Latin1AsUtf8(station.station->name));
         svg.Start("title");
-        svg.Text("Station " + Utf8(station.station->name));
+        svg.Text("Station " + Latin1AsUtf8(station.station->name));
         svg.End();
         svg.End();
         svg.Newline();
