@@ -141,7 +141,7 @@ R326_PRINT_ROW_BY_NAME(UnsolvedCase)
 
 const UnsolvedCase kUnsolvedCases[] = {
     {"ControlStationWithoutBacksight", {}, {{"A", {0, 0, 0}}}, {{"A", "P", 10, 10}}, "A", false,
-     "station 'A' cannot be oriented: it observes any control point"},
+     "station 'A' cannot be oriented: it observes no control point or station"},
     {"GivenStationWithoutBacksightKeepsOrientationZero", {{"A", {0, 0, 0, 0, false}}}, {},
      {{"A", "P", 10, 10}}, "A", true, "its horizontal angles are taken as bearings (orientation 0)"},
     {"NoCoordinates", {}, {}, {{"X", "P", 10, 10}, {"X", "Q", 10, 10}}, "X", false,
@@ -287,7 +287,7 @@ TEST(LocalGrid, TheFirstStationIsTheOriginAndTheTraverseFollows)
     settings.localGrid = true;
     const KeepingSink sink =
         Solve({{"S1", "S2", 100, 30}, {"S2", "S1", 0, 30}, {"S2", "P", 100, 10}}, {}, {}, settings);
-    EXPECT_EQ(sink.At("S1").source, StationSource::Given);
+    EXPECT_EQ(sink.At("S1").source, StationSource::Local);
     EXPECT_EQ(sink.At("S1").orientation, 0.0);
     EXPECT_EQ(sink.At("S2").source, StationSource::Traverse);
     // S2 is 30 m east of the origin, looking back west with angle 0: O = 300,
