@@ -363,20 +363,41 @@ void TraverseSolver::MeasureAngularMisclosure()
 void TraverseSolver::CheckBacksights(std::size_t orienting)
 {
     const CheckTolerances& tolerances = settings_.tolerances;
-    // With one orienting backsight its residual is 0 by construction.
-    const bool residualsMeaningful = current_.orientationGiven || orienting > 1;
+    // An outlier among several pulls their mean towards itself: each is
+    // compared with their median instead, which it cannot move. A given
+    // orientation is the reference itself. With one orienting backsight
+    // there is nothing to compare.
+    double reference = current_.orientation;
+    if (!current_.orientationGiven) {
+        if (orienting < 2) reference = kUnknown;
+        std::vector<double> offsets;
+        for (const Backsight& backsight : current_.backsights)
+            if (!backsight.carried) offsets.push_back(backsight.residualGon);
+        std::sort(offsets.begin(), offsets.end());
+        if (!offsets.empty()) {
+            const std::size_t middle = offsets.size() / 2;
+            const double median = offsets.size() % 2 == 1
+                                      ? offsets[middle]
+                                      : (offsets[middle - 1] + offsets[middle]) / 2.0;
+            reference = std::isfinite(reference) ? OrientationOnCircle(current_.orientation + median)
+                                                 : kUnknown;
+        }
+    }
     for (const Backsight& backsight : current_.backsights) {
         const std::string subject = "backsight '" + backsight.name + "' from station '" +
                                     current_.name + "'";
-        const double residualMgon = backsight.residualGon * kMgonPerGon;
-        if (!backsight.carried && residualsMeaningful &&
-            std::fabs(residualMgon) > tolerances.orientationMgon)
+        const double offsetMgon = GonDiffSigned(backsight.orientation, reference) * kMgonPerGon;
+        if (!backsight.carried && std::isfinite(reference) &&
+            std::fabs(offsetMgon) > tolerances.orientationMgon)
             Check(backsight.line, CheckKind::BacksightResidual,
-                  subject + ": orientation residual " + SignedMgon(residualMgon) + " (" +
-                      Formatted("%+.1f", backsight.residualMm) + " mm at " +
-                      Metres(backsight.distance) + ") beyond " + Mgon(tolerances.orientationMgon) +
-                      (current_.orientationGiven ? " of the given orientation"
-                                                 : " of the mean orientation"));
+                  subject + ": orientation " + SignedMgon(offsetMgon) + " from " +
+                      (current_.orientationGiven
+                           ? std::string("the given orientation")
+                           : "the median of " + std::to_string(orienting) + " backsights") +
+                      " (" + Formatted("%+.1f", offsetMgon / kMgonPerGon * kRadPerGon *
+                                                    backsight.distance * kMmPerMetre) +
+                      " mm at " + Metres(backsight.distance) + "), beyond " +
+                      Mgon(tolerances.orientationMgon));
         if (!std::isfinite(backsight.measuredDistance)) continue;
         const double distanceMm = (backsight.measuredDistance - backsight.distance) * kMmPerMetre;
         const double riseMm = (backsight.measuredRise - backsight.rise) * kMmPerMetre;
