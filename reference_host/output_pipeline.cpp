@@ -21,15 +21,22 @@ OutputPipeline::OutputPipeline(StationTable stations, ControlTable control,
 {
 }
 
-void OutputPipeline::Add(const ImpPolData& record, std::string code)
+void OutputPipeline::Add(const ImpPolData& record, std::string code, std::uint64_t line)
 {
     codes_.push_back(std::move(code));
-    solver_.Add(record);
+    surveyFinished_ = false;
+    solver_.Add(record, line);
+}
+
+void OutputPipeline::FinishSurvey()
+{
+    solver_.Finish();
+    surveyFinished_ = true;
 }
 
 void OutputPipeline::Finish()
 {
-    solver_.Finish();
+    if (!surveyFinished_) FinishSurvey();
     for (RecordWriter* writer : outputs_.writers) writer->Finish();
     if (outputs_.plan != nullptr) outputs_.plan->Finish();
     if (outputs_.stationReport != nullptr) outputs_.stationReport->Finish();
@@ -62,8 +69,12 @@ void OutputPipeline::Station(const StationSolution& station)
             plan->MarkBacksight(station.nameBytes, backsight.nameBytes);
     }
     if (outputs_.stationReport != nullptr) outputs_.stationReport->Write(station);
+    if (outputs_.check)
+        for (const SurveyCheck& check : station.checks) outputs_.check(check);
 
-    if (!outputs_.showCoordinates || !outputs_.say) return;
+    // Without coordinates the survey runs for the plan alone (on a local
+    // grid): its warnings and summaries matter there too.
+    if (!(outputs_.showCoordinates || outputs_.plan != nullptr) || !outputs_.say) return;
     for (const std::string& warning : station.warnings) outputs_.say("warning: " + warning);
     for (const std::string& line : StationSummary(station)) outputs_.say(line);
 }

@@ -7,6 +7,7 @@
 
 #include <sys/stat.h>
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -54,6 +55,45 @@ void Note(const Options& options, const std::string& message)
     if (!options.quiet) Say(message);
 }
 
+
+// The survey's checks are findings about the download's point blocks.
+DiagnosticKind DiagnosticKindOf(CheckKind kind)
+{
+    switch (kind) {
+    case CheckKind::BacksightResidual: return DiagnosticKind::BacksightResidual;
+    case CheckKind::BacksightDistance: return DiagnosticKind::BacksightDistance;
+    case CheckKind::FaceDifference: return DiagnosticKind::FaceDifference;
+    case CheckKind::RepeatedPoint: break;
+    }
+    return DiagnosticKind::RepeatedPoint;
+}
+
+// The survey's checks that warned, kept as the download's findings keep
+// theirs: the first kShownPerKind of each kind, the rest only counted.
+class SurveyChecks {
+public:
+    void Take(const SurveyCheck& check)
+    {
+        std::vector<SurveyCheck>& kept = kept_[static_cast<std::size_t>(check.kind)];
+        if (kept.size() < kShownPerKind) kept.push_back(check);
+        else ++unshown_[static_cast<std::size_t>(check.kind)];
+    }
+    // Adds them to the download's findings.
+    void HandTo(DownloadDiagnostics& diagnostics) const
+    {
+        for (std::size_t k = 0; k < kCheckKinds; ++k) {
+            for (const SurveyCheck& check : kept_[k])
+                diagnostics.Add(DiagnosticKindOf(check.kind), check.line, check.text);
+            for (std::size_t n = 0; n < unshown_[k]; ++n)
+                diagnostics.Add(DiagnosticKindOf(static_cast<CheckKind>(k)), 0, std::string());
+        }
+    }
+
+private:
+    static constexpr std::size_t kCheckKinds = static_cast<std::size_t>(CheckKind::RepeatedPoint) + 1;
+    std::array<std::vector<SurveyCheck>, kCheckKinds> kept_{};
+    std::array<std::size_t, kCheckKinds> unshown_{};
+};
 
 // The download's name in the findings: its path, or "<stdin>".
 std::string DownloadLabel(const Options& options)
@@ -215,17 +255,17 @@ void Import(const Options& options, const LoadedPlugin& plugin, const DownloadFi
     if (input.ReadError() != 0) throw download.ReadFailure(input.ReadError());
 }
 
-// The code in effect for each record, in step with the plug-in; the line
-// of its point block goes to `line`.
-CodeSource CodesOf(DownloadDiagnostics& diagnostics, std::uint64_t& line)
+// The code in effect for each record and the line of its point block, in
+// step with the plug-in.
+CodeSource CodesOf(DownloadDiagnostics& diagnostics)
 {
-    return [&diagnostics, &line]() {
-        std::string code;
-        if (!diagnostics.PopCode(code, line))
+    return [&diagnostics]() {
+        RecordOrigin origin;
+        if (!diagnostics.PopCode(origin.code, origin.line))
             throw Failure{ErrorKind::Internal,
                           "the plug-in handed over a record that the host's reading of the "
                           "download does not have"};
-        return code;
+        return origin;
     };
 }
 
@@ -292,18 +332,23 @@ int Run(const Options& options)
     routes.showCoordinates = options.LocatesPoints();
     routes.say = [&options](const std::string& line) { Note(options, line); };
     SurveySettings settings;
-    settings.curvature = options.curvature;
+    settings.curvature = options.curvature || options.refraction;
+    settings.refraction = options.refraction ? options.refractionK : 0.0;
+    settings.tolerances = options.tolerances;
     settings.localGrid = localGrid;
     std::unique_ptr<JobAdjustment> adjustment;
-    std::uint64_t blockLine = 0;  // the point block of the record arriving now
     RecordObserver observe;
     if (options.adjust) {
         adjustment = std::make_unique<JobAdjustment>(AdjustmentSettingsOf(options));
-        observe = [&adjustment, &blockLine](const ImpPolData& record) {
-            adjustment->Add(record, blockLine);
+        observe = [&adjustment](const ImpPolData& record, std::uint64_t line) {
+            adjustment->Add(record, line);
         };
     }
     const KnownCoordinates datum = options.adjust ? known : KnownCoordinates();
+    // The survey's checks arrive on the thread that runs the survey; they
+    // join the download's findings once it has ended.
+    SurveyChecks checks;
+    routes.check = [&checks](const SurveyCheck& check) { checks.Take(check); };
     OutputPipeline pipeline(std::move(known.stations), std::move(known.control), settings, routes);
 
     LineEndBuffer input(download.Descriptor(),
@@ -316,9 +361,11 @@ int Run(const Options& options)
     std::unique_ptr<PipelinedSink> pipelined =
         options.threads > 1 ? std::make_unique<PipelinedSink>(pipeline) : nullptr;
     WritingGrid grid(options.limit, pipelined ? static_cast<RecordSink&>(*pipelined) : pipeline,
-                     CodesOf(diagnostics, blockLine), observe);
+                     CodesOf(diagnostics), observe);
     Import(options, plugin, download, input, diagnostics, grid);
     if (pipelined) pipelined->Drain();
+    pipeline.FinishSurvey();
+    checks.HandTo(diagnostics);
     if (outputs.plan)
         for (const std::string& line : FindingLines(DownloadLabel(options), diagnostics))
             outputs.plan->AddDiagnostic(line);
