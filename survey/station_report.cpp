@@ -112,6 +112,9 @@ void StationReportWriter::Finish()
 
 std::vector<std::string> StationSummary(const StationSolution& station)
 {
+    // A closing station's backsight on the traverse orients nothing.
+    std::size_t orienting = 0;
+    for (const Backsight& backsight : station.backsights) orienting += backsight.carried ? 0 : 1;
     std::vector<std::string> lines;
     std::string line = station.name;
     if (station.source != StationSource::None)
@@ -131,7 +134,7 @@ std::vector<std::string> StationSummary(const StationSolution& station)
     } else {
         if (std::isfinite(station.orientationSd))
             line += " ± " + Formatted(kGon, station.orientationSd);
-        line += " from " + Backsights(station.backsights.size());
+        line += " from " + Backsights(orienting);
     }
     if (std::isfinite(station.maxResidualMm))
         line += ", residuals up to " + Formatted(kMm, station.maxResidualMm) + " mm";
