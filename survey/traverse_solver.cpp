@@ -398,7 +398,9 @@ void TraverseSolver::CheckBacksights(std::size_t orienting)
                                                     backsight.distance * kMmPerMetre) +
                       " mm at " + Metres(backsight.distance) + "), beyond " +
                       Mgon(tolerances.orientationMgon));
-        if (!std::isfinite(backsight.measuredDistance)) continue;
+        // A carried backsight's distance disagrees by the misclosure, which
+        // is reported as such.
+        if (backsight.carried || !std::isfinite(backsight.measuredDistance)) continue;
         const double distanceMm = (backsight.measuredDistance - backsight.distance) * kMmPerMetre;
         const double riseMm = (backsight.measuredRise - backsight.rise) * kMmPerMetre;
         if (std::fabs(distanceMm) > tolerances.backsightMm)
