@@ -101,10 +101,12 @@ std::string DownloadLabel(const Options& options)
     return options.file == "-" ? kStandardInputName : options.file;
 }
 
-// The stations and control points the command line names.
+// The stations and control points the command line names, and where they
+// disagree.
 struct KnownCoordinates {
     StationTable stations;
     ControlTable control;
+    std::vector<ControlConflict> conflicts;
 };
 
 KnownCoordinates LoadCoordinates(const Options& options)
@@ -113,8 +115,22 @@ KnownCoordinates LoadCoordinates(const Options& options)
     for (const std::string& option : options.stationOptions)
         ParseStationOption(option, known.stations);
     for (const std::string& path : options.stationFiles) LoadStationFile(path, known.stations);
-    for (const std::string& path : options.controlFiles) LoadControlFile(path, known.control);
+    ControlRows rows;
+    LoadControlFiles(options.controlFiles, known.control, rows, known.conflicts);
+    for (ControlConflict& conflict : StationControlConflicts(known.stations, known.control, rows))
+        known.conflicts.push_back(std::move(conflict));
     return known;
+}
+
+// The disagreements of the coordinates given, as findings on their rows.
+void ReportConflicts(const Options& options, const std::vector<ControlConflict>& conflicts)
+{
+    if (options.quiet) return;
+    for (const ControlConflict& conflict : conflicts)
+        std::fprintf(stderr, "%s\n",
+                     EscapedForTerminal(conflict.file + ":" + std::to_string(conflict.line) +
+                                        ": warning: " + conflict.text)
+                         .c_str());
 }
 
 // What `create` makes; a file that exists and may not be replaced is
@@ -317,6 +333,7 @@ AdjustmentSettings AdjustmentSettingsOf(const Options& options)
 int Run(const Options& options)
 {
     KnownCoordinates known = LoadCoordinates(options);
+    const std::vector<ControlConflict> conflicts = std::move(known.conflicts);
     CheckGisOptions(options);
     const LoadedPlugin plugin = LoadPlugin(options.pluginPath.empty()
                                                ? DefaultPluginPath()
@@ -379,6 +396,7 @@ int Run(const Options& options)
     outputs.CloseSideFiles();
 
     ReportLineEnds(options, download, input);
+    ReportConflicts(options, conflicts);
     ReportDiagnostics(options, diagnostics);
     ReportGisOutput(options, outputs.writer.get());
     const std::size_t flagged = adjustment ? adjustment->Result().flagged.size() : 0;
@@ -391,7 +409,9 @@ int Run(const Options& options)
     if (options.check) {
         for (const std::string& line : SummaryLines(DownloadLabel(options), diagnostics))
             std::fprintf(stderr, "%s\n", EscapedForTerminal(line).c_str());
-        return diagnostics.Warnings() == 0 ? kExitOk : kExitDataError;
+        if (!conflicts.empty())
+            std::fprintf(stderr, "  conflicting control point or station: %zu\n", conflicts.size());
+        return diagnostics.Warnings() + conflicts.size() == 0 ? kExitOk : kExitDataError;
     }
     if (grid.Records() == 0)
         throw Failure{ErrorKind::Data, download.Name() + " holds no point blocks"};
@@ -401,6 +421,9 @@ int Run(const Options& options)
         throw Failure{ErrorKind::Data, download.Name() + ": " +
                                           Counted(diagnostics.Warnings() + flagged, "warning") +
                                           " about the download (--strict)"};
+    if (options.strict && !conflicts.empty())
+        throw Failure{ErrorKind::Data, Counted(conflicts.size(), "conflicting control point") +
+                                           " or station (--strict)"};
     return kExitOk;
 }
 
