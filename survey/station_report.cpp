@@ -126,7 +126,9 @@ std::vector<std::string> StationSummary(const StationSolution& station)
         return lines;
     }
     line += ": orientation " + Formatted(kGon, station.orientation) + " gon";
-    if (station.orientationGiven) {
+    if (station.source == StationSource::Local) {
+        line += " assumed (the origin of a local grid)";
+    } else if (station.orientationGiven) {
         line += " as given";
         if (!station.backsights.empty()) line += "; " + Backsights(station.backsights.size()) + " checked";
     } else if (station.backsights.empty()) {
