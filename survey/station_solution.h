@@ -71,6 +71,7 @@ struct Backsight {
 // known. Only reported, never applied.
 struct Misclosure {
     std::string name;      // the control point or given station (UTF-8)
+    std::string nameBytes;  // the same as the record's PtName bytes, up to its zero
     double deltaEasting;
     double deltaNorthing;
     double deltaHeight;

@@ -431,7 +431,7 @@ void TraverseSolver::Pass(const ImpPolData& record, std::uint64_t line)
             const KnownPoint target = Known(pointName);
             if (target.fixed && current_.source == StationSource::Traverse &&
                 !IsBacksight(pointName, target))
-                AddMisclosure(pointName, target, point, length,
+                AddMisclosure(record, pointName, target, point, length,
                               GonSumWrap(sighting.direction, station_.orientation));
             if (!target.known) Determine(pointName, sighting, point, length, line);
         }
@@ -439,7 +439,8 @@ void TraverseSolver::Pass(const ImpPolData& record, std::uint64_t line)
     sink_.Point(record, point);
 }
 
-void TraverseSolver::AddMisclosure(const std::string& pointName, const KnownPoint& target,
+void TraverseSolver::AddMisclosure(const ImpPolData& record, const std::string& pointName,
+                                   const KnownPoint& target,
                                    const PointCoordinates& point, double length, double bearing)
 {
     // The second face of the same foresight: one determination, the mean.
@@ -455,6 +456,7 @@ void TraverseSolver::AddMisclosure(const std::string& pointName, const KnownPoin
     } else {
         Misclosure m;
         m.name = pointName;
+        m.nameBytes = std::string(FieldBytes(record.PtName));
         m.deltaEasting = point.easting - target.easting;
         m.deltaNorthing = point.northing - target.northing;
         m.deltaHeight = point.height - target.height;

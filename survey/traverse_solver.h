@@ -152,7 +152,7 @@ private:
     void Pass(const ImpPolData& record, std::uint64_t line);
     void Determine(const std::string& pointName, const Sighting& sighting,
                    const PointCoordinates& point, double length, std::uint64_t line);
-    void AddMisclosure(const std::string& pointName, const KnownPoint& target,
+    void AddMisclosure(const ImpPolData& record, const std::string& pointName, const KnownPoint& target,
                        const PointCoordinates& point, double length, double bearing);
     void Check(std::uint64_t line, CheckKind kind, std::string text);
     double CurvatureFactor() const;
