@@ -56,6 +56,12 @@ struct PlanPoint {
     PlanObservation observation;
 };
 
+// A misclosure written beside the station (or point) it was measured at.
+struct PlanClosure {
+    std::string at;    // the station or point name, record bytes
+    std::string text;  // UTF-8, e.g. "misclosure 6 mm, 1:92000"
+};
+
 struct PlanModel {
     std::string title;                     // e.g. the download's file name
     std::string unit = "m";                // unit of the coordinates, shown on the scale bar
@@ -65,6 +71,8 @@ struct PlanModel {
     std::vector<PlanStation> stations;     // download order
     std::vector<PlanPoint> points;         // download order
     std::vector<std::string> diagnostics;  // one finding per line, as stderr shows it
+    std::vector<PlanClosure> closures;     // the survey's misclosures, in download order
+    std::vector<std::string> checks;       // the survey's checks that warned, as stderr shows them
 };
 
 }  // namespace r326

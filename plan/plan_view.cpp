@@ -67,6 +67,11 @@ constexpr const char* kLabelFont = "DejaVu Sans Mono, Liberation Mono, monospace
 constexpr const char* kTextFont = "DejaVu Sans, Liberation Sans, Arial, sans-serif";
 constexpr const char* kSightColour = "#8c8c8c";
 constexpr const char* kBacksightColour = "#c00000";
+constexpr const char* kLegColour = "#1a3d7c";
+// A misclosure's text below and right of its station's symbol.
+constexpr double kClosureOffsetX = 8.0;
+constexpr double kClosureOffsetY = 20.0;
+constexpr double kClosureSize = 10.0;
 constexpr const char* kNoCodeText = "(no code)";
 
 // Colours of the codes: the Okabe–Ito palette without its yellow, told
@@ -242,6 +247,28 @@ void WriteLine(MarkupWriter& svg, double x1, double y1, double x2, double y2)
     svg.Newline();
 }
 
+// A sight from one station to another of the traverse: a leg.
+bool IsLeg(const Plan& plan, const PlanPoint& point)
+{
+    return point.name != point.station && StationOf(plan, point.name) != nullptr;
+}
+
+void WriteLegs(MarkupWriter& svg, const Plan& plan)
+{
+    svg.Start("g");
+    svg.Attribute("class", "legs");
+    svg.Attribute("stroke", kLegColour);
+    svg.Attribute("stroke-width", "2.2");
+    svg.Newline();
+    for (const DrawnPoint& point : plan.points) {
+        if (!IsLeg(plan, *point.point)) continue;
+        const DrawnStation* station = StationOf(plan, point.point->station);
+        if (station != nullptr) WriteLine(svg, station->x, station->y, point.x, point.y);
+    }
+    svg.End();
+    svg.Newline();
+}
+
 void WriteSights(MarkupWriter& svg, const Plan& plan, bool backsights)
 {
     svg.Start("g");
@@ -251,7 +278,7 @@ void WriteSights(MarkupWriter& svg, const Plan& plan, bool backsights)
     if (backsights) svg.Attribute("stroke-dasharray", "6 3");
     svg.Newline();
     for (const DrawnPoint& point : plan.points) {
-        if (point.point->backsight != backsights) continue;
+        if (point.point->backsight != backsights || IsLeg(plan, *point.point)) continue;
         const DrawnStation* station = StationOf(plan, point.point->station);
         if (station != nullptr) WriteLine(svg, station->x, station->y, point.x, point.y);
     }
@@ -427,6 +454,36 @@ void WriteText(MarkupWriter& svg, double x, double y, double size, const std::st
     svg.Newline();
 }
 
+// Each misclosure beside the station it was measured at (or the point,
+// for a control point not set up).
+void WriteClosures(MarkupWriter& svg, const Plan& plan, const PlanModel& model)
+{
+    svg.Start("g");
+    svg.Attribute("class", "closures");
+    svg.Attribute("fill", kLegColour);
+    svg.Newline();
+    std::map<std::string, int> rows;  // texts already beside each name: the next goes below
+    for (const PlanClosure& closure : model.closures) {
+        double x = 0.0, y = 0.0;
+        if (const DrawnStation* station = StationOf(plan, closure.at)) {
+            x = station->x;
+            y = station->y;
+        } else {
+            const DrawnPoint* found = nullptr;
+            for (const DrawnPoint& point : plan.points)
+                if (point.point->name == closure.at) found = &point;
+            if (found == nullptr) continue;
+            x = found->x;
+            y = found->y;
+        }
+        const int row = rows[closure.at]++;
+        WriteText(svg, x + kClosureOffsetX, y + kClosureOffsetY + row * kClosureSize * 1.2,
+                  kClosureSize, closure.text);
+    }
+    svg.End();
+    svg.Newline();
+}
+
 void WriteNorthArrow(MarkupWriter& svg)
 {
     const double top = kNorthArrowTop + kPanelTextSize + 4.0;
@@ -542,6 +599,9 @@ void WriteLegend(MarkupWriter& svg, const Plan& plan, std::size_t labelsLeftOut)
     y += kLegendRow;
     WriteLegendLine(svg, y, kBacksightColour, "1.8", true);
     WriteText(svg, textX, y + textDrop, kPanelTextSize, "Backsight");
+    y += kLegendRow;
+    WriteLegendLine(svg, y, kLegColour, "2.2", false);
+    WriteText(svg, textX, y + textDrop, kPanelTextSize, "Traverse leg");
     y += kLegendRow * 1.5;
 
     const double last = kPlanHeight - (kFooterRows + 1.0) * kLegendRow;
@@ -701,8 +761,10 @@ void WritePlanSvg(const PlanModel& model, PlanEmbedding embedding, std::string& 
                   "No station or point has coordinates", "middle");
     WriteSights(svg, plan, false);
     WriteSights(svg, plan, true);
+    WriteLegs(svg, plan);
     WritePoints(svg, plan, model);
     WriteStations(svg, plan);
+    WriteClosures(svg, plan, model);
     WriteLabels(svg, labels);
     WriteNorthArrow(svg);
     WriteScaleBar(svg, plan.mapping, model.unit);
