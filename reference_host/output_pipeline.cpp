@@ -1,11 +1,23 @@
 #include "reference_host/output_pipeline.h"
 
 #include <cmath>
+#include <cstdio>
 #include <utility>
 
 namespace r326 {
 
 namespace {
+
+// Millimetres in a metre; milligon in a gon.
+constexpr double kMmPerMetre = 1000.0;
+constexpr double kMgonPerGon = 1000.0;
+
+std::string Formatted(const char* format, double value)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, format, value);
+    return text;
+}
 
 KnownValue Known(double value)
 {
@@ -67,6 +79,15 @@ void OutputPipeline::Station(const StationSolution& station)
         drawn.source = StationSourceName(station.source);
         for (const Backsight& backsight : station.backsights)
             plan->MarkBacksight(station.nameBytes, backsight.nameBytes);
+        for (const Misclosure& m : station.misclosures)
+            plan->Model().closures.push_back(
+                {m.nameBytes, "misclosure " + Formatted("%.0f", m.linear * kMmPerMetre) +
+                                  " mm, " + RatioText(m.ratio) + " (from " + station.name + ")"});
+        if (std::isfinite(station.angularMisclosure))
+            plan->Model().closures.push_back(
+                {station.nameBytes, "angular misclosure " +
+                                        Formatted("%+.1f", station.angularMisclosure * kMgonPerGon) +
+                                        " mgon"});
     }
     if (outputs_.stationReport != nullptr) outputs_.stationReport->Write(station);
     if (outputs_.check)

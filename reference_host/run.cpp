@@ -362,10 +362,18 @@ int Run(const Options& options)
         };
     }
     const KnownCoordinates datum = options.adjust ? known : KnownCoordinates();
-    // The survey's checks arrive on the thread that runs the survey; they
-    // join the download's findings once it has ended.
+    // The survey's checks arrive on the thread that runs the survey (as do
+    // the plan's records); they join the download's findings once it has
+    // ended.
     SurveyChecks checks;
-    routes.check = [&checks](const SurveyCheck& check) { checks.Take(check); };
+    PlanWriter* plan = outputs.plan.get();
+    const std::string label = DownloadLabel(options);
+    routes.check = [&checks, plan, label](const SurveyCheck& check) {
+        checks.Take(check);
+        if (plan != nullptr)
+            plan->Model().checks.push_back(label + ":" + std::to_string(check.line) +
+                                           ": warning: " + check.text);
+    };
     OutputPipeline pipeline(std::move(known.stations), std::move(known.control), settings, routes);
 
     LineEndBuffer input(download.Descriptor(),
