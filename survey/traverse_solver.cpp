@@ -161,11 +161,12 @@ void TraverseSolver::BeginStation(const ImpPolData& record)
         stationLength_ = earlier->traverseLength;
         current_.source = StationSource::Traverse;
     } else if (observed != nullptr) {
-        station_.easting = observed->point.easting;
-        station_.northing = observed->point.northing;
-        station_.height = observed->point.height;
+        const PointCoordinates mean = observed->Mean();
+        station_.easting = mean.easting;
+        station_.northing = mean.northing;
+        station_.height = mean.height;
         stationLength_ = observed->traverseLength;
-        observedFrom_ = observed->station;
+        observedFrom_ = std::string(observed->station.View());
         current_.source = StationSource::Traverse;
     }
     firstStation_ = false;
@@ -474,33 +475,33 @@ void TraverseSolver::AddMisclosure(const ImpPolData& record, const std::string& 
 void TraverseSolver::Determine(const std::string& pointName, const Sighting& sighting,
                                const PointCoordinates& point, double length, std::uint64_t line)
 {
-    const bool fromTraverse = current_.source == StationSource::Traverse;
     const ObservedPoint* earlier = observed_.Find(pointName);
+    ObservedPoint entry{};
     if (earlier == nullptr) {
-        observed_.Put(pointName, {point, point.easting, point.northing, point.height, 1, length,
-                                  current_.name, fromTraverse, line, setup_, point, sighting,
-                                  false});
-        return;
-    }
-    ObservedPoint entry = *earlier;
-    if (entry.setup == setup_ && entry.lastSighting.faceTwo != sighting.faceTwo &&
-        !entry.lastPaired) {
+        entry.sumEasting = point.easting;
+        entry.sumNorthing = point.northing;
+        entry.sumHeight = point.height;
+        entry.determinations = 1;
+        entry.firstLine = line;
+    } else if (earlier->setup == setup_ && earlier->lastFaceTwo != sighting.faceTwo &&
+               !earlier->lastPaired) {
         // The other face of the same pointing: its determination becomes
         // the mean of the two, and the face difference is checked.
-        const Sighting& one = sighting.faceTwo ? entry.lastSighting : sighting;
-        const Sighting& two = sighting.faceTwo ? sighting : entry.lastSighting;
+        entry = *earlier;
+        const FaceOneReading last = {entry.lastDirection, entry.lastZenith, entry.lastFaceTwo};
+        const FaceOneReading now = {sighting.direction, sighting.zenith, sighting.faceTwo};
         CheckFaces(line, pointName,
-                   FaceDifferenceOf({one.direction, one.zenith, false}, {two.direction, two.zenith, true}));
-        entry.sumEasting += (point.easting - entry.last.easting) / 2.0;
-        entry.sumNorthing += (point.northing - entry.last.northing) / 2.0;
-        entry.sumHeight += (point.height - entry.last.height) / 2.0;
+                   sighting.faceTwo ? FaceDifferenceOf(last, now) : FaceDifferenceOf(now, last));
+        entry.sumEasting += (point.easting - entry.lastEasting) / 2.0;
+        entry.sumNorthing += (point.northing - entry.lastNorthing) / 2.0;
+        entry.sumHeight += (point.height - entry.lastHeight) / 2.0;
         entry.lastPaired = true;
     } else {
-        const double count = entry.determinations;
-        const double offsetMm = std::hypot(point.easting - entry.sumEasting / count,
-                                           point.northing - entry.sumNorthing / count) *
-                                kMmPerMetre;
-        const double riseMm = (point.height - entry.sumHeight / count) * kMmPerMetre;
+        entry = *earlier;
+        const PointCoordinates mean = entry.Mean();
+        const double offsetMm =
+            std::hypot(point.easting - mean.easting, point.northing - mean.northing) * kMmPerMetre;
+        const double riseMm = (point.height - mean.height) * kMmPerMetre;
         const double tolerance = settings_.tolerances.repeatMm;
         if (offsetMm > tolerance || std::fabs(riseMm) > tolerance)
             Check(line, CheckKind::RepeatedPoint,
@@ -518,14 +519,15 @@ void TraverseSolver::Determine(const std::string& pointName, const Sighting& sig
         ++entry.determinations;
         entry.lastPaired = false;
     }
-    const double count = entry.determinations;
-    entry.point = {true, entry.sumEasting / count, entry.sumNorthing / count, entry.sumHeight / count};
     entry.traverseLength = length;
-    entry.station = current_.name;
-    entry.fromTraverseStation = fromTraverse;
+    entry.station.Set(current_.name);
     entry.setup = setup_;
-    entry.last = point;
-    entry.lastSighting = sighting;
+    entry.lastEasting = point.easting;
+    entry.lastNorthing = point.northing;
+    entry.lastHeight = point.height;
+    entry.lastDirection = sighting.direction;
+    entry.lastZenith = sighting.zenith;
+    entry.lastFaceTwo = sighting.faceTwo;
     observed_.Put(pointName, entry);
 }
 

@@ -102,20 +102,26 @@ public:
     std::size_t RememberedPoints() const { return observed_.Size(); }
 
 private:
-    // A point earlier stations observed: the mean of its determinations,
-    // and its last observation (to pair it with the other face).
+    // A point earlier stations observed: the sum of its determinations,
+    // and its last observation (to pair it with the other face). Kept
+    // small: the solver remembers many of them.
     struct ObservedPoint {
-        PointCoordinates point;    // the mean of the determinations
-        double sumEasting, sumNorthing, sumHeight;
-        int determinations;        // a pointing in both faces is one
-        double traverseLength;     // legs from the last known station to the point
-        std::string station;       // the station that observed it last (UTF-8)
-        bool fromTraverseStation;  // that station's coordinates came by traverse
-        std::uint64_t firstLine;   // line of its first observation
-        std::uint64_t setup;       // the setup that observed it last
-        PointCoordinates last;     // that observation's determination
-        Sighting lastSighting;
-        bool lastPaired;           // the last observation was paired with the other face
+        double sumEasting, sumNorthing, sumHeight;  // a pointing in both faces counts once
+        double traverseLength;      // legs from the last known station to the point
+        double lastEasting, lastNorthing, lastHeight;  // the last observation's determination
+        double lastDirection, lastZenith;              // its face-1 reading, gon
+        std::uint64_t firstLine;    // line of its first observation
+        std::uint64_t setup;        // the setup that observed it last
+        StoredName station;         // the station that observed it last (UTF-8)
+        std::int32_t determinations;
+        bool lastFaceTwo;           // the last observation was read in face 2
+        bool lastPaired;            // and paired with the other face already
+
+        PointCoordinates Mean() const
+        {
+            const double count = determinations;
+            return {true, sumEasting / count, sumNorthing / count, sumHeight / count};
+        }
     };
     // The bearing a traverse station carried to a fixed point it observed.
     struct CarriedBearing {
