@@ -418,7 +418,8 @@ int Run(const Options& options)
         for (const std::string& line : SummaryLines(DownloadLabel(options), diagnostics))
             std::fprintf(stderr, "%s\n", EscapedForTerminal(line).c_str());
         if (!conflicts.empty())
-            std::fprintf(stderr, "  conflicting control point or station: %zu\n", conflicts.size());
+            std::fprintf(stderr, "  conflicting control point or station: %s\n",
+                         std::to_string(conflicts.size()).c_str());
         return diagnostics.Warnings() + conflicts.size() == 0 ? kExitOk : kExitDataError;
     }
     if (grid.Records() == 0)
