@@ -145,6 +145,31 @@ void WriteStations(MarkupWriter& html, const PlanModel& model)
     }
 }
 
+// The survey's misclosures, station by station, and its checks that warned.
+void WriteClosures(MarkupWriter& html, const PlanModel& model)
+{
+    html.Element("h2", "Misclosures and checks");
+    html.Newline();
+    html.Start("ul");
+    html.Attribute("id", "closures");
+    html.Attribute("class", "diagnostics");
+    html.Newline();
+    for (const PlanClosure& closure : model.closures) {
+        html.Element("li", Latin1AsUtf8(closure.at) + ": " + closure.text);
+        html.Newline();
+    }
+    for (const std::string& line : model.checks) {
+        html.Element("li", line);
+        html.Newline();
+    }
+    if (model.closures.empty() && model.checks.empty()) {
+        html.Element("li", "No misclosure measured; no check warned.");
+        html.Newline();
+    }
+    html.End();
+    html.Newline();
+}
+
 void WriteDiagnostics(MarkupWriter& html, const PlanModel& model)
 {
     html.Element("h2", "Diagnostics");
@@ -303,6 +328,7 @@ void WriteHtmlReport(const PlanModel& model, std::string& out)
     html.End();
     html.Newline();
     WriteStations(html, model);
+    WriteClosures(html, model);
     WriteDiagnostics(html, model);
     WriteRecords(html, model);
     html.End();

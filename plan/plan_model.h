@@ -112,6 +112,12 @@ struct PlanMetadataLine {
     std::string value;
 };
 
+// A misclosure written beside the station (or point) it was measured at.
+struct PlanClosure {
+    std::string at;    // the station or point name, record bytes
+    std::string text;  // UTF-8, e.g. "misclosure 6 mm, 1:92000"
+};
+
 struct PlanModel {
     std::string title;                     // e.g. the download's file name
     std::string unit = "m";                // unit of the coordinates, shown on the scale bar
@@ -132,6 +138,8 @@ struct PlanModel {
     std::size_t unlocatedCount = 0;        // records of a large job without coordinates
     std::vector<std::string> markCodes;    // the codes PlanMark::code indexes, record bytes
     PlanExtent markExtent;                 // of the marks
+    std::vector<PlanClosure> closures;     // the survey's misclosures, in download order
+    std::vector<std::string> checks;       // the survey's checks that warned, as stderr shows them
 };
 
 }  // namespace r326

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <map>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "plan/code_style.h"
 #include "plan/label_grid.h"
@@ -95,6 +96,11 @@ constexpr const char* kLabelFont = "DejaVu Sans Mono, Liberation Mono, monospace
 constexpr const char* kTextFont = "DejaVu Sans, Liberation Sans, Arial, sans-serif";
 constexpr const char* kSightColour = "#8c8c8c";
 constexpr const char* kBacksightColour = "#c00000";
+constexpr const char* kLegColour = "#1a3d7c";
+// A misclosure's text below and right of its station's symbol.
+constexpr double kClosureOffsetX = 8.0;
+constexpr double kClosureOffsetY = 20.0;
+constexpr double kClosureSize = 10.0;
 constexpr const char* kGridColour = "#dcdcdc";
 constexpr const char* kGridTextColour = "#606060";
 constexpr const char* kNoCodeText = "(no code)";
@@ -497,8 +503,23 @@ void WriteLine(MarkupWriter& svg, double x1, double y1, double x2, double y2)
     svg.Newline();
 }
 
+// The names of the stations drawn: a sight to one of them is a traverse leg.
+std::unordered_set<std::string> StationNames(const Plan& plan)
+{
+    std::unordered_set<std::string> names;
+    for (const DrawnStation& station : plan.stations) names.insert(station.station->name);
+    return names;
+}
+
+// A sight from one station to another of the traverse: a leg.
+bool IsLeg(const DrawnPoint& point, const std::unordered_set<std::string>& stations)
+{
+    return point.from != nullptr && point.name != point.from->name && stations.count(point.name) > 0;
+}
+
 void WriteSights(MarkupWriter& svg, const Plan& plan, const PlanMapping& mapping, bool backsights)
 {
+    const std::unordered_set<std::string> stations = StationNames(plan);
     svg.Start("g");
     svg.Attribute("class", backsights ? "backsights" : "sights");
     svg.Attribute("stroke", backsights ? kBacksightColour : kSightColour);
@@ -506,7 +527,24 @@ void WriteSights(MarkupWriter& svg, const Plan& plan, const PlanMapping& mapping
     if (backsights) svg.Attribute("stroke-dasharray", "6 3");
     svg.Newline();
     for (const DrawnPoint& point : plan.points) {
-        if (point.backsight != backsights || point.from == nullptr) continue;
+        if (point.backsight != backsights || point.from == nullptr || IsLeg(point, stations)) continue;
+        WriteLine(svg, mapping.X(point.from->mark.easting), mapping.Y(point.from->mark.northing),
+                  point.x, point.y);
+    }
+    svg.End();
+    svg.Newline();
+}
+
+void WriteLegs(MarkupWriter& svg, const Plan& plan, const PlanMapping& mapping)
+{
+    const std::unordered_set<std::string> stations = StationNames(plan);
+    svg.Start("g");
+    svg.Attribute("class", "legs");
+    svg.Attribute("stroke", kLegColour);
+    svg.Attribute("stroke-width", "2.2");
+    svg.Newline();
+    for (const DrawnPoint& point : plan.points) {
+        if (!IsLeg(point, stations)) continue;
         WriteLine(svg, mapping.X(point.from->mark.easting), mapping.Y(point.from->mark.northing),
                   point.x, point.y);
     }
@@ -752,6 +790,39 @@ void WriteGrid(MarkupWriter& svg, const PlanMapping& mapping, LabelGrid& grid)
     svg.Newline();
 }
 
+// Each misclosure beside the station it was measured at (or the point,
+// for a control point not set up).
+void WriteClosures(MarkupWriter& svg, const Plan& plan, const PlanModel& model)
+{
+    svg.Start("g");
+    svg.Attribute("class", "closures");
+    svg.Attribute("fill", kLegColour);
+    svg.Newline();
+    std::map<std::string, int> rows;  // texts already beside each name: the next goes below
+    for (const PlanClosure& closure : model.closures) {
+        double x = 0.0, y = 0.0;
+        bool found = false;
+        for (const DrawnStation& station : plan.stations)
+            if (!found && station.station->name == closure.at) {
+                x = station.x;
+                y = station.y;
+                found = true;
+            }
+        for (const DrawnPoint& point : plan.points)
+            if (!found && point.name == closure.at) {
+                x = point.x;
+                y = point.y;
+                found = true;
+            }
+        if (!found) continue;
+        const int row = rows[closure.at]++;
+        WriteText(svg, x + kClosureOffsetX, y + kClosureOffsetY + row * kClosureSize * 1.2,
+                  kClosureSize, closure.text);
+    }
+    svg.End();
+    svg.Newline();
+}
+
 void WriteNorthArrow(MarkupWriter& svg)
 {
     const double top = kNorthArrowTop + kPanelTextSize + 4.0;
@@ -900,6 +971,9 @@ void WritePanel(MarkupWriter& svg, const Plan& plan, const PlanModel& model)
     y += kLegendRow;
     WriteLegendLine(svg, y, kBacksightColour, "1.8", true);
     WriteText(svg, textX, y + textDrop, kPanelTextSize, "Backsight");
+    y += kLegendRow;
+    WriteLegendLine(svg, y, kLegColour, "2.2", false);
+    WriteText(svg, textX, y + textDrop, kPanelTextSize, "Traverse leg");
     y += kLegendRow * 1.5;
 
     const double last = countsTop - kLegendRow;
@@ -1099,9 +1173,11 @@ void WritePlanSvg(const PlanModel& model, PlanEmbedding embedding, std::string& 
                   "No station or point has coordinates", "middle");
     if (!plan.large) WriteSights(svg, plan, plan.mapping, false);
     WriteSights(svg, plan, plan.mapping, true);
+    WriteLegs(svg, plan, plan.mapping);
     if (plan.large) WriteCells(svg, plan);
     WritePoints(svg, plan, model);
     WriteStations(svg, plan);
+    WriteClosures(svg, plan, model);
     WriteLabels(svg, plan.labels);
     WriteNorthArrow(svg);
     WriteScaleBar(svg, plan.mapping, model.unit);

@@ -36,6 +36,10 @@ const char* const kKindNames[] = {
     "NUL byte in a line",
     "zenith angle outside 0 to 400 gon",
     "negative slope distance",
+    "backsight beyond its orientation tolerance",
+    "backsight distance or height beyond its tolerance",
+    "face difference beyond its tolerance",
+    "point determined again beyond its tolerance",
 };
 static_assert(std::size(kKindNames) == kDiagnosticKinds, "one name for every kind of finding");
 
@@ -310,6 +314,13 @@ bool DownloadDiagnostics::PopCode(std::string& code, std::uint64_t& line)
     line = codeLines_.front();
     codeLines_.pop_front();
     return true;
+}
+
+void DownloadDiagnostics::Add(DiagnosticKind kind, std::uint64_t line, std::string text)
+{
+    KindFindings& counted = kinds_[static_cast<std::size_t>(kind)];
+    ++counted.count;
+    if (counted.shown.size() < kShownPerKind) counted.shown.push_back({line, kind, std::move(text)});
 }
 
 std::vector<std::string> FindingLines(const std::string& file, const DownloadDiagnostics& diagnostics)

@@ -27,7 +27,13 @@ enum class DiagnosticKind {
     NulByte,           // a NUL byte in a line (the line ends at it)
     ZenithOutOfRange,  // a zenith angle outside 0 to 400 gon
     NegativeDistance,  // a negative slope distance
-    Count,             // the number of kinds above, not a kind
+    // The survey's checks of the observations, about the point block of
+    // the observation they concern.
+    BacksightResidual,  // a backsight's orientation residual beyond its tolerance
+    BacksightDistance,  // a backsight's distance or height difference against the coordinates
+    FaceDifference,     // a pointing read in both faces beyond its face tolerance
+    RepeatedPoint,      // a point determined again, away from its earlier determinations
+    Count,              // the number of kinds above, not a kind
 };
 inline constexpr std::size_t kDiagnosticKinds = static_cast<std::size_t>(DiagnosticKind::Count);
 
@@ -85,6 +91,11 @@ public:
     bool PopCode(std::string& code);
     // The same, with the physical line of the point block's "PPT:" line.
     bool PopCode(std::string& code, std::uint64_t& line);
+
+    // A finding about the download from outside the grammar (the survey's
+    // checks), kept and counted like the others; `line` is the point
+    // block's line.
+    void Add(DiagnosticKind kind, std::uint64_t line, std::string text);
 
 private:
     void Stage(DiagnosticKind kind, std::uint64_t line, std::string text);

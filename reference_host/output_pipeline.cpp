@@ -1,11 +1,23 @@
 #include "reference_host/output_pipeline.h"
 
 #include <cmath>
+#include <cstdio>
 #include <utility>
 
 namespace r326 {
 
 namespace {
+
+// Millimetres in a metre; milligon in a gon.
+constexpr double kMmPerMetre = 1000.0;
+constexpr double kMgonPerGon = 1000.0;
+
+std::string Formatted(const char* format, double value)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, format, value);
+    return text;
+}
 
 KnownValue Known(double value)
 {
@@ -21,15 +33,22 @@ OutputPipeline::OutputPipeline(StationTable stations, ControlTable control,
 {
 }
 
-void OutputPipeline::Add(const ImpPolData& record, std::string code)
+void OutputPipeline::Add(const ImpPolData& record, std::string code, std::uint64_t line)
 {
     codes_.push_back(std::move(code));
-    solver_.Add(record);
+    surveyFinished_ = false;
+    solver_.Add(record, line);
+}
+
+void OutputPipeline::FinishSurvey()
+{
+    solver_.Finish();
+    surveyFinished_ = true;
 }
 
 void OutputPipeline::Finish()
 {
-    solver_.Finish();
+    if (!surveyFinished_) FinishSurvey();
     for (RecordWriter* writer : outputs_.writers) writer->Finish();
     if (outputs_.plan != nullptr) outputs_.plan->Finish();
     if (outputs_.stationReport != nullptr) outputs_.stationReport->Finish();
@@ -60,10 +79,23 @@ void OutputPipeline::Station(const StationSolution& station)
         drawn.source = StationSourceName(station.source);
         for (const Backsight& backsight : station.backsights)
             plan->MarkBacksight(station.nameBytes, backsight.nameBytes);
+        for (const Misclosure& m : station.misclosures)
+            plan->Model().closures.push_back(
+                {m.nameBytes, "misclosure " + Formatted("%.0f", m.linear * kMmPerMetre) +
+                                  " mm, " + RatioText(m.ratio) + " (from " + station.name + ")"});
+        if (std::isfinite(station.angularMisclosure))
+            plan->Model().closures.push_back(
+                {station.nameBytes, "angular misclosure " +
+                                        Formatted("%+.1f", station.angularMisclosure * kMgonPerGon) +
+                                        " mgon"});
     }
     if (outputs_.stationReport != nullptr) outputs_.stationReport->Write(station);
+    if (outputs_.check)
+        for (const SurveyCheck& check : station.checks) outputs_.check(check);
 
-    if (!outputs_.showCoordinates || !outputs_.say) return;
+    // Without coordinates the survey runs for the plan alone (on a local
+    // grid): its warnings and summaries matter there too.
+    if (!(outputs_.showCoordinates || outputs_.plan != nullptr) || !outputs_.say) return;
     for (const std::string& warning : station.warnings) outputs_.say("warning: " + warning);
     for (const std::string& line : StationSummary(station)) outputs_.say(line);
 }

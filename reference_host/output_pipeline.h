@@ -4,6 +4,7 @@
 // the code in effect for its point; and of each station to the writers, the
 // station report, the plan and the surveyor's summary on stderr.
 
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -21,6 +22,9 @@ namespace r326 {
 
 // Prints one line for people on stderr (the host adds its prefix).
 using MessageSink = std::function<void(const std::string&)>;
+// Takes one of the survey's checks that warned, about the point block on
+// `line` of the download.
+using CheckSink = std::function<void(const SurveyCheck&)>;
 
 struct PipelineOutputs {
     // Get every record; its coordinates only when `showCoordinates`.
@@ -34,6 +38,8 @@ struct PipelineOutputs {
     // show them, and each station's summary and warnings go to `say`.
     bool showCoordinates = false;
     MessageSink say;
+    // Gets every check that warned, as its station ends; none: dropped.
+    CheckSink check;
 };
 
 class OutputPipeline final : public RecordSink, public SurveySink {
@@ -43,7 +49,14 @@ public:
     OutputPipeline(StationTable stations, ControlTable control, const SurveySettings& settings,
                    PipelineOutputs outputs);
 
-    void Add(const ImpPolData& record, std::string code) override;
+    // The next record the plug-in handed over, the code in effect for its
+    // point (record bytes) and the download line of its point block (0 not
+    // known). A Failure of a writer passes through.
+    void Add(const ImpPolData& record, std::string code, std::uint64_t line) override;
+    // Ends the last station: its checks come out now. Finish calls it when
+    // it has not been called.
+    void FinishSurvey();
+    // Ends the last station, then every output.
     void Finish() override;
 
     void Point(const ImpPolData& record, const PointCoordinates& point) override;
@@ -55,6 +68,7 @@ private:
     // Codes of the records the survey holds until their station ends, in
     // order: the survey hands the records on in the order they came.
     std::deque<std::string> codes_;
+    bool surveyFinished_ = false;
 };
 
 }  // namespace r326

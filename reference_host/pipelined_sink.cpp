@@ -46,7 +46,7 @@ void PipelinedSink::Work()
                 queued_.pop_front();
             }
             changed_.notify_all();
-            for (Entry& entry : batch) next_.Add(entry.record, std::move(entry.code));
+            for (Entry& entry : batch) next_.Add(entry.record, std::move(entry.code), entry.line);
             batch.clear();
             std::lock_guard<std::mutex> lock(mutex_);
             spare_.push_back(std::move(batch));
@@ -62,9 +62,9 @@ void PipelinedSink::Work()
     changed_.notify_all();
 }
 
-void PipelinedSink::Add(const ImpPolData& record, std::string code)
+void PipelinedSink::Add(const ImpPolData& record, std::string code, std::uint64_t line)
 {
-    filling_.push_back(Entry{record, std::move(code)});
+    filling_.push_back(Entry{record, std::move(code), line});
     if (filling_.size() == kBatchRecords) HandOver();
 }
 

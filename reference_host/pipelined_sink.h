@@ -50,7 +50,7 @@ public:
     // Adds the record to the batch being filled; a full batch goes to the
     // worker, waiting while kQueuedBatches are queued. Throws what the next
     // sink threw, once.
-    void Add(const ImpPolData& record, std::string code) override;
+    void Add(const ImpPolData& record, std::string code, std::uint64_t line) override;
     // Hands on the rest and waits until the worker has added every record
     // to the next sink and ended; throws what the next sink threw. No Add
     // after it.
@@ -62,6 +62,7 @@ private:
     struct Entry {
         ImpPolData record;
         std::string code;
+        std::uint64_t line;
     };
     using Batch = std::vector<Entry>;
 

@@ -7,6 +7,7 @@
 
 #include <sys/stat.h>
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -55,16 +56,57 @@ void Note(const Options& options, const std::string& message)
 }
 
 
+// The survey's checks are findings about the download's point blocks.
+DiagnosticKind DiagnosticKindOf(CheckKind kind)
+{
+    switch (kind) {
+    case CheckKind::BacksightResidual: return DiagnosticKind::BacksightResidual;
+    case CheckKind::BacksightDistance: return DiagnosticKind::BacksightDistance;
+    case CheckKind::FaceDifference: return DiagnosticKind::FaceDifference;
+    case CheckKind::RepeatedPoint: break;
+    }
+    return DiagnosticKind::RepeatedPoint;
+}
+
+// The survey's checks that warned, kept as the download's findings keep
+// theirs: the first kShownPerKind of each kind, the rest only counted.
+class SurveyChecks {
+public:
+    void Take(const SurveyCheck& check)
+    {
+        std::vector<SurveyCheck>& kept = kept_[static_cast<std::size_t>(check.kind)];
+        if (kept.size() < kShownPerKind) kept.push_back(check);
+        else ++unshown_[static_cast<std::size_t>(check.kind)];
+    }
+    // Adds them to the download's findings.
+    void HandTo(DownloadDiagnostics& diagnostics) const
+    {
+        for (std::size_t k = 0; k < kCheckKinds; ++k) {
+            for (const SurveyCheck& check : kept_[k])
+                diagnostics.Add(DiagnosticKindOf(check.kind), check.line, check.text);
+            for (std::size_t n = 0; n < unshown_[k]; ++n)
+                diagnostics.Add(DiagnosticKindOf(static_cast<CheckKind>(k)), 0, std::string());
+        }
+    }
+
+private:
+    static constexpr std::size_t kCheckKinds = static_cast<std::size_t>(CheckKind::RepeatedPoint) + 1;
+    std::array<std::vector<SurveyCheck>, kCheckKinds> kept_{};
+    std::array<std::size_t, kCheckKinds> unshown_{};
+};
+
 // The download's name in the findings: its path, or "<stdin>".
 std::string DownloadLabel(const Options& options)
 {
     return options.file == "-" ? kStandardInputName : options.file;
 }
 
-// The stations and control points the command line names.
+// The stations and control points the command line names, and where they
+// disagree.
 struct KnownCoordinates {
     StationTable stations;
     ControlTable control;
+    std::vector<ControlConflict> conflicts;
 };
 
 KnownCoordinates LoadCoordinates(const Options& options)
@@ -73,8 +115,22 @@ KnownCoordinates LoadCoordinates(const Options& options)
     for (const std::string& option : options.stationOptions)
         ParseStationOption(option, known.stations);
     for (const std::string& path : options.stationFiles) LoadStationFile(path, known.stations);
-    for (const std::string& path : options.controlFiles) LoadControlFile(path, known.control);
+    ControlRows rows;
+    LoadControlFiles(options.controlFiles, known.control, rows, known.conflicts);
+    for (ControlConflict& conflict : StationControlConflicts(known.stations, known.control, rows))
+        known.conflicts.push_back(std::move(conflict));
     return known;
+}
+
+// The disagreements of the coordinates given, as findings on their rows.
+void ReportConflicts(const Options& options, const std::vector<ControlConflict>& conflicts)
+{
+    if (options.quiet) return;
+    for (const ControlConflict& conflict : conflicts)
+        std::fprintf(stderr, "%s\n",
+                     EscapedForTerminal(conflict.file + ":" + std::to_string(conflict.line) +
+                                        ": warning: " + conflict.text)
+                         .c_str());
 }
 
 // What `create` makes; a file that exists and may not be replaced is
@@ -216,17 +272,17 @@ void Import(const Options& options, const LoadedPlugin& plugin, const DownloadFi
     if (input.ReadError() != 0) throw download.ReadFailure(input.ReadError());
 }
 
-// The code in effect for each record, in step with the plug-in; the line
-// of its point block goes to `line`.
-CodeSource CodesOf(DownloadDiagnostics& diagnostics, std::uint64_t& line)
+// The code in effect for each record and the line of its point block, in
+// step with the plug-in.
+CodeSource CodesOf(DownloadDiagnostics& diagnostics)
 {
-    return [&diagnostics, &line]() {
-        std::string code;
-        if (!diagnostics.PopCode(code, line))
+    return [&diagnostics]() {
+        RecordOrigin origin;
+        if (!diagnostics.PopCode(origin.code, origin.line))
             throw Failure{ErrorKind::Internal,
                           "the plug-in handed over a record that the host's reading of the "
                           "download does not have"};
-        return code;
+        return origin;
     };
 }
 
@@ -278,6 +334,7 @@ AdjustmentSettings AdjustmentSettingsOf(const Options& options)
 int Run(const Options& options)
 {
     KnownCoordinates known = LoadCoordinates(options);
+    const std::vector<ControlConflict> conflicts = std::move(known.conflicts);
     CheckGisOptions(options);
     const LoadedPlugin plugin = LoadPlugin(options.pluginPath.empty()
                                                ? DefaultPluginPath()
@@ -293,18 +350,31 @@ int Run(const Options& options)
     routes.showCoordinates = options.LocatesPoints();
     routes.say = [&options](const std::string& line) { Note(options, line); };
     SurveySettings settings;
-    settings.curvature = options.curvature;
+    settings.curvature = options.curvature || options.refraction;
+    settings.refraction = options.refraction ? options.refractionK : 0.0;
+    settings.tolerances = options.tolerances;
     settings.localGrid = localGrid;
     std::unique_ptr<JobAdjustment> adjustment;
-    std::uint64_t blockLine = 0;  // the point block of the record arriving now
     RecordObserver observe;
     if (options.adjust) {
         adjustment = std::make_unique<JobAdjustment>(AdjustmentSettingsOf(options));
-        observe = [&adjustment, &blockLine](const ImpPolData& record) {
-            adjustment->Add(record, blockLine);
+        observe = [&adjustment](const ImpPolData& record, std::uint64_t line) {
+            adjustment->Add(record, line);
         };
     }
     const KnownCoordinates datum = options.adjust ? known : KnownCoordinates();
+    // The survey's checks arrive on the thread that runs the survey (as do
+    // the plan's records); they join the download's findings once it has
+    // ended.
+    SurveyChecks checks;
+    PlanWriter* plan = outputs.plan.get();
+    const std::string label = DownloadLabel(options);
+    routes.check = [&checks, plan, label](const SurveyCheck& check) {
+        checks.Take(check);
+        if (plan != nullptr)
+            plan->Model().checks.push_back(label + ":" + std::to_string(check.line) +
+                                           ": warning: " + check.text);
+    };
     OutputPipeline pipeline(std::move(known.stations), std::move(known.control), settings, routes);
 
     LineEndBuffer input(download.Descriptor(),
@@ -317,9 +387,11 @@ int Run(const Options& options)
     std::unique_ptr<PipelinedSink> pipelined =
         options.threads > 1 ? std::make_unique<PipelinedSink>(pipeline) : nullptr;
     WritingGrid grid(options.limit, pipelined ? static_cast<RecordSink&>(*pipelined) : pipeline,
-                     CodesOf(diagnostics, blockLine), observe);
+                     CodesOf(diagnostics), observe);
     Import(options, plugin, download, input, diagnostics, grid);
     if (pipelined) pipelined->Drain();
+    pipeline.FinishSurvey();
+    checks.HandTo(diagnostics);
     if (outputs.plan)
         for (const std::string& line : FindingLines(DownloadLabel(options), diagnostics))
             outputs.plan->AddDiagnostic(line);
@@ -333,6 +405,7 @@ int Run(const Options& options)
     outputs.CloseSideFiles();
 
     ReportLineEnds(options, download, input);
+    ReportConflicts(options, conflicts);
     ReportDiagnostics(options, diagnostics);
     ReportGisOutput(options, outputs.writer.get());
     const std::size_t flagged = adjustment ? adjustment->Result().flagged.size() : 0;
@@ -345,7 +418,10 @@ int Run(const Options& options)
     if (options.check) {
         for (const std::string& line : SummaryLines(DownloadLabel(options), diagnostics))
             std::fprintf(stderr, "%s\n", EscapedForTerminal(line).c_str());
-        return diagnostics.Warnings() == 0 ? kExitOk : kExitDataError;
+        if (!conflicts.empty())
+            std::fprintf(stderr, "  conflicting control point or station: %s\n",
+                         std::to_string(conflicts.size()).c_str());
+        return diagnostics.Warnings() + conflicts.size() == 0 ? kExitOk : kExitDataError;
     }
     if (grid.Records() == 0)
         throw Failure{ErrorKind::Data, download.Name() + " holds no point blocks"};
@@ -355,6 +431,9 @@ int Run(const Options& options)
         throw Failure{ErrorKind::Data, download.Name() + ": " +
                                           Counted(diagnostics.Warnings() + flagged, "warning") +
                                           " about the download (--strict)"};
+    if (options.strict && !conflicts.empty())
+        throw Failure{ErrorKind::Data, Counted(conflicts.size(), "conflicting control point") +
+                                           " or station (--strict)"};
     return kExitOk;
 }
 

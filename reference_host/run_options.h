@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "survey/traverse_solver.h"
 #include "writers/gis/gis_formats.h"
 
 namespace r326 {
@@ -32,6 +33,7 @@ struct Options {
     std::string plotPath;                   // --plot FILE.svg; empty: none
     std::string reportPath;                 // --report FILE.html; empty: none
     bool curvature = false;
+    CheckTolerances tolerances;  // the survey's checks
     bool keepLineEndings = false;
     bool quiet = false;
     bool strict = false;      // any warning about the download makes the exit code 65

@@ -19,9 +19,9 @@ void WritingGrid::InsertPolRow(const ImpPolData& record, bool /*bounded*/)
         ++stations_;
     }
     ++records_;
-    std::string code = codes_ ? codes_() : std::string();
-    if (observe_) observe_(record);
-    sink_.Add(record, std::move(code));
+    RecordOrigin origin = codes_ ? codes_() : RecordOrigin();
+    if (observe_) observe_(record, origin.line);
+    sink_.Add(record, std::move(origin.code), origin.line);
 }
 
 }  // namespace r326

@@ -13,12 +13,18 @@
 
 namespace r326 {
 
-// The code in effect for the point of the record arriving now (record
-// bytes); empty when the host does not follow the codes.
-using CodeSource = std::function<std::string()>;
-// Sees each record as it arrives, after its code is taken; on the plug-in's
-// thread (the adjustment's observations).
-using RecordObserver = std::function<void(const ImpPolData&)>;
+// Where the record arriving now came from: the code in effect for its
+// point (record bytes) and the download line of its point block; an empty
+// code and line 0 when the host does not follow the download.
+struct RecordOrigin {
+    std::string code;
+    std::uint64_t line = 0;
+};
+using CodeSource = std::function<RecordOrigin()>;
+// Sees each record as it arrives, after its code is taken, with the line
+// of its point block; on the plug-in's thread (the adjustment's
+// observations).
+using RecordObserver = std::function<void(const ImpPolData&, std::uint64_t line)>;
 
 class WritingGrid final : public TBDEGrid {
 public:

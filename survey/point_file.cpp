@@ -124,6 +124,7 @@ void ReadPointFile(const std::string& path, const PointFileLayout& layout,
         if (fields.size() != columns)
             throw fail(lineNumber, std::to_string(fields.size()) + " fields, the header has " +
                                        std::to_string(columns));
+        row.line = lineNumber;
         row.name = Trimmed(fields[0]);
         if (row.name.empty()) throw fail(lineNumber, std::string("the ") + layout.noun + " name is empty");
         fields.erase(fields.begin());

@@ -25,6 +25,7 @@ struct PointFileLayout {
 // One row: the name (blanks around it removed) and its numbers, finite, in
 // column order; `count` of them are set.
 struct PointFileRow {
+    std::size_t line = 0;  // the file's line, counted from 1
     std::string name;
     double values[kMaxPointFileValues] = {};
     std::size_t count = 0;

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "geometry/survey_geometry.h"
+#include "survey/face_reduction.h"
 #include "survey/point_file.h"
 #include "text/csv.h"
 #include "text/error_kind.h"
@@ -105,19 +106,36 @@ std::string PointName(const ImpPolData& record)
 PointCoordinates LocatePoint(const ImpPolData& record, const StationCoordinates& station,
                              bool curvature)
 {
-    const double bearing = GonSumWrap(record.HorizAngle, OrientationOnCircle(station.orientation));
+    const Sighting sighting = {record.HorizAngle, record.ZenithAngle, record.HorizDist,
+                               record.VertDist,   record.InstHeight,  record.TargetHeight,
+                               false};
+    return LocateSighting(sighting, station, curvature ? 1.0 : 0.0);
+}
+
+Sighting SightingOf(const ImpPolData& record)
+{
+    const FaceOneReading face = ReducedToFaceOne(record.HorizAngle, record.ZenithAngle);
+    return {face.direction,   face.zenith,       face.faceTwo ? -record.HorizDist : record.HorizDist,
+            record.VertDist,  record.InstHeight, record.TargetHeight,
+            face.faceTwo};
+}
+
+PointCoordinates LocateSighting(const Sighting& sighting, const StationCoordinates& station,
+                                double curvatureFactor)
+{
+    const double bearing = GonSumWrap(sighting.direction, OrientationOnCircle(station.orientation));
     // The offset from the station: a point due north at the horizontal
     // distance, turned about the station through the bearing.
     double offsetEast = 0.0;
-    double offsetNorth = record.HorizDist;
+    double offsetNorth = sighting.horizDist;
     RotateAboutStation(0.0, 0.0, bearing, offsetEast, offsetNorth);
 
     PointCoordinates point;
     point.known = true;
     point.easting = station.easting + offsetEast;
     point.northing = station.northing + offsetNorth;
-    point.height = station.height + record.InstHeight + record.VertDist - record.TargetHeight;
-    if (curvature) point.height += CurvatureTerm(offsetEast, offsetNorth);
+    point.height = station.height + sighting.instHeight + sighting.vertDist - sighting.targetHeight;
+    if (curvatureFactor != 0.0) point.height += curvatureFactor * CurvatureTerm(offsetEast, offsetNorth);
     return point;
 }
 

@@ -68,6 +68,31 @@ std::string PointName(const ImpPolData& record);
 PointCoordinates LocatePoint(const ImpPolData& record, const StationCoordinates& station,
                              bool curvature);
 
+// One observation as the survey uses it: reduced to face 1 (a record whose
+// zenith angle is above 200 gon has direction HorizAngle - 200 and the
+// positive horizontal distance -HorizDist; its vertical component is the
+// same in both faces), or the mean of a pointing read in both faces.
+struct Sighting {
+    double direction;     // horizontal direction, gon, 0 to below 400
+    double zenith;        // zenith angle, gon, 0 to 200
+    double horizDist;     // horizontal distance, positive for a measured distance
+    double vertDist;      // vertical component, positive upwards
+    double instHeight;
+    double targetHeight;
+    bool faceTwo;         // read in face 2 (false for a mean of both faces)
+};
+
+// The record's observation reduced to face 1. A face-1 record keeps its
+// numbers (its direction brought onto the circle).
+Sighting SightingOf(const ImpPolData& record);
+
+// LocatePoint for a sighting: bearing GonSumWrap(direction, orientation),
+// the height term `curvatureFactor` * D^2/(2R) (0 none, 1 curvature alone,
+// 1 - K with refraction coefficient K). A face-1 sighting with factor 1
+// gives the same doubles as LocatePoint with curvature.
+PointCoordinates LocateSighting(const Sighting& sighting, const StationCoordinates& station,
+                                double curvatureFactor);
+
 // Coordinates for every record, unknown where its station has none; the
 // names of those stations go to `unlocated`, each once, in record order.
 std::vector<PointCoordinates> LocatePoints(const std::vector<ImpPolData>& records,

@@ -34,7 +34,10 @@ constexpr const char* kMetres = "%.3f";
 constexpr const char* kSignedMetres = "%+.3f";
 constexpr const char* kGon = "%.5f";
 constexpr const char* kMm = "%.1f";
-constexpr const char* kRatio = "%.0f";
+// Milligon in a gon.
+constexpr double kMgonPerGon = 1000.0;
+constexpr const char* kSignedMgon = "%+.1f";
+constexpr const char* kMgon = "%.1f";
 
 std::string Backsights(std::size_t count)
 {
@@ -62,6 +65,23 @@ std::string StationReportRow(const StationSolution& station)
     AppendNumber(row, station.maxResidualMm);
     row += ',';
     row += StationSourceName(station.source);
+    row += ',';
+    AppendNumber(row, station.angularMisclosure * kMgonPerGon);
+    const Misclosure* largest = nullptr;
+    for (const Misclosure& m : station.misclosures)
+        if (largest == nullptr || m.linear > largest->linear) largest = &m;
+    row += ',';
+    if (largest != nullptr) {
+        AppendNumber(row, largest->linear);
+        row += ',';
+        AppendNumber(row, largest->traverseLength);
+        row += ',' + RatioText(largest->ratio);
+    } else {
+        row += ",,";
+    }
+    row += ',';
+    AppendNumber(row, station.maxFaceDifferenceMgon);
+    row += ',' + std::to_string(station.checks.size());
     row += '\n';
     return row;
 }
@@ -92,6 +112,9 @@ void StationReportWriter::Finish()
 
 std::vector<std::string> StationSummary(const StationSolution& station)
 {
+    // A closing station's backsight on the traverse orients nothing.
+    std::size_t orienting = 0;
+    for (const Backsight& backsight : station.backsights) orienting += backsight.carried ? 0 : 1;
     std::vector<std::string> lines;
     std::string line = station.name;
     if (station.source != StationSource::None)
@@ -103,7 +126,9 @@ std::vector<std::string> StationSummary(const StationSolution& station)
         return lines;
     }
     line += ": orientation " + Formatted(kGon, station.orientation) + " gon";
-    if (station.orientationGiven) {
+    if (station.source == StationSource::Local) {
+        line += " assumed (the origin of a local grid)";
+    } else if (station.orientationGiven) {
         line += " as given";
         if (!station.backsights.empty()) line += "; " + Backsights(station.backsights.size()) + " checked";
     } else if (station.backsights.empty()) {
@@ -111,11 +136,18 @@ std::vector<std::string> StationSummary(const StationSolution& station)
     } else {
         if (std::isfinite(station.orientationSd))
             line += " ± " + Formatted(kGon, station.orientationSd);
-        line += " from " + Backsights(station.backsights.size());
+        line += " from " + Backsights(orienting);
     }
-    if (!station.backsights.empty())
+    if (std::isfinite(station.maxResidualMm))
         line += ", residuals up to " + Formatted(kMm, station.maxResidualMm) + " mm";
+    if (std::isfinite(station.maxFaceDifferenceMgon))
+        line += ", face differences up to " + Formatted(kMgon, station.maxFaceDifferenceMgon) +
+                " mgon";
     lines.push_back(line);
+    if (std::isfinite(station.angularMisclosure))
+        lines.push_back("  angular misclosure on " + station.angularMisclosureOn + ": " +
+                        Formatted(kSignedMgon, station.angularMisclosure * kMgonPerGon) +
+                        " mgon (orientation carried by the traverse minus the fixed one)");
     for (const Misclosure& m : station.misclosures) {
         std::string closing = "  misclosure at " + m.name + ": dE " +
                               Formatted(kSignedMetres, m.deltaEasting) + " m, dN " +
@@ -123,7 +155,7 @@ std::vector<std::string> StationSummary(const StationSolution& station)
                               Formatted(kSignedMetres, m.deltaHeight) + " m; linear " +
                               Formatted(kMetres, m.linear) + " m over " +
                               Formatted(kMetres, m.traverseLength) + " m, ";
-        closing += std::isfinite(m.ratio) ? "1:" + Formatted(kRatio, m.ratio) : "closed exactly";
+        closing += std::isfinite(m.ratio) ? RatioText(m.ratio) : "closed exactly";
         lines.push_back(closing);
     }
     return lines;

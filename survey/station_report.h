@@ -12,14 +12,20 @@ namespace r326 {
 
 // The station report's header row, without its line end.
 inline constexpr const char kStationReportHeader[] =
-    "StaName,Easting,Northing,Height,Orientation,OrientationSD,Backsights,MaxResidualMm,Source";
+    "StaName,Easting,Northing,Height,Orientation,OrientationSD,Backsights,MaxResidualMm,Source,"
+    "AngularMisclosureMgon,LinearMisclosure,TraverseLength,MisclosureRatio,MaxFaceDifferenceMgon,"
+    "Checks";
 
 // One row of the station report with its LF line end: the name (RFC 4180
 // quoting), the ground mark's coordinates, orientation and its deviation in
 // gon, the number of backsights, the largest residual in mm and the source
-// of the coordinates (given, control or traverse). Numbers are the shortest
-// text that reads back as the same double; numbers not known (and the
-// source of a station without coordinates) are empty fields.
+// of the coordinates (given, local, control or traverse); then the angular
+// misclosure measured at the station in mgon, the largest linear
+// misclosure of its foresights with its traverse length and ratio ("1:N",
+// or "exact"), the largest face difference (|c| or |i|) in mgon and the
+// number of its checks that warned. Numbers are the shortest text that
+// reads back as the same double; numbers not known (and the source of a
+// station without coordinates) are empty fields.
 std::string StationReportRow(const StationSolution& station);
 
 // Writes the station report to a file the host has opened (and closes):

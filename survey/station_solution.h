@@ -4,6 +4,7 @@
 // misclosures measured at it.
 
 #include <cstddef>
+#include <cstdint>
 #include <limits>
 #include <string>
 #include <vector>
@@ -18,36 +19,72 @@ inline constexpr double kUnknown = std::numeric_limits<double>::quiet_NaN();
 // Where a station's coordinates came from.
 enum class StationSource {
     None,     // nowhere: the station has no coordinates
-    Given,    // --station or --stations (or the local origin)
+    Given,    // --station or --stations
+    Local,    // the origin of a local grid: 0,0,0 and orientation 0, assumed
     Control,  // the control-point file
     Traverse  // the coordinates an earlier station observed for a point of its name
 };
 
-// "given", "control", "traverse"; "" for None.
+// "given", "local", "control", "traverse"; "" for None.
 const char* StationSourceName(StationSource source);
 
-// One observation of a point of known coordinates that orients the station
-// (or checks an orientation given for it).
+// What a survey check found, on the download line of the point block it is
+// about (0 when the line is not known).
+enum class CheckKind {
+    BacksightResidual,  // a backsight's orientation residual beyond its tolerance
+    BacksightDistance,  // a backsight's distance or height difference against the known coordinates
+    FaceDifference,     // a pointing read in both faces whose c or i is beyond its tolerance
+    RepeatedPoint,      // a point determined again, away from its earlier determinations
+};
+struct SurveyCheck {
+    std::uint64_t line = 0;
+    CheckKind kind = CheckKind::BacksightResidual;
+    std::string text;  // names the point and says what disagrees by how much
+};
+
+// One pointing of a point of known coordinates that orients the station
+// (or checks an orientation given for it): one observation, or the mean of
+// one in each face.
 struct Backsight {
     std::string name;     // the point observed (UTF-8)
     std::string nameBytes;  // the same as the record's PtName bytes, up to its zero
-    double distance;      // horizontal distance station to point from their coordinates
-    double orientation;   // bearing(station -> point) - horizontal angle, gon, 0 to below 400
-    double residualGon;   // that orientation minus the station's, gon, -200 to 200
-    double residualMm;    // the residual as a transverse offset at the distance, mm
+    std::uint64_t line = 0;  // download line of its first observation; 0 not known
+    bool fixed = false;   // a control point or given station, not a traverse result
+    bool carried = false; // a traverse station seen from a fixed station that has fixed
+                          // backsights: measures the angular misclosure, orients nothing
+    int faces = 0;        // observations in the pointing: 1, or 2 for both faces
+    bool hasFace[2] = {false, false};  // face 1, face 2 read
+    double direction = 0.0;   // face-1 horizontal direction (mean of both faces), gon
+    double zenith = 0.0;      // face-1 zenith angle of the first observation, gon
+    double distance = 0.0;    // horizontal distance station to point from their coordinates
+    double measuredDistance = kUnknown;  // the observed horizontal distance (mean); unknown without one
+    double rise = 0.0;            // height difference mark to point from their coordinates
+    double measuredRise = kUnknown;  // observed: instrument height + vertical - target height
+    double collimationMgon = kUnknown;  // c of both faces, mgon
+    double indexMgon = kUnknown;        // i of both faces, mgon
+    double orientation = 0.0;   // bearing(station -> point) - direction, gon, 0 to below 400
+    double residualGon = kUnknown;   // that orientation minus the station's, gon, -200 to 200
+    double residualMm = kUnknown;    // the residual as a transverse offset at the distance, mm
 };
 
 // A point of known coordinates computed again by a traverse: computed minus
 // known. Only reported, never applied.
 struct Misclosure {
     std::string name;      // the control point or given station (UTF-8)
+    std::string nameBytes;  // the same as the record's PtName bytes, up to its zero
     double deltaEasting;
     double deltaNorthing;
     double deltaHeight;
     double linear;          // sqrt(dE^2 + dN^2)
     double traverseLength;  // horizontal length of the legs from the last known station
     double ratio;           // traverseLength / linear: the N of 1:N; infinite when linear is 0
+    double carriedBearing;  // bearing station -> point carried by the traverse, gon
+    int determinations;     // observations averaged: 2 when read in both faces
 };
+
+// The ratio of a misclosure as people read it: "1:N" with N rounded to a
+// whole number (two decimals below 1), "exact" for a linear misclosure of 0.
+std::string RatioText(double ratio);
 
 struct StationSolution {
     std::string name;       // UTF-8
@@ -62,6 +99,13 @@ struct StationSolution {
     std::vector<Backsight> backsights;  // in observation order
     double maxResidualMm = kUnknown;    // the largest |residualMm|
     std::vector<Misclosure> misclosures;
+    // The orientation carried by the traverse (from the foresight of the
+    // station it backsights) minus the one from the fixed backsights, gon;
+    // unknown when the station does not close a traverse.
+    double angularMisclosure = kUnknown;
+    std::string angularMisclosureOn;    // the traverse station it was measured on
+    double maxFaceDifferenceMgon = kUnknown;  // the largest |c| or |i| of its pointings
+    std::vector<SurveyCheck> checks;    // in download order of what they are about
     std::size_t points = 0;             // records observed from the station
     std::vector<std::string> warnings;  // why it is not solved, or what was assumed
 

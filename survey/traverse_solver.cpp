@@ -1,6 +1,8 @@
 #include "survey/traverse_solver.h"
 
 #include <cmath>
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string_view>
 #include <utility>
@@ -8,6 +10,7 @@
 #include "geometry/angle_constants.h"
 #include "geometry/survey_geometry.h"
 #include "host/double_array.h"
+#include "survey/face_reduction.h"
 #include "text/text_encoding.h"
 
 namespace r326 {
@@ -16,6 +19,32 @@ namespace {
 
 // Millimetres in a metre (lengths of the data are metres).
 constexpr double kMmPerMetre = 1000.0;
+// Milligon in a gon.
+constexpr double kMgonPerGon = 1000.0;
+// Face 1 and face 2 as indices.
+constexpr int kFaceOne = 0;
+constexpr int kFaceTwo = 1;
+
+// `value` with `format` (one printf conversion of a double).
+std::string Formatted(const char* format, double value)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, format, value);
+    return text;
+}
+
+// Lengths in checks to the millimetre, tolerances and angles to 0.1.
+std::string Metres(double value) { return Formatted("%.3f", value) + " m"; }
+std::string SignedMm(double value) { return Formatted("%+.0f", value) + " mm"; }
+std::string Mgon(double value) { return Formatted("%.1f", value) + " mgon"; }
+std::string SignedMgon(double value) { return Formatted("%+.1f", value) + " mgon"; }
+
+// The observed height difference from the mark to the point.
+double MeasuredRise(const Sighting& sighting, double curvatureFactor)
+{
+    return sighting.instHeight + sighting.vertDist - sighting.targetHeight +
+           curvatureFactor * CurvatureTerm(sighting.horizDist, 0.0);
+}
 
 bool SameNumber(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }
 
@@ -30,6 +59,7 @@ const char* StationSourceName(StationSource source)
 {
     switch (source) {
     case StationSource::Given: return "given";
+    case StationSource::Local: return "local";
     case StationSource::Control: return "control";
     case StationSource::Traverse: return "traverse";
     case StationSource::None: break;
@@ -55,19 +85,35 @@ bool TraverseSolver::SameStation(const ImpPolData& record) const
            SameNumber(record.InstHeight, opening_.InstHeight);
 }
 
-void TraverseSolver::Add(const ImpPolData& record)
+std::string RatioText(double ratio)
+{
+    if (!std::isfinite(ratio)) return "exact";
+    return ratio >= 1.0 ? Formatted("1:%.0f", ratio) : Formatted("1:%.2f", ratio);
+}
+
+void TraverseSolver::Add(const ImpPolData& record, std::uint64_t line)
 {
     if (inStation_ && !SameStation(record)) EndStation();
     if (!inStation_) BeginStation(record);
     ++current_.points;
     if (!passThrough_) {
-        held_.push_back(record);
+        held_.push_back({record, line});
         return;
     }
     const std::string pointName = PointName(record);
     const KnownPoint target = Known(pointName);
-    if (IsBacksight(pointName, target)) AddBacksight(record, pointName, target);
-    Pass(record);
+    if (IsBacksight(pointName, target)) AddBacksight(record, line, pointName, target);
+    Pass(record, line);
+}
+
+double TraverseSolver::CurvatureFactor() const
+{
+    return settings_.curvature ? 1.0 - settings_.refraction : 0.0;
+}
+
+void TraverseSolver::Check(std::uint64_t line, CheckKind kind, std::string text)
+{
+    current_.checks.push_back({line, kind, std::move(text)});
 }
 
 void TraverseSolver::Finish()
@@ -88,6 +134,7 @@ void TraverseSolver::BeginStation(const ImpPolData& record)
     observedFrom_.clear();
     hasFromBacksight_ = false;
     held_.clear();
+    ++setup_;
 
     const auto given = stations_.find(current_.name);
     const auto control = control_.find(current_.name);
@@ -103,9 +150,9 @@ void TraverseSolver::BeginStation(const ImpPolData& record)
         station_.height = control->second.height;
         current_.source = StationSource::Control;
     } else if (settings_.localGrid && firstStation_) {
-        // The origin of a local grid: 0,0,0 and orientation 0, as given.
+        // The origin of a local grid: 0,0,0 and orientation 0, as if given.
         station_.hasOrientation = true;
-        current_.source = StationSource::Given;
+        current_.source = StationSource::Local;
         current_.orientationGiven = true;
     } else if (earlier != nullptr) {
         station_.easting = earlier->mark.easting;
@@ -114,11 +161,12 @@ void TraverseSolver::BeginStation(const ImpPolData& record)
         stationLength_ = earlier->traverseLength;
         current_.source = StationSource::Traverse;
     } else if (observed != nullptr) {
-        station_.easting = observed->point.easting;
-        station_.northing = observed->point.northing;
-        station_.height = observed->point.height;
+        const PointCoordinates mean = observed->Mean();
+        station_.easting = mean.easting;
+        station_.northing = mean.northing;
+        station_.height = mean.height;
         stationLength_ = observed->traverseLength;
-        observedFrom_ = observed->station;
+        observedFrom_ = std::string(observed->station.View());
         current_.source = StationSource::Traverse;
     }
     firstStation_ = false;
@@ -163,33 +211,105 @@ bool TraverseSolver::IsBacksight(const std::string& pointName, const KnownPoint&
     return true;
 }
 
-void TraverseSolver::AddBacksight(const ImpPolData& record, const std::string& pointName,
-                                  const KnownPoint& target)
+void TraverseSolver::AddBacksight(const ImpPolData& record, std::uint64_t line,
+                                  const std::string& pointName, const KnownPoint& target)
 {
-    Backsight backsight;
+    const double dE = target.easting - station_.easting;
+    const double dN = target.northing - station_.northing;
+    double distance = 0.0;
     double bearing = 0.0;
-    if (!BearingDistGon(target.easting - station_.easting, target.northing - station_.northing,
-                        backsight.distance, bearing))
-        return;  // a point on the station gives no direction
+    if (!BearingDistGon(dE, dN, distance, bearing)) return;  // a point on the station gives no direction
+    const Sighting sighting = SightingOf(record);
+    const int face = sighting.faceTwo ? kFaceTwo : kFaceOne;
+    const double measuredRise = MeasuredRise(sighting, CurvatureFactor());
+    const bool hasDistance = record.SlopeDist != 0.0;
+
+    // The other face of a pointing already read: one pointing, their mean.
+    for (Backsight& pointing : current_.backsights) {
+        if (pointing.name != pointName || pointing.faces != 1 || pointing.hasFace[face]) continue;
+        const FaceOneReading mine = {sighting.direction, sighting.zenith, sighting.faceTwo};
+        const FaceOneReading other = {pointing.direction, pointing.zenith, !sighting.faceTwo};
+        const FaceOneReading one = sighting.faceTwo ? other : mine;
+        const FaceOneReading two = sighting.faceTwo ? mine : other;
+        const FaceDifference difference = FaceDifferenceOf(one, two);
+        pointing.collimationMgon = difference.collimation * kMgonPerGon;
+        pointing.indexMgon = difference.index * kMgonPerGon;
+        CheckFaces(line, pointName, difference);
+        pointing.direction = MeanPointing(one, two).direction;
+        pointing.hasFace[face] = true;
+        pointing.faces = 2;
+        if (hasDistance && std::isfinite(pointing.measuredDistance)) {
+            pointing.measuredDistance = (pointing.measuredDistance + sighting.horizDist) / 2.0;
+            pointing.measuredRise = (pointing.measuredRise + measuredRise) / 2.0;
+        } else if (hasDistance) {
+            pointing.measuredDistance = sighting.horizDist;
+            pointing.measuredRise = measuredRise;
+        }
+        pointing.orientation = OrientationOnCircle(bearing - pointing.direction);
+        return;
+    }
+
+    Backsight backsight;
     backsight.name = pointName;
     backsight.nameBytes = std::string(FieldBytes(record.PtName));
-    backsight.orientation = OrientationOnCircle(bearing - record.HorizAngle);
-    backsight.residualGon = kUnknown;
-    backsight.residualMm = kUnknown;
+    backsight.line = line;
+    backsight.fixed = target.fixed;
+    backsight.faces = 1;
+    backsight.hasFace[face] = true;
+    backsight.direction = sighting.direction;
+    backsight.zenith = sighting.zenith;
+    backsight.distance = distance;
+    backsight.rise = target.height - station_.height;
+    if (hasDistance) {
+        backsight.measuredDistance = sighting.horizDist;
+        backsight.measuredRise = measuredRise;
+    }
+    backsight.orientation = OrientationOnCircle(bearing - sighting.direction);
     current_.backsights.push_back(std::move(backsight));
+}
+
+void TraverseSolver::CheckFaces(std::uint64_t line, const std::string& pointName,
+                                const FaceDifference& difference)
+{
+    const double c = difference.collimation * kMgonPerGon;
+    const double i = difference.index * kMgonPerGon;
+    const double largest = std::max(std::fabs(c), std::fabs(i));
+    if (!(largest <= current_.maxFaceDifferenceMgon)) current_.maxFaceDifferenceMgon = largest;
+    if (largest <= settings_.tolerances.faceMgon) return;
+    Check(line, CheckKind::FaceDifference,
+          "point '" + pointName + "' read in both faces from station '" + current_.name +
+              "': c " + SignedMgon(c) + ", i " + SignedMgon(i) + " beyond the face tolerance of " +
+              Mgon(settings_.tolerances.faceMgon));
 }
 
 void TraverseSolver::Orient()
 {
     std::vector<Backsight>& backsights = current_.backsights;
     if (!current_.mark.known) return;
-    if (!current_.oriented && !backsights.empty()) {
+    // A fixed station that sees both fixed points and a traverse station
+    // closes the traverse: the fixed points orient it, the traverse
+    // station's orientation is only compared with theirs.
+    bool anyFixed = false;
+    for (const Backsight& backsight : backsights) anyFixed = anyFixed || backsight.fixed;
+    const bool closes = anyFixed && current_.source != StationSource::Traverse;
+    std::size_t orienting = 0;
+    for (Backsight& backsight : backsights) {
+        backsight.carried = closes && !backsight.fixed;
+        if (!backsight.carried) ++orienting;
+    }
+
+    if (!current_.oriented && orienting > 0) {
         // The mean on the circle: differences from the first, each within
         // half a circle, averaged and added back.
-        const double first = backsights.front().orientation;
+        double first = 0.0;
+        for (const Backsight& backsight : backsights)
+            if (!backsight.carried) {
+                first = backsight.orientation;
+                break;
+            }
         TDoubleArray differences;
         for (const Backsight& backsight : backsights)
-            differences.Add(GonDiffSigned(backsight.orientation, first));
+            if (!backsight.carried) differences.Add(GonDiffSigned(backsight.orientation, first));
         double mean = 0.0;
         const double deviation = SeriesStdDev(differences, mean);
         if (deviation >= 0.0) current_.orientationSd = deviation;
@@ -203,9 +323,12 @@ void TraverseSolver::Orient()
                                     "angles are taken as bearings (orientation 0)");
     } else if (!current_.oriented) {
         std::string reason = "station '" + current_.name + "' cannot be oriented: it observes ";
-        if (!observedFrom_.empty()) reason += "neither '" + observedFrom_ + "', which observed it, nor ";
-        reason += "any control point or station with coordinates; its " +
-                  Points(current_.points) + " left without coordinates";
+        if (!observedFrom_.empty())
+            reason += "neither '" + observedFrom_ + "', which observed it, nor any";
+        else
+            reason += "no";
+        reason += " control point or station with coordinates; its " + Points(current_.points) +
+                  " left without coordinates";
         current_.warnings.push_back(reason);
         return;
     }
@@ -213,40 +336,199 @@ void TraverseSolver::Orient()
     for (Backsight& backsight : backsights) {
         backsight.residualGon = GonDiffSigned(backsight.orientation, current_.orientation);
         backsight.residualMm = backsight.residualGon * kRadPerGon * backsight.distance * kMmPerMetre;
+        if (backsight.carried) continue;
         const double size = std::fabs(backsight.residualMm);
         if (!(size <= current_.maxResidualMm)) current_.maxResidualMm = size;
     }
+    MeasureAngularMisclosure();
+    CheckBacksights(orienting);
 }
 
-void TraverseSolver::Pass(const ImpPolData& record)
+void TraverseSolver::MeasureAngularMisclosure()
+{
+    for (const Backsight& backsight : current_.backsights) {
+        if (!backsight.carried) continue;
+        // The traverse carried its bearing to this station; seen back from
+        // here it is that bearing plus half a circle.
+        double carriedOrientation = backsight.orientation;
+        const auto carried = carried_.find(current_.name);
+        if (carried != carried_.end() && carried->second.from == backsight.name)
+            carriedOrientation =
+                OrientationOnCircle(carried->second.bearing + kHalfCircleGon - backsight.direction);
+        current_.angularMisclosure = GonDiffSigned(carriedOrientation, current_.orientation);
+        current_.angularMisclosureOn = backsight.name;
+        return;
+    }
+}
+
+void TraverseSolver::CheckBacksights(std::size_t orienting)
+{
+    const CheckTolerances& tolerances = settings_.tolerances;
+    // An outlier among several pulls their mean towards itself: each is
+    // compared with their median instead, which it cannot move. A given
+    // orientation is the reference itself. With one orienting backsight
+    // there is nothing to compare.
+    double reference = current_.orientation;
+    if (!current_.orientationGiven) {
+        if (orienting < 2) reference = kUnknown;
+        std::vector<double> offsets;
+        for (const Backsight& backsight : current_.backsights)
+            if (!backsight.carried) offsets.push_back(backsight.residualGon);
+        std::sort(offsets.begin(), offsets.end());
+        if (!offsets.empty()) {
+            const std::size_t middle = offsets.size() / 2;
+            const double median = offsets.size() % 2 == 1
+                                      ? offsets[middle]
+                                      : (offsets[middle - 1] + offsets[middle]) / 2.0;
+            reference = std::isfinite(reference) ? OrientationOnCircle(current_.orientation + median)
+                                                 : kUnknown;
+        }
+    }
+    for (const Backsight& backsight : current_.backsights) {
+        const std::string subject = "backsight '" + backsight.name + "' from station '" +
+                                    current_.name + "'";
+        const double offsetMgon = GonDiffSigned(backsight.orientation, reference) * kMgonPerGon;
+        if (!backsight.carried && std::isfinite(reference) &&
+            std::fabs(offsetMgon) > tolerances.orientationMgon)
+            Check(backsight.line, CheckKind::BacksightResidual,
+                  subject + ": orientation " + SignedMgon(offsetMgon) + " from " +
+                      (current_.orientationGiven
+                           ? std::string("the given orientation")
+                           : "the median of " + std::to_string(orienting) + " backsights") +
+                      " (" + Formatted("%+.1f", offsetMgon / kMgonPerGon * kRadPerGon *
+                                                    backsight.distance * kMmPerMetre) +
+                      " mm at " + Metres(backsight.distance) + "), beyond " +
+                      Mgon(tolerances.orientationMgon));
+        // A carried backsight's distance disagrees by the misclosure, which
+        // is reported as such.
+        if (backsight.carried || !std::isfinite(backsight.measuredDistance)) continue;
+        const double distanceMm = (backsight.measuredDistance - backsight.distance) * kMmPerMetre;
+        const double riseMm = (backsight.measuredRise - backsight.rise) * kMmPerMetre;
+        if (std::fabs(distanceMm) > tolerances.backsightMm)
+            Check(backsight.line, CheckKind::BacksightDistance,
+                  subject + ": measured horizontal distance " + Metres(backsight.measuredDistance) +
+                      ", " + Metres(backsight.distance) + " from the coordinates (" +
+                      SignedMm(distanceMm) + ", tolerance " +
+                      Formatted("%.0f", tolerances.backsightMm) + " mm)");
+        if (std::fabs(riseMm) > tolerances.backsightMm)
+            Check(backsight.line, CheckKind::BacksightDistance,
+                  subject + ": measured height difference " +
+                      Formatted("%+.3f", backsight.measuredRise) + " m, " +
+                      Formatted("%+.3f", backsight.rise) + " m from the coordinates (" +
+                      SignedMm(riseMm) + ", tolerance " +
+                      Formatted("%.0f", tolerances.backsightMm) + " mm)");
+    }
+}
+
+void TraverseSolver::Pass(const ImpPolData& record, std::uint64_t line)
 {
     PointCoordinates point;
     if (current_.Solved()) {
-        point = LocatePoint(record, station_, settings_.curvature);
+        const Sighting sighting = SightingOf(record);
+        point = LocateSighting(sighting, station_, CurvatureFactor());
         const std::string pointName = PointName(record);
         if (pointName != current_.name) {
-            const double length = stationLength_ + record.HorizDist;
-            if (current_.source == StationSource::Traverse) {
-                const KnownPoint target = Known(pointName);
-                if (target.fixed && !IsBacksight(pointName, target)) {
-                    Misclosure misclosure;
-                    misclosure.name = pointName;
-                    misclosure.deltaEasting = point.easting - target.easting;
-                    misclosure.deltaNorthing = point.northing - target.northing;
-                    misclosure.deltaHeight = point.height - target.height;
-                    misclosure.linear = std::hypot(misclosure.deltaEasting, misclosure.deltaNorthing);
-                    misclosure.traverseLength = length;
-                    misclosure.ratio = misclosure.linear > 0.0
-                                           ? length / misclosure.linear
-                                           : std::numeric_limits<double>::infinity();
-                    current_.misclosures.push_back(misclosure);
-                }
-            }
-            observed_.Put(pointName, {point, length, current_.name,
-                                      current_.source == StationSource::Traverse});
+            const double length = stationLength_ + std::fabs(sighting.horizDist);
+            const KnownPoint target = Known(pointName);
+            if (target.fixed && current_.source == StationSource::Traverse &&
+                !IsBacksight(pointName, target))
+                AddMisclosure(record, pointName, target, point, length,
+                              GonSumWrap(sighting.direction, station_.orientation));
+            if (!target.known) Determine(pointName, sighting, point, length, line);
         }
     }
     sink_.Point(record, point);
+}
+
+void TraverseSolver::AddMisclosure(const ImpPolData& record, const std::string& pointName,
+                                   const KnownPoint& target,
+                                   const PointCoordinates& point, double length, double bearing)
+{
+    // The second face of the same foresight: one determination, the mean.
+    if (!current_.misclosures.empty() && current_.misclosures.back().name == pointName &&
+        current_.misclosures.back().determinations == 1) {
+        Misclosure& m = current_.misclosures.back();
+        m.deltaEasting = (m.deltaEasting + point.easting - target.easting) / 2.0;
+        m.deltaNorthing = (m.deltaNorthing + point.northing - target.northing) / 2.0;
+        m.deltaHeight = (m.deltaHeight + point.height - target.height) / 2.0;
+        m.carriedBearing =
+            OrientationOnCircle(m.carriedBearing + GonDiffSigned(bearing, m.carriedBearing) / 2.0);
+        m.determinations = 2;
+    } else {
+        Misclosure m;
+        m.name = pointName;
+        m.nameBytes = std::string(FieldBytes(record.PtName));
+        m.deltaEasting = point.easting - target.easting;
+        m.deltaNorthing = point.northing - target.northing;
+        m.deltaHeight = point.height - target.height;
+        m.traverseLength = length;
+        m.carriedBearing = bearing;
+        m.determinations = 1;
+        current_.misclosures.push_back(m);
+    }
+    Misclosure& m = current_.misclosures.back();
+    m.linear = std::hypot(m.deltaEasting, m.deltaNorthing);
+    m.ratio = m.linear > 0.0 ? m.traverseLength / m.linear : std::numeric_limits<double>::infinity();
+    carried_[pointName] = {current_.name, m.carriedBearing};
+}
+
+void TraverseSolver::Determine(const std::string& pointName, const Sighting& sighting,
+                               const PointCoordinates& point, double length, std::uint64_t line)
+{
+    const ObservedPoint* earlier = observed_.Find(pointName);
+    ObservedPoint entry{};
+    if (earlier == nullptr) {
+        entry.sumEasting = point.easting;
+        entry.sumNorthing = point.northing;
+        entry.sumHeight = point.height;
+        entry.determinations = 1;
+        entry.firstLine = line;
+    } else if (earlier->setup == setup_ && earlier->lastFaceTwo != sighting.faceTwo &&
+               !earlier->lastPaired) {
+        // The other face of the same pointing: its determination becomes
+        // the mean of the two, and the face difference is checked.
+        entry = *earlier;
+        const FaceOneReading last = {entry.lastDirection, entry.lastZenith, entry.lastFaceTwo};
+        const FaceOneReading now = {sighting.direction, sighting.zenith, sighting.faceTwo};
+        CheckFaces(line, pointName,
+                   sighting.faceTwo ? FaceDifferenceOf(last, now) : FaceDifferenceOf(now, last));
+        entry.sumEasting += (point.easting - entry.lastEasting) / 2.0;
+        entry.sumNorthing += (point.northing - entry.lastNorthing) / 2.0;
+        entry.sumHeight += (point.height - entry.lastHeight) / 2.0;
+        entry.lastPaired = true;
+    } else {
+        entry = *earlier;
+        const PointCoordinates mean = entry.Mean();
+        const double offsetMm =
+            std::hypot(point.easting - mean.easting, point.northing - mean.northing) * kMmPerMetre;
+        const double riseMm = (point.height - mean.height) * kMmPerMetre;
+        const double tolerance = settings_.tolerances.repeatMm;
+        if (offsetMm > tolerance || std::fabs(riseMm) > tolerance)
+            Check(line, CheckKind::RepeatedPoint,
+                  "point '" + pointName + "' determined again from station '" + current_.name +
+                      "': " + Formatted("%.0f", offsetMm) + " mm in position, " +
+                      SignedMm(riseMm) + " in height from the mean of " +
+                      std::to_string(entry.determinations) +
+                      (entry.determinations == 1 ? " determination" : " determinations") +
+                      (entry.firstLine != 0 ? " (first on line " + std::to_string(entry.firstLine) + ")"
+                                            : std::string()) +
+                      ", tolerance " + Formatted("%.0f", tolerance) + " mm");
+        entry.sumEasting += point.easting;
+        entry.sumNorthing += point.northing;
+        entry.sumHeight += point.height;
+        ++entry.determinations;
+        entry.lastPaired = false;
+    }
+    entry.traverseLength = length;
+    entry.station.Set(current_.name);
+    entry.setup = setup_;
+    entry.lastEasting = point.easting;
+    entry.lastNorthing = point.northing;
+    entry.lastHeight = point.height;
+    entry.lastDirection = sighting.direction;
+    entry.lastZenith = sighting.zenith;
+    entry.lastFaceTwo = sighting.faceTwo;
+    observed_.Put(pointName, entry);
 }
 
 void TraverseSolver::ReportNoCoordinates()
@@ -265,25 +547,28 @@ void TraverseSolver::EndStation()
     inStation_ = false;
     if (!current_.mark.known) ReportNoCoordinates();
     if (!passThrough_) {
-        for (const ImpPolData& record : held_)
-            if (PointName(record) == observedFrom_ && !observedFrom_.empty() &&
+        for (const HeldRecord& held : held_)
+            if (PointName(held.record) == observedFrom_ && !observedFrom_.empty() &&
                 Known(observedFrom_).known)
                 hasFromBacksight_ = true;
-        for (const ImpPolData& record : held_) {
-            const std::string pointName = PointName(record);
+        for (const HeldRecord& held : held_) {
+            const std::string pointName = PointName(held.record);
             const KnownPoint target = Known(pointName);
-            if (IsBacksight(pointName, target)) AddBacksight(record, pointName, target);
+            if (IsBacksight(pointName, target))
+                AddBacksight(held.record, held.line, pointName, target);
         }
     }
     Orient();
     if (!passThrough_) {
-        for (const ImpPolData& record : held_) Pass(record);
+        for (const HeldRecord& held : held_) Pass(held.record, held.line);
         held_.clear();
         // Gives the memory of a large station back.
         held_.shrink_to_fit();
     }
     if (current_.mark.known)
         earlier_.Put(current_.name, {current_.mark, stationLength_});
+    std::stable_sort(current_.checks.begin(), current_.checks.end(),
+                     [](const SurveyCheck& a, const SurveyCheck& b) { return a.line < b.line; });
     sink_.Station(current_);
 }
 

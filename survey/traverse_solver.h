@@ -34,11 +34,14 @@
 // says so).
 
 #include <cstddef>
+#include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "host/imp_pol_data.h"
 #include "survey/control_points.h"
+#include "survey/face_reduction.h"
 #include "survey/point_coordinates.h"
 #include "survey/recent_points.h"
 #include "survey/station_coordinates.h"
@@ -50,8 +53,18 @@ namespace r326 {
 // default: some 10 MB at most.
 inline constexpr std::size_t kDefaultRememberedPoints = 65536;
 
+// The tolerances of the survey's checks; each check warns beyond its own.
+struct CheckTolerances {
+    double orientationMgon = 5.0;  // a backsight's orientation residual, mgon
+    double backsightMm = 10.0;     // a backsight's distance and height difference, mm
+    double faceMgon = 10.0;        // c and i of a pointing read in both faces, mgon
+    double repeatMm = 10.0;        // a point's determination from its earlier ones, mm
+};
+
 struct SurveySettings {
     bool curvature = false;   // add the earth-curvature term to point heights
+    double refraction = 0.0;  // coefficient K: with `curvature`, heights get (1 - K) D^2/(2R)
+    CheckTolerances tolerances;
     bool localGrid = false;   // the first station, without coordinates, stands at 0,0,0,
                               // orientation 0 (a plan view of a survey without control)
     std::size_t rememberedPoints = kDefaultRememberedPoints;  // at least 1
@@ -74,10 +87,11 @@ public:
     TraverseSolver(StationTable stations, ControlTable control, const SurveySettings& settings,
                    SurveySink& sink);
 
-    // The next record of the download. May call the sink (the end of the
-    // previous station, or this record when its station needs no
-    // backsights); whatever the sink throws passes through.
-    void Add(const ImpPolData& record);
+    // The next record of the download, and the download line of its point
+    // block (0 when not known: checks then name no line). May call the sink
+    // (the end of the previous station, or this record when its station
+    // needs no backsights); whatever the sink throws passes through.
+    void Add(const ImpPolData& record, std::uint64_t line = 0);
 
     // Ends the last station. Call once after the last record; further calls
     // do nothing until the next Add.
@@ -88,12 +102,31 @@ public:
     std::size_t RememberedPoints() const { return observed_.Size(); }
 
 private:
-    // A point an earlier station observed.
+    // A point earlier stations observed: the sum of its determinations,
+    // and its last observation (to pair it with the other face). Kept
+    // small: the solver remembers many of them.
     struct ObservedPoint {
-        PointCoordinates point;
-        double traverseLength;     // legs from the last known station to the point
-        std::string station;       // the station that observed it (UTF-8)
-        bool fromTraverseStation;  // that station's coordinates came by traverse
+        double sumEasting, sumNorthing, sumHeight;  // a pointing in both faces counts once
+        double traverseLength;      // legs from the last known station to the point
+        double lastEasting, lastNorthing, lastHeight;  // the last observation's determination
+        double lastDirection, lastZenith;              // its face-1 reading, gon
+        std::uint64_t firstLine;    // line of its first observation
+        std::uint64_t setup;        // the setup that observed it last
+        StoredName station;         // the station that observed it last (UTF-8)
+        std::int32_t determinations;
+        bool lastFaceTwo;           // the last observation was read in face 2
+        bool lastPaired;            // and paired with the other face already
+
+        PointCoordinates Mean() const
+        {
+            const double count = determinations;
+            return {true, sumEasting / count, sumNorthing / count, sumHeight / count};
+        }
+    };
+    // The bearing a traverse station carried to a fixed point it observed.
+    struct CarriedBearing {
+        std::string from;  // the traverse station
+        double bearing;    // gon
     };
     // An earlier station with coordinates.
     struct EarlierStation {
@@ -115,10 +148,20 @@ private:
     // True when the record observes a point that orients this station (or
     // checks its given orientation).
     bool IsBacksight(const std::string& pointName, const KnownPoint& target) const;
-    void AddBacksight(const ImpPolData& record, const std::string& pointName,
+    void AddBacksight(const ImpPolData& record, std::uint64_t line, const std::string& pointName,
                       const KnownPoint& target);
     void Orient();
-    void Pass(const ImpPolData& record);
+    void CheckBacksights(std::size_t orienting);
+    void CheckFaces(std::uint64_t line, const std::string& pointName,
+                    const FaceDifference& difference);
+    void MeasureAngularMisclosure();
+    void Pass(const ImpPolData& record, std::uint64_t line);
+    void Determine(const std::string& pointName, const Sighting& sighting,
+                   const PointCoordinates& point, double length, std::uint64_t line);
+    void AddMisclosure(const ImpPolData& record, const std::string& pointName, const KnownPoint& target,
+                       const PointCoordinates& point, double length, double bearing);
+    void Check(std::uint64_t line, CheckKind kind, std::string text);
+    double CurvatureFactor() const;
     void ReportNoCoordinates();
 
     StationTable stations_;
@@ -135,7 +178,16 @@ private:
     std::string observedFrom_;    // a traverse station: the station that observed it
     bool passThrough_ = false;    // records go on at once
     bool hasFromBacksight_ = false;
-    std::vector<ImpPolData> held_;
+    struct HeldRecord {
+        ImpPolData record;
+        std::uint64_t line;
+    };
+    std::vector<HeldRecord> held_;
+    std::uint64_t setup_ = 0;  // counts the stations begun
+
+    // By fixed point: the last traverse station's carried bearing to it;
+    // as many entries as fixed points observed by traverse stations.
+    std::map<std::string, CarriedBearing> carried_;
 
     RecentPoints<ObservedPoint> observed_;
     RecentPoints<EarlierStation> earlier_;

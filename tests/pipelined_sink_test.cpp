@@ -14,21 +14,24 @@ namespace r326 {
 
 namespace {
 
-// Keeps the point names and codes it is given; fails at record `failAt`.
+// Keeps the point names, codes and lines it is given; fails at record
+// `failAt`.
 class KeepingSink final : public RecordSink {
 public:
     explicit KeepingSink(std::size_t failAt = 0) : failAt_(failAt) {}
-    void Add(const ImpPolData& record, std::string code) override
+    void Add(const ImpPolData& record, std::string code, std::uint64_t line) override
     {
         if (failAt_ != 0 && names.size() + 1 == failAt_)
             throw Failure{ErrorKind::Io, "cannot write 'out.csv': No space left on device"};
         names.push_back(record.PtName);
         codes.push_back(std::move(code));
+        lines.push_back(line);
     }
     void Finish() override { ++finished; }
 
     std::vector<std::string> names;
     std::vector<std::string> codes;
+    std::vector<std::uint64_t> lines;
     int finished = 0;
 
 private:
@@ -50,13 +53,15 @@ TEST(PipelinedSink, HandsOnEveryRecordInOrderThenFinishes)
     KeepingSink kept;
     {
         PipelinedSink sink(kept);
-        for (std::size_t i = 0; i < kRecords; ++i) sink.Add(Point(i), "C" + std::to_string(i % 7));
+        for (std::size_t i = 0; i < kRecords; ++i)
+            sink.Add(Point(i), "C" + std::to_string(i % 7), 7 * i + 1);
         sink.Finish();
     }
     ASSERT_EQ(kept.names.size(), kRecords);
     for (std::size_t i = 0; i < kRecords; ++i) {
         EXPECT_EQ(kept.names[i], "P" + std::to_string(i));
         EXPECT_EQ(kept.codes[i], "C" + std::to_string(i % 7));
+        EXPECT_EQ(kept.lines[i], 7 * i + 1);
     }
     EXPECT_EQ(kept.finished, 1);
 }
@@ -67,7 +72,7 @@ TEST(PipelinedSink, AFailureOfTheOutputsStopsTheImport)
     PipelinedSink sink(failing);
     bool thrown = false;
     try {
-        for (std::size_t i = 0; i < kRecords; ++i) sink.Add(Point(i), "");
+        for (std::size_t i = 0; i < kRecords; ++i) sink.Add(Point(i), "", 0);
         sink.Finish();
     } catch (const Failure& failure) {
         thrown = true;
@@ -84,7 +89,7 @@ TEST(PipelinedSink, AnAbandonedRunStopsItsThread)
     KeepingSink kept;
     {
         PipelinedSink sink(kept);
-        for (std::size_t i = 0; i < 3 * kBatchRecords; ++i) sink.Add(Point(i), "");
+        for (std::size_t i = 0; i < 3 * kBatchRecords; ++i) sink.Add(Point(i), "", 0);
     }  // a failed import: the sink goes without Finish
     EXPECT_LE(kept.names.size(), 3 * kBatchRecords);
     EXPECT_EQ(kept.finished, 0);

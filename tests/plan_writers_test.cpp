@@ -443,6 +443,38 @@ TEST(PlanViewTest, BacksightsAreDrawnApartFromSights)
     EXPECT_NE(inBacksights.find("stroke-dasharray"), std::string::npos);
 }
 
+TEST(PlanViewTest, TraverseLegsAreLegsAndTheClosingErrorSitsBesideItsStation)
+{
+    // A observes B (a station) as a backsight and as a sight: both are legs.
+    PlanModel model = SmallSurvey();
+    model.points.push_back(Point("A", "B", "FS", 1050.0, 1980.0));
+    model.points.push_back(Point("B", "A", "BS", 1000.0, 2000.0));
+    model.points.back().backsight = true;
+    model.closures.push_back({"B", "misclosure 6 mm, 1:92000 (from A)"});
+    model.closures.push_back({"B", "angular misclosure +1.1 mgon"});
+    const std::string svg = Svg(model);
+    const auto group = [&svg](const std::string& name) {
+        const std::size_t at = svg.find("class=\"" + name + "\"");
+        return at == std::string::npos ? std::string() : svg.substr(at, svg.find("</g>", at) - at);
+    };
+    EXPECT_EQ(Count(group("legs"), "<line"), 2u);
+    EXPECT_EQ(Count(group("sights"), "<line"), 3u);   // P1, P2, P3 only
+    EXPECT_EQ(Count(group("backsights"), "<line"), 0u);
+    const PlanMapping mapping = FitPlan(model);
+    const std::vector<Attributes> texts = [&] {
+        std::vector<Attributes> found;
+        const std::string closures = group("closures");
+        for (const auto& [tag, attributes] : StartTags(closures))
+            if (tag == "text") found.push_back(attributes);
+        return found;
+    }();
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_NEAR(std::stod(texts[0].at("x")), mapping.X(1050.0) + 8.0, 0.01);
+    EXPECT_NEAR(std::stod(texts[0].at("y")), mapping.Y(1980.0) + 20.0, 0.01);
+    EXPECT_GT(std::stod(texts[1].at("y")), std::stod(texts[0].at("y")));  // the next below
+    EXPECT_NE(group("closures").find(">misclosure 6 mm, 1:92000 (from A)</text>"), std::string::npos);
+}
+
 TEST(PlanViewTest, NamesAreUtf8AndEscaped)
 {
     PlanModel model;
@@ -758,6 +790,23 @@ TEST(HtmlReportTest, DiagnosticsAreListedEscaped)
     model.diagnostics = {"a.txt:7: warning: RTD:<abc> is not a number"};
     EXPECT_NE(Page(model).find("<li>a.txt:7: warning: RTD:&lt;abc&gt; is not a number</li>"),
               std::string::npos);
+}
+
+TEST(HtmlReportTest, MisclosuresAndChecksHaveTheirOwnSection)
+{
+    PlanModel model = SmallSurvey();
+    EXPECT_NE(Page(model).find("<h2>Misclosures and checks</h2>\n<ul id=\"closures\" class=\"diagnostics\">\n"
+                               "<li>No misclosure measured; no check warned.</li>"),
+              std::string::npos);
+    model.closures = {{"B\xe9", "misclosure 6 mm, 1:92000 (from A)"}};
+    model.checks = {"a.txt:9: warning: backsight 'R<1>' from station 'A': orientation +9.0 mgon"};
+    const std::string page = Page(model);
+    const std::size_t section = page.find("<ul id=\"closures\"");
+    ASSERT_NE(section, std::string::npos);
+    EXPECT_EQ(page.substr(section, page.find("</ul>", section) - section),
+              "<ul id=\"closures\" class=\"diagnostics\">\n"
+              "<li>B\xc3\xa9: misclosure 6 mm, 1:92000 (from A)</li>\n"
+              "<li>a.txt:9: warning: backsight 'R&lt;1&gt;' from station 'A': orientation +9.0 mgon</li>\n");
 }
 
 struct PagingCase {

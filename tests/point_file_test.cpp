@@ -105,6 +105,48 @@ TEST(PointFile, ControlPointsAreReadByName)
     EXPECT_EQ(control.at("B, north").height, -6.0);
 }
 
+TEST(ControlFiles, APointInTwoFilesConflictsOnlyWhereItsCoordinatesDiffer)
+{
+    const std::string first = ScratchFile("first.csv", "name,easting,northing,height\nA,1,2,3\nB,4,5,6\n");
+    const std::string second =
+        ScratchFile("second.csv", "name,easting,northing,height\n\nA,1,2,3\nB,4,5.01,6\nC,7,8,9\n");
+    ControlTable control;
+    ControlRows rows;
+    std::vector<ControlConflict> conflicts;
+    LoadControlFiles({first, second}, control, rows, conflicts);
+    ASSERT_EQ(conflicts.size(), 1u);
+    EXPECT_EQ(conflicts[0].file, second);
+    EXPECT_EQ(conflicts[0].line, 4u);
+    EXPECT_EQ(conflicts[0].text, "control point 'B' is 4.000,5.010,6.000 here but 4.000,5.000,6.000 in '" +
+                                     first + "' line 3; the first is used");
+    EXPECT_EQ(control.at("B").northing, 5.0);
+    EXPECT_EQ(control.at("C").easting, 7.0);
+    EXPECT_EQ(rows.at("C").file, second);
+
+    // Twice in one file is still a bad row.
+    const std::string twice = ScratchFile("twice.csv", "name,easting,northing,height\nA,1,2,3\nA,1,2,3\n");
+    ControlTable again;
+    ControlRows againRows;
+    const std::optional<Failure> failure =
+        FailureOf([&] { LoadControlFiles({twice}, again, againRows, conflicts); });
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->message, "'" + twice + "' line 3: control point 'A' is given twice");
+}
+
+TEST(ControlFiles, AStationAtOtherCoordinatesThanItsControlPointWins)
+{
+    const ControlTable control = {{"A", {1, 2, 3}}, {"B", {4, 5, 6}}};
+    const ControlRows rows = {{"A", {"c.csv", 2}}, {"B", {"c.csv", 3}}};
+    const StationTable stations = {{"A", {1, 2, 3, 0, false}}, {"B", {4, 5, 6.5, 0, false}},
+                                   {"X", {0, 0, 0, 0, false}}};
+    const std::vector<ControlConflict> conflicts = StationControlConflicts(stations, control, rows);
+    ASSERT_EQ(conflicts.size(), 1u);
+    EXPECT_EQ(conflicts[0].file, "c.csv");
+    EXPECT_EQ(conflicts[0].line, 3u);
+    EXPECT_EQ(conflicts[0].text, "control point 'B' is 4.000,5.000,6.000 but station 'B' is given as "
+                                 "4.000,5.000,6.500; the station's coordinates are used");
+}
+
 TEST(PointFile, StationOrientationsAreOnTheCircleAndMarkedGiven)
 {
     StationTable stations;

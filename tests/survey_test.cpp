@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -141,7 +142,7 @@ R326_PRINT_ROW_BY_NAME(UnsolvedCase)
 
 const UnsolvedCase kUnsolvedCases[] = {
     {"ControlStationWithoutBacksight", {}, {{"A", {0, 0, 0}}}, {{"A", "P", 10, 10}}, "A", false,
-     "station 'A' cannot be oriented: it observes any control point"},
+     "station 'A' cannot be oriented: it observes no control point or station"},
     {"GivenStationWithoutBacksightKeepsOrientationZero", {{"A", {0, 0, 0, 0, false}}}, {},
      {{"A", "P", 10, 10}}, "A", true, "its horizontal angles are taken as bearings (orientation 0)"},
     {"NoCoordinates", {}, {}, {{"X", "P", 10, 10}, {"X", "Q", 10, 10}}, "X", false,
@@ -287,7 +288,7 @@ TEST(LocalGrid, TheFirstStationIsTheOriginAndTheTraverseFollows)
     settings.localGrid = true;
     const KeepingSink sink =
         Solve({{"S1", "S2", 100, 30}, {"S2", "S1", 0, 30}, {"S2", "P", 100, 10}}, {}, {}, settings);
-    EXPECT_EQ(sink.At("S1").source, StationSource::Given);
+    EXPECT_EQ(sink.At("S1").source, StationSource::Local);
     EXPECT_EQ(sink.At("S1").orientation, 0.0);
     EXPECT_EQ(sink.At("S2").source, StationSource::Traverse);
     // S2 is 30 m east of the origin, looking back west with angle 0: O = 300,
@@ -295,6 +296,135 @@ TEST(LocalGrid, TheFirstStationIsTheOriginAndTheTraverseFollows)
     EXPECT_NEAR(sink.At("S2").orientation, 300, 1e-9);
     EXPECT_NEAR(sink.PointAt("P").easting, 30, 1e-9);
     EXPECT_NEAR(sink.PointAt("P").northing, 10, 1e-9);
+}
+
+// ---- Misclosures worked out by hand ------------------------------------
+
+// A (0,0) oriented 0 on R (0,100); B 100 m due east. At B, backsight A and
+// a foresight to control C (200,0) read 0.01 gon too far: C lands at
+// (100 + 100 cos 0.01g, -100 sin 0.01g) = (199.9999988, -0.0157080):
+// 0.0157080 m over 200 m, 1:12732.
+// At C, backsight R2 (200,100) orients it 0; the traverse carried bearing
+// B->C 100.01, so C->B 300.01, read as 300: carried orientation 0.01 gon,
+// an angular misclosure of +10 mgon.
+const std::vector<Shot> kHandTraverse = {
+    {"A", "R", 0, 100},      {"A", "B", 100, 100},    {"B", "A", 300, 100},
+    {"B", "C", 100.01, 100}, {"C", "R2", 0, 100},     {"C", "B", 300, 100},
+};
+const ControlTable kHandControl = {
+    {"A", {0, 0, 0}}, {"R", {0, 100, 0}}, {"C", {200, 0, 0}}, {"R2", {200, 100, 0}}};
+
+TEST(Misclosure, LinearAndAngularAgainstAHandComputedTraverse)
+{
+    const KeepingSink sink = Solve(kHandTraverse, {}, kHandControl);
+    const StationSolution& b = sink.At("B");
+    ASSERT_EQ(b.misclosures.size(), 1u);
+    const Misclosure& m = b.misclosures[0];
+    EXPECT_EQ(m.name, "C");
+    EXPECT_NEAR(m.deltaEasting, -0.0000012337, 1e-9);
+    EXPECT_NEAR(m.deltaNorthing, -0.0157079633, 1e-9);
+    EXPECT_NEAR(m.linear, 0.0157079633, 1e-9);
+    EXPECT_NEAR(m.traverseLength, 200.0, 1e-12);
+    EXPECT_NEAR(m.ratio, 12732.39, 0.01);
+    EXPECT_NEAR(m.carriedBearing, 100.01, 1e-12);
+
+    const StationSolution& c = sink.At("C");
+    EXPECT_EQ(c.source, StationSource::Control);
+    EXPECT_NEAR(c.orientation, 0.0, 1e-12);  // from R2 alone: B is only compared
+    EXPECT_EQ(c.angularMisclosureOn, "B");
+    EXPECT_NEAR(c.angularMisclosure, 0.01, 1e-9);
+    EXPECT_TRUE(c.checks.empty());
+
+    EXPECT_EQ(StationSummary(b)[1],
+              "  misclosure at C: dE -0.000 m, dN -0.016 m, dH +0.000 m; linear 0.016 m over "
+              "200.000 m, 1:12732");
+    EXPECT_EQ(StationSummary(c)[1],
+              "  angular misclosure on B: +10.0 mgon (orientation carried by the traverse minus "
+              "the fixed one)");
+    const std::string row = StationReportRow(b);
+    EXPECT_EQ(row.substr(row.find("traverse,"), 20), "traverse,,0.01570796");
+    EXPECT_EQ(row.substr(row.find(",200,")), ",200,1:12732,,0\n");
+}
+
+struct RatioCase {
+    const char* name;
+    double ratio;
+    const char* text;
+};
+R326_PRINT_ROW_BY_NAME(RatioCase)
+
+const RatioCase kRatioCases[] = {
+    {"Rounded", 12732.39, "1:12732"},
+    {"RoundedUp", 4999.5, "1:5000"},
+    {"BelowOneIsNeverZero", 0.1415, "1:0.14"},
+    {"Exact", std::numeric_limits<double>::infinity(), "exact"},
+};
+
+class RatioTest : public testing::TestWithParam<RatioCase> {};
+
+TEST_P(RatioTest, IsOneToNRounded)
+{
+    EXPECT_EQ(RatioText(GetParam().ratio), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ratios, RatioTest, testing::ValuesIn(kRatioCases), CaseName());
+
+TEST(Faces, AFaceTwoBacksightOrientsLikeFaceOne)
+{
+    // B due east of A: bearing 100. Face 1 reads 50 (orientation 50); face 2
+    // reads 250 with zenith 300 and a negative horizontal distance.
+    const ControlTable control = {{"A", {0, 0, 0}}, {"B", {100, 0, 0}}};
+    std::vector<ImpPolData> records = {Record({"A", "B", 250.0, -100}), Record({"A", "P", 0.0, 10})};
+    records[0].ZenithAngle = 300.0;
+    KeepingSink sink;
+    TraverseSolver solver({}, control, SurveySettings(), sink);
+    for (const ImpPolData& record : records) solver.Add(record);
+    solver.Finish();
+    EXPECT_NEAR(sink.At("A").orientation, 50.0, 1e-12);
+    EXPECT_NEAR(sink.At("A").backsights[0].measuredDistance, 100.0, 1e-12);
+    EXPECT_NEAR(sink.PointAt("P").easting, 10 * std::sin(50 * kPi / 200), 1e-9);
+    EXPECT_TRUE(sink.At("A").checks.empty());
+}
+
+TEST(Faces, BothFacesOfABacksightAreOnePointingWithItsCollimation)
+{
+    // Face 1 reads 50.002, face 2 reads 249.998 (reduced 49.998): mean 50,
+    // c = -2 mgon; zeniths 99.99 and 300.03 (reduced 99.97): i = +10 mgon.
+    const ControlTable control = {{"A", {0, 0, 0}}, {"B", {100, 0, 0}}};
+    std::vector<ImpPolData> records = {Record({"A", "B", 50.002, 100}),
+                                       Record({"A", "B", 249.998, -100})};
+    records[0].ZenithAngle = 99.99;
+    records[1].ZenithAngle = 300.03;
+    SurveySettings settings;
+    settings.tolerances.faceMgon = 9.0;
+    KeepingSink sink;
+    TraverseSolver solver({}, control, settings, sink);
+    solver.Add(records[0], 11);
+    solver.Add(records[1], 18);
+    solver.Finish();
+    const StationSolution& a = sink.At("A");
+    ASSERT_EQ(a.backsights.size(), 1u);
+    EXPECT_EQ(a.backsights[0].faces, 2);
+    EXPECT_NEAR(a.orientation, 50.0, 1e-9);
+    EXPECT_NEAR(a.backsights[0].collimationMgon, -2.0, 1e-6);
+    EXPECT_NEAR(a.backsights[0].indexMgon, 10.0, 1e-6);
+    EXPECT_NEAR(a.maxFaceDifferenceMgon, 10.0, 1e-6);
+    ASSERT_EQ(a.checks.size(), 1u);
+    EXPECT_EQ(a.checks[0].line, 18u);
+    EXPECT_EQ(a.checks[0].kind, CheckKind::FaceDifference);
+    EXPECT_EQ(a.checks[0].text, "point 'B' read in both faces from station 'A': c -2.0 mgon, "
+                                "i +10.0 mgon beyond the face tolerance of 9.0 mgon");
+}
+
+TEST(Heights, RefractionScalesTheCurvatureTerm)
+{
+    // 1000 m: curvature 0.0784068 m; with K = 0.13, 0.87 of it.
+    SurveySettings settings;
+    settings.curvature = true;
+    settings.refraction = 0.13;
+    const StationTable stations = {{"A", {0, 0, 0, 0, true}}};
+    const KeepingSink sink = Solve({{"A", "P", 0, 1000}}, stations, {}, settings);
+    EXPECT_NEAR(sink.PointAt("P").height, 0.87 * 0.07840677434530344, 1e-12);
 }
 
 // ---- The station report -------------------------------------------------
@@ -305,6 +435,8 @@ TEST(StationReport, RowsOfASmallSurvey)
     // 49.999, deviation 0.002/sqrt(2), residuals 0.001 gon = 1.571 mm at
     // 100 m); T carried by traverse 50 m due south, oriented 100 on A; X
     // unknown. The digits are those of the shortest text of each double.
+    // The heights disagree with the control: A's backsight measures a rise
+    // of 0 where the coordinates say 1 m (twice), T's one of 0 for -0.5 m.
     const ControlTable control = {{"A", {1000, 2000, 100}}, {"B", {1100, 2000, 101}}};
     const KeepingSink sink = Solve({{"A", "B", 50, 100, 0, 1.5, 1.5},
                                     {"A", "B", 50.002, 100, 0, 1.5, 1.5},
@@ -315,17 +447,19 @@ TEST(StationReport, RowsOfASmallSurvey)
     std::string report = std::string(kStationReportHeader) + "\n";
     for (const StationSolution& station : sink.stations) report += StationReportRow(station);
     EXPECT_EQ(report,
-              "StaName,Easting,Northing,Height,Orientation,OrientationSD,Backsights,MaxResidualMm,Source\n"
-              "A,1000,2000,100,49.998999999999995,0.0014142135623748235,2,1.570796326802397,control\n"
-              "T,1000,1950,100.5,100,,1,0,traverse\n"
-              "X,,,,,,0,,\n");
+              "StaName,Easting,Northing,Height,Orientation,OrientationSD,Backsights,MaxResidualMm,Source,"
+              "AngularMisclosureMgon,LinearMisclosure,TraverseLength,MisclosureRatio,"
+              "MaxFaceDifferenceMgon,Checks\n"
+              "A,1000,2000,100,49.998999999999995,0.0014142135623748235,2,1.570796326802397,control,,,,,,2\n"
+              "T,1000,1950,100.5,100,,1,0,traverse,,,,,,1\n"
+              "X,,,,,,0,,,,,,,,0\n");
 }
 
 TEST(StationReport, NamesAreQuoted)
 {
     StationSolution station;
     station.name = "B, north";
-    EXPECT_EQ(StationReportRow(station), "\"B, north\",,,,,,0,,\n");
+    EXPECT_EQ(StationReportRow(station), "\"B, north\",,,,,,0,,,,,,,,0\n");
 }
 
 TEST(StationSummary, OneLineAStation)

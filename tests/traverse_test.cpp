@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <map>
 #include <random>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "survey/station_report.h"
+#include "tests/case_name.h"
 #include "tests/import_harness.h"
 #include "tests/survey_support.h"
 
@@ -30,18 +32,48 @@ struct TruePoint {
     double easting, northing, height;
 };
 
+// The faces a job is observed in.
+enum class Faces {
+    One,              // every observation in face 1
+    BacksightsInTwo,  // backsights in face 2, the rest in face 1
+    Both,             // every observation in face 1, then again in face 2
+    Mixed,            // odd stations in face 2, even ones in face 1; S3's backsight in both
+};
+
+// What a generated job holds beside its traverse, and its planted faults.
+struct Job {
+    bool closed = false;  // a loop: the last station observes the first again
+    bool link = false;    // a link: the last station is a control point and backsights a reference
+    Faces faces = Faces::One;
+    double outlierMgon = 0.0;     // S1 has three control backsights; the third is this far off
+    bool repeatedPoint = false;   // S3 observes S2's first detail point again
+    double repeatOffset = 0.0;    // metres added to that observation's distance
+    double backsightDistanceError = 0.0;  // metres added to S2's backsight distance
+    double collimationMgon = 0.0;  // face difference planted on S4's first detail point
+};
+
 struct Traverse {
     std::string download;
     std::map<std::string, TruePoint> truth;  // every point and station mark
     std::vector<double> legs;                // horizontal lengths, station to station
     ControlTable control;                    // the first station and its backsight point
+    std::vector<std::uint64_t> lines;        // the point block's line of each record
+    std::map<std::string, std::uint64_t> faults;  // the line of each planted fault
 };
 
 double Round(double value, double unit) { return std::round(value / unit) * unit; }
 
-// Six stations round a centre, each leg 50 to 200 m; with `closed` the last
-// station observes the first again as its foresight.
-Traverse GenerateTraverse(bool closed)
+// Lines of the download so far.
+std::uint64_t LinesOf(const std::string& text)
+{
+    std::uint64_t lines = 0;
+    for (char c : text) lines += c == '\n';
+    return lines;
+}
+
+// Six stations round a centre, each leg 50 to 200 m, observed as `job`
+// says.
+Traverse GenerateTraverse(const Job& job)
 {
     std::mt19937 random(326);
     auto uniform = [&random](double low, double high) {
@@ -57,33 +89,77 @@ Traverse GenerateTraverse(bool closed)
         traverse.truth[name] = {5000 + radius * std::sin(direction * kPi / 200),
                                 8000 + radius * std::cos(direction * kPi / 200), 300 + uniform(-5, 5)};
     }
+    auto control = [&traverse](const std::string& name) {
+        const TruePoint& p = traverse.truth.at(name);
+        traverse.control[name] = {p.easting, p.northing, p.height};
+    };
     const TruePoint& first = traverse.truth["S1"];
     traverse.truth["BS"] = {first.easting + 120, first.northing + 35, first.height + 2};
-    traverse.control = {{"S1", {first.easting, first.northing, first.height}},
-                        {"BS", {traverse.truth["BS"].easting, traverse.truth["BS"].northing,
-                                traverse.truth["BS"].height}}};
+    traverse.truth["BS2"] = {first.easting - 60, first.northing + 90, first.height - 1};
+    traverse.truth["BS3"] = {first.easting + 20, first.northing - 110, first.height + 1};
+    const TruePoint& last = traverse.truth["S6"];
+    traverse.truth["CR"] = {last.easting - 80, last.northing - 70, last.height + 3};
+    control("S1");
+    control("BS");
+    if (job.outlierMgon != 0.0) {
+        control("BS2");
+        control("BS3");
+    }
+    if (job.link) {
+        control("S6");
+        control("CR");
+    }
 
     char line[128];
-    auto observe = [&](const TruePoint& station, double instHeight, double orientation,
-                       const std::string& name, const TruePoint& point) {
-        const double targetHeight = Round(uniform(1.3, 2.0), 0.001);
+    // One observation, in face 1 or 2, with errors planted on its
+    // direction (gon, in both faces), its collimation (gon, taken off face 1
+    // and added to face 2) and its distance.
+    auto write = [&](const TruePoint& station, double instHeight, double orientation,
+                     const std::string& name, const TruePoint& point, double targetHeight, int face,
+                     double angleError, double collimation, double distanceError) {
         const double dE = point.easting - station.easting;
         const double dN = point.northing - station.northing;
         const double horizDist = std::hypot(dE, dN);
         const double rise = point.height + targetHeight - (station.height + instHeight);
-        double bearing = std::atan2(dE, dN) * 200 / kPi;
-        const double horizAngle = std::fmod(Round(std::fmod(bearing - orientation + 800, 400), 1e-4), 400);
-        const double zenith = Round(std::atan2(horizDist, rise) * 200 / kPi, 1e-4);
-        const double slope = Round(std::hypot(horizDist, rise), 1e-3);
+        const double bearing = std::atan2(dE, dN) * 200 / kPi;
+        double direction = bearing - orientation + angleError + (face == 2 ? 200 + collimation : -collimation);
+        double zenith = std::atan2(horizDist, rise) * 200 / kPi;
+        if (face == 2) zenith = 400 - zenith;
+        direction = std::fmod(Round(std::fmod(direction + 800, 400), 1e-4), 400);
+        zenith = Round(zenith, 1e-4);
+        const double slope = Round(std::hypot(horizDist, rise) + distanceError, 1e-3);
+        traverse.lines.push_back(LinesOf(traverse.download) + 1);
         traverse.download += Crlf({"PPT:", "    " + name, "PPC:TRE"});
         std::snprintf(line, sizeof line, "PPH:%.3f", targetHeight);
         traverse.download += Crlf({line});
-        std::snprintf(line, sizeof line, "RTH:%.4f", horizAngle);
+        std::snprintf(line, sizeof line, "RTH:%.4f", direction);
         traverse.download += Crlf({line});
         std::snprintf(line, sizeof line, "RTV:%.4f", zenith);
         traverse.download += Crlf({line});
         std::snprintf(line, sizeof line, "RTD:%.3f", slope);
         traverse.download += Crlf({line});
+    };
+    // The observation in the faces the job calls for at station `s`.
+    auto observe = [&](int s, const TruePoint& station, double instHeight, double orientation,
+                       const std::string& name, const TruePoint& point, bool backsight,
+                       double angleError = 0.0, double distanceError = 0.0, double collimation = 0.0) {
+        const double targetHeight = Round(uniform(1.3, 2.0), 0.001);
+        bool faceOne = true, faceTwo = false;
+        switch (job.faces) {
+        case Faces::One: break;
+        case Faces::BacksightsInTwo: faceOne = !backsight; faceTwo = backsight; break;
+        case Faces::Both: faceTwo = true; break;
+        case Faces::Mixed:
+            faceOne = s % 2 == 0 || (s == 2 && backsight);
+            faceTwo = s % 2 == 1 || (s == 2 && backsight);
+            break;
+        }
+        if (faceOne)
+            write(station, instHeight, orientation, name, point, targetHeight, 1, angleError,
+                  collimation, distanceError);
+        if (faceTwo)
+            write(station, instHeight, orientation, name, point, targetHeight, 2, angleError,
+                  collimation, distanceError);
     };
 
     for (int s = 0; s < kStations; ++s) {
@@ -93,7 +169,17 @@ Traverse GenerateTraverse(bool closed)
         std::snprintf(line, sizeof line, "INH:%.3f", instHeight);
         traverse.download += Crlf({"STA:", "    " + stations[s], "STC:ST", line});
         const std::string back = s == 0 ? "BS" : stations[s - 1];
-        observe(station, instHeight, orientation, back, traverse.truth[back]);
+        const double backError = s == 1 ? job.backsightDistanceError : 0.0;
+        if (s == 1 && backError != 0.0) traverse.faults["backsight distance"] = LinesOf(traverse.download) + 1;
+        observe(s, station, instHeight, orientation, back, traverse.truth[back], true, 0.0, backError);
+        if (s == 0 && job.outlierMgon != 0.0) {
+            observe(s, station, instHeight, orientation, "BS2", traverse.truth["BS2"], true);
+            traverse.faults["outlier"] = LinesOf(traverse.download) + 1;
+            observe(s, station, instHeight, orientation, "BS3", traverse.truth["BS3"], true,
+                    job.outlierMgon / 1000);
+        }
+        if (s + 1 == kStations && job.link)
+            observe(s, station, instHeight, orientation, "CR", traverse.truth["CR"], true);
         for (int p = 0; p < kDetailPoints; ++p) {
             const std::string name = stations[s] + "-" + std::to_string(p + 1);
             const double bearing = uniform(0, 400);
@@ -101,15 +187,24 @@ Traverse GenerateTraverse(bool closed)
             traverse.truth[name] = {station.easting + distance * std::sin(bearing * kPi / 200),
                                     station.northing + distance * std::cos(bearing * kPi / 200),
                                     station.height + uniform(-3, 3)};
-            observe(station, instHeight, orientation, name, traverse.truth[name]);
+            const double collimation = s == 3 && p == 0 ? job.collimationMgon / 1000 : 0.0;
+            observe(s, station, instHeight, orientation, name, traverse.truth[name], false, 0.0, 0.0,
+                    collimation);
+            // The pointing's second reading shows the difference.
+            if (collimation != 0.0) traverse.faults["face difference"] = traverse.lines.back();
         }
-        const bool last = s + 1 == kStations;
-        if (!last || closed) {
-            const std::string ahead = last ? stations[0] : stations[s + 1];
+        if (s == 2 && job.repeatedPoint) {
+            if (job.repeatOffset != 0.0) traverse.faults["repeated point"] = LinesOf(traverse.download) + 1;
+            observe(s, station, instHeight, orientation, "S2-1", traverse.truth["S2-1"], false, 0.0,
+                    job.repeatOffset);
+        }
+        const bool lastStation = s + 1 == kStations;
+        if (!lastStation || job.closed) {
+            const std::string ahead = lastStation ? stations[0] : stations[s + 1];
             const TruePoint& next = traverse.truth[ahead];
             traverse.legs.push_back(std::hypot(next.easting - station.easting,
                                                next.northing - station.northing));
-            observe(station, instHeight, orientation, ahead, next);
+            observe(s, station, instHeight, orientation, ahead, next, false);
         }
     }
     return traverse;
@@ -118,12 +213,155 @@ Traverse GenerateTraverse(bool closed)
 KeepingSink ImportAndSolve(const Traverse& traverse)
 {
     const ImportResult imported = ImportText(traverse.download);
+    EXPECT_EQ(imported.records.size(), traverse.lines.size());
     KeepingSink sink;
     TraverseSolver solver({}, traverse.control, SurveySettings(), sink);
-    for (const ImpPolData& record : imported.records) solver.Add(record);
+    for (std::size_t i = 0; i < imported.records.size(); ++i)
+        solver.Add(imported.records[i], traverse.lines[i]);
     solver.Finish();
     return sink;
 }
+
+// Every check the stations found, as "LINE: TEXT".
+std::vector<std::string> ChecksOf(const KeepingSink& sink)
+{
+    std::vector<std::string> checks;
+    for (const StationSolution& station : sink.stations)
+        for (const SurveyCheck& check : station.checks)
+            checks.push_back(std::to_string(check.line) + ": " + check.text);
+    return checks;
+}
+
+// Every point and station mark within kTolerance of the truth.
+void ExpectTruth(const Traverse& traverse, const KeepingSink& sink)
+{
+    for (std::size_t i = 0; i < sink.points.size(); ++i) {
+        const PointCoordinates& point = sink.points[i];
+        const TruePoint& truth = traverse.truth.at(sink.names[i]);
+        ASSERT_TRUE(point.known) << sink.names[i];
+        EXPECT_NEAR(point.easting, truth.easting, kTolerance) << sink.names[i];
+        EXPECT_NEAR(point.northing, truth.northing, kTolerance) << sink.names[i];
+        EXPECT_NEAR(point.height, truth.height, kTolerance) << sink.names[i];
+    }
+    for (const StationSolution& station : sink.stations) {
+        const TruePoint& truth = traverse.truth.at(station.name);
+        EXPECT_NEAR(station.mark.easting, truth.easting, kTolerance) << station.name;
+        EXPECT_NEAR(station.mark.northing, truth.northing, kTolerance) << station.name;
+        EXPECT_NEAR(station.mark.height, truth.height, kTolerance) << station.name;
+    }
+}
+
+Traverse GenerateTraverse(bool closed)
+{
+    Job job;
+    job.closed = closed;
+    return GenerateTraverse(job);
+}
+
+struct FaceCase {
+    const char* name;
+    Faces faces;
+    bool closed;
+    bool link;
+};
+
+const FaceCase kFaceCases[] = {
+    {"FaceOneLoop", Faces::One, true, false},
+    {"FaceTwoBacksightsLoop", Faces::BacksightsInTwo, true, false},
+    {"BothFacesLoop", Faces::Both, true, false},
+    {"MixedFacesLoop", Faces::Mixed, true, false},
+    {"FaceOneLink", Faces::One, false, true},
+    {"FaceTwoBacksightsLink", Faces::BacksightsInTwo, false, true},
+    {"BothFacesLink", Faces::Both, false, true},
+    {"MixedFacesLink", Faces::Mixed, false, true},
+};
+
+class FacesTest : public testing::TestWithParam<FaceCase> {};
+
+TEST_P(FacesTest, EveryFaceGivesTheTruthAndACleanJobRaisesNoCheck)
+{
+    const FaceCase& c = GetParam();
+    Job job;
+    job.faces = c.faces;
+    job.closed = c.closed;
+    job.link = c.link;
+    job.repeatedPoint = true;
+    const Traverse traverse = GenerateTraverse(job);
+    const KeepingSink sink = ImportAndSolve(traverse);
+    ASSERT_EQ(sink.stations.size(), static_cast<std::size_t>(kStations));
+    ExpectTruth(traverse, sink);
+    EXPECT_EQ(ChecksOf(sink), std::vector<std::string>());
+    for (const StationSolution& station : sink.stations) {
+        EXPECT_TRUE(station.Solved()) << station.name;
+        EXPECT_TRUE(station.warnings.empty()) << station.name;
+    }
+    // The traverse closes within millimetres, whatever the faces.
+    const StationSolution& closing = sink.stations[c.closed ? 5 : 4];
+    ASSERT_EQ(closing.misclosures.size(), 1u) << closing.name;
+    const Misclosure& m = closing.misclosures[0];
+    EXPECT_EQ(m.name, c.closed ? "S1" : "S6");
+    double length = 0;
+    for (double leg : traverse.legs) length += leg;
+    EXPECT_NEAR(m.traverseLength, length, 0.01);
+    EXPECT_LT(m.linear, kTolerance);
+    EXPECT_GT(m.ratio, 10000.0);
+    if (c.link) {
+        const StationSolution& end = sink.At("S6");
+        EXPECT_EQ(end.source, StationSource::Control);
+        EXPECT_EQ(end.angularMisclosureOn, "S5");
+        EXPECT_LT(std::fabs(end.angularMisclosure), 0.002);  // within 2 mgon
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Jobs, FacesTest, testing::ValuesIn(kFaceCases), CaseName());
+
+struct FaultCase {
+    const char* name;
+    Job job;
+    const char* fault;  // the key of the planted fault's line
+    const char* text;   // the check's text begins so
+};
+
+Job Planted(double outlierMgon, double repeatOffset, double backsightError, double collimationMgon,
+            Faces faces)
+{
+    Job job;
+    job.closed = true;
+    job.faces = faces;
+    job.outlierMgon = outlierMgon;
+    job.repeatedPoint = repeatOffset != 0.0;
+    job.repeatOffset = repeatOffset;
+    job.backsightDistanceError = backsightError;
+    job.collimationMgon = collimationMgon;
+    return job;
+}
+
+const FaultCase kFaultCases[] = {
+    {"OutlierBacksight", Planted(30, 0, 0, 0, Faces::One), "outlier",
+     "backsight 'BS3' from station 'S1': orientation -29.9 mgon from the median of 3 backsights"},
+    {"OutlierBacksightInBothFaces", Planted(30, 0, 0, 0, Faces::Both), "outlier",
+     "backsight 'BS3' from station 'S1': orientation -29.9 mgon from the median of 3 backsights"},
+    {"PointObservedAgainFromAnotherStation", Planted(0, 0.05, 0, 0, Faces::One), "repeated point",
+     "point 'S2-1' determined again from station 'S3': 49 mm in position"},
+    {"BacksightDistance", Planted(0, 0, 0.03, 0, Faces::One), "backsight distance",
+     "backsight 'S1' from station 'S2': measured horizontal distance "},
+    {"FaceDifference", Planted(0, 0, 0, 15, Faces::Both), "face difference",
+     "point 'S4-1' read in both faces from station 'S4': c +15.0 mgon"},
+};
+
+class FaultTest : public testing::TestWithParam<FaultCase> {};
+
+TEST_P(FaultTest, TheCheckNamesThePlantedFaultOnItsLine)
+{
+    const FaultCase& c = GetParam();
+    const Traverse traverse = GenerateTraverse(c.job);
+    const std::vector<std::string> checks = ChecksOf(ImportAndSolve(traverse));
+    ASSERT_EQ(checks.size(), 1u) << testing::PrintToString(checks);
+    const std::string expected = std::to_string(traverse.faults.at(c.fault)) + ": " + c.text;
+    EXPECT_EQ(checks[0].rfind(expected, 0), 0u) << checks[0] << "\nexpected " << expected;
+}
+
+INSTANTIATE_TEST_SUITE_P(Jobs, FaultTest, testing::ValuesIn(kFaultCases), CaseName());
 
 TEST(GeneratedTraverse, LegsAreFiftyToTwoHundredMetres)
 {

@@ -30,6 +30,13 @@ const char* const kUsage =
     "                            name,easting,northing,height: stations of those names take\n"
     "                            their coordinates, observations of them orient the station\n"
     "  --curvature               add the earth-curvature term to the point heights\n"
+    "  --orientation-tolerance=MGON  warn of a backsight this far from the others or from\n"
+    "                            the given orientation (default 5)\n"
+    "  --backsight-tolerance=MM  warn of a backsight whose distance or height difference\n"
+    "                            differs this much from the coordinates' (default 10)\n"
+    "  --face-tolerance=MGON     warn of a pointing in both faces with c or i beyond (default 10)\n"
+    "  --repeat-tolerance=MM     warn of a point determined again this far from its\n"
+    "                            earlier determinations (default 10)\n"
     "  --station-report=FILE     one CSV row per station: coordinates, orientation, backsights\n"
     "  --adjust                  adjust the whole job by least squares: SDs, error ellipses,\n"
     "                            global test, blunders named on their line\n"
@@ -90,6 +97,10 @@ constexpr ValueOption kValueOptions[] = {
     {"--stations", "--stations needs a file name"},
     {"--limit", "--limit needs a number"},
     {"--threads", "--threads needs 1 or 2"},
+    {"--orientation-tolerance", "--orientation-tolerance needs a number of mgon"},
+    {"--backsight-tolerance", "--backsight-tolerance needs a number of mm"},
+    {"--face-tolerance", "--face-tolerance needs a number of mgon"},
+    {"--repeat-tolerance", "--repeat-tolerance needs a number of mm"},
     {"--plugin", "--plugin needs a path"},
     {"-o", "-o needs a file name"},
     {"--sd-direction", "--sd-direction needs a standard deviation in mgon"},
@@ -127,6 +138,16 @@ void SetFormat(const std::string& text, Options& options)
         throw UsageError("unknown format '" + text + "' (table, csv, jsonl, gpkg, geojson, kml or dxf)");
 }
 
+// The tolerance of a survey check an option sets; nullptr for other options.
+double* CheckTolerance(const std::string& name, Options& options)
+{
+    if (name == "--orientation-tolerance") return &options.tolerances.orientationMgon;
+    if (name == "--backsight-tolerance") return &options.tolerances.backsightMm;
+    if (name == "--face-tolerance") return &options.tolerances.faceMgon;
+    if (name == "--repeat-tolerance") return &options.tolerances.repeatMm;
+    return nullptr;
+}
+
 // Takes the value `value` of the option `name`.
 void SetValue(const std::string& name, const std::string& value, const char* needs,
               Options& options)
@@ -150,6 +171,10 @@ void SetValue(const std::string& name, const std::string& value, const char* nee
                             : name == "--report" ? options.reportPath
                                                  : options.stationReportPath;
         path = value;
+    } else if (double* tolerance = CheckTolerance(name, options)) {
+        const double parsed = ParseOptionNumber(name, value, false);
+        if (parsed < 0.0) throw UsageError(name + " takes a number of 0 or more, not '" + value + "'");
+        *tolerance = parsed;
     } else if (name == "--limit") {
         if (!ParseLimit(value, options.limit))
             throw UsageError("--limit takes a count from 0 to 4294967295, not '" + value + "'");

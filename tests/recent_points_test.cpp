@@ -1,0 +1,132 @@
+// The flat memory of recent names against a plain list that does the same
+// by brute force, and its edges.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <list>
+#include <random>
+#include <string>
+#include <utility>
+
+#include "survey/recent_points.h"
+#include "tests/case_name.h"
+
+namespace r326 {
+
+namespace {
+
+// The behaviour by brute force: the most recent name last.
+class ListMemory {
+public:
+    explicit ListMemory(std::size_t capacity) : capacity_(capacity) {}
+    void Put(const std::string& name, int value)
+    {
+        const auto found = std::find_if(entries_.begin(), entries_.end(),
+                                        [&name](const auto& e) { return e.first == name; });
+        if (found != entries_.end()) entries_.erase(found);
+        else if (entries_.size() == capacity_) entries_.pop_front();
+        entries_.emplace_back(name, value);
+    }
+    const int* Find(const std::string& name) const
+    {
+        for (const auto& entry : entries_)
+            if (entry.first == name) return &entry.second;
+        return nullptr;
+    }
+    std::size_t Size() const { return entries_.size(); }
+
+private:
+    std::size_t capacity_;
+    std::list<std::pair<std::string, int>> entries_;
+};
+
+struct MixCase {
+    const char* name;
+    std::size_t capacity;
+    int names;  // distinct names drawn from
+    int steps;
+};
+R326_PRINT_ROW_BY_NAME(MixCase)
+
+class RecentPointsTest : public testing::TestWithParam<MixCase> {};
+
+TEST_P(RecentPointsTest, RemembersWhatAListOfTheLastNamesRemembers)
+{
+    const MixCase& c = GetParam();
+    RecentPoints<int> memory(c.capacity);
+    ListMemory expected(c.capacity);
+    std::mt19937 random(326);
+    std::uniform_int_distribution<int> pick(0, c.names - 1);
+    for (int step = 0; step < c.steps; ++step) {
+        const std::string name = "P" + std::to_string(pick(random));
+        if (step % 3 == 2) {
+            const int* found = memory.Find(name);
+            const int* wanted = expected.Find(name);
+            ASSERT_EQ(found == nullptr, wanted == nullptr) << name << " at step " << step;
+            if (found != nullptr) {
+                ASSERT_EQ(*found, *wanted) << name;
+            }
+        } else {
+            memory.Put(name, step);
+            expected.Put(name, step);
+        }
+        ASSERT_EQ(memory.Size(), expected.Size());
+    }
+    // Every name is still where the list says, at the end.
+    for (int n = 0; n < c.names; ++n) {
+        const std::string name = "P" + std::to_string(n);
+        const int* found = memory.Find(name);
+        const int* wanted = expected.Find(name);
+        ASSERT_EQ(found == nullptr, wanted == nullptr) << name;
+        if (found != nullptr) {
+            EXPECT_EQ(*found, *wanted) << name;
+        }
+    }
+}
+
+// Small capacities churn through eviction and the table's backward shifts;
+// the large one grows through every doubling first.
+const MixCase kMixCases[] = {
+    {"CapacityOne", 1, 5, 2000},
+    {"FewNamesFit", 64, 40, 5000},
+    {"ChurnPastCapacity", 37, 200, 20000},
+    {"GrowsThenChurns", 3000, 5000, 30000},
+};
+
+INSTANTIATE_TEST_SUITE_P(Mixes, RecentPointsTest, testing::ValuesIn(kMixCases), CaseName());
+
+TEST(RecentPoints, StoringANameAgainMakesItTheMostRecent)
+{
+    RecentPoints<int> memory(2);
+    memory.Put("A", 1);
+    memory.Put("B", 2);
+    memory.Put("A", 3);  // B is now the least recent
+    memory.Put("C", 4);
+    ASSERT_NE(memory.Find("A"), nullptr);
+    EXPECT_EQ(*memory.Find("A"), 3);
+    EXPECT_EQ(memory.Find("B"), nullptr);
+    EXPECT_EQ(*memory.Find("C"), 4);
+    EXPECT_TRUE(memory.Forgotten());
+    EXPECT_EQ(memory.Size(), 2u);
+}
+
+TEST(RecentPoints, NamesUpToThirtyOneBytesAreKeptWhole)
+{
+    RecentPoints<int> memory(4);
+    const std::string longest(kNameBytes, 'x');
+    memory.Put(longest, 1);
+    memory.Put(longest.substr(1), 2);  // differs only in length
+    memory.Put(longest + "y", 3);      // too long: not stored
+    EXPECT_EQ(*memory.Find(longest), 1);
+    EXPECT_EQ(*memory.Find(longest.substr(1)), 2);
+    EXPECT_EQ(memory.Find(longest + "y"), nullptr);
+    EXPECT_EQ(memory.Size(), 2u);
+    memory.Put(std::string("a\0b", 3), 4);  // bytes, not C strings
+    EXPECT_EQ(memory.Find("a"), nullptr);
+    EXPECT_EQ(*memory.Find(std::string("a\0b", 3)), 4);
+}
+
+}  // namespace
+
+}  // namespace r326
