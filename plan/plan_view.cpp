@@ -433,7 +433,15 @@ void PlaceLabels(Plan& plan, LabelGrid& grid)
     if (plan.large) return;
     for (const DrawnPoint& point : plan.points)
         grid.Take(MarkerBox(point.x, point.y, kPointRadius));
+    // A target read in both faces (or observed again) from nearly the same
+    // place is one point to the reader: one label.
+    std::unordered_map<std::string, std::pair<double, double>> labelled;
     for (const DrawnPoint& point : plan.points) {
+        const auto seen = labelled.find(point.name);
+        if (seen != labelled.end() && std::hypot(seen->second.first - point.x,
+                                                 seen->second.second - point.y) < kPointRadius)
+            continue;
+        labelled[point.name] = {point.x, point.y};
         if (PlaceLabel(grid, Latin1AsUtf8(point.name), point.x, point.y, kPointRadius, pointSizes, 2,
                        false, label))
             plan.labels.push_back(label);

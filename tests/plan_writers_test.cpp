@@ -590,6 +590,16 @@ TEST(PlanViewTest, SpacedLabelsAreAllShown)
     EXPECT_EQ(svg.find("left out"), std::string::npos);
 }
 
+TEST(PlanViewTest, ATargetReadInBothFacesHasOneLabel)
+{
+    PlanModel model = SmallSurvey();
+    const std::size_t before = LabelBoxes(Svg(model)).size();
+    PlanPoint again = model.points.back();
+    again.at.easting += 0.001;  // the face-2 pointing lands a millimetre away
+    model.points.push_back(again);
+    EXPECT_EQ(LabelBoxes(Svg(model)).size(), before);
+}
+
 TEST(PlanViewTest, SameModelGivesTheSameBytes)
 {
     const PlanModel model = Ring(200, 9);
