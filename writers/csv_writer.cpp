@@ -1,5 +1,6 @@
 #include "writers/csv_writer.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <iterator>
@@ -56,6 +57,27 @@ char* WriteText(char* out, std::string_view text)
 }
 
 }  // namespace
+
+std::string CsvColumnTypes(bool withPoints)
+{
+    std::string types;
+    for (const RecordField& field : kRecordFields)
+        types += field.kind == FieldKind::Text ? "\"String\"," : "\"Real\",";
+    types += "\"String\"";  // the code
+    if (withPoints)
+        for (std::size_t c = 0; c < kPointColumnCount; ++c) types += ",\"Real\"";
+    return types + "\n";
+}
+
+std::string CsvtPathOf(const std::string& path)
+{
+    constexpr std::string_view kCsv = ".csv";
+    if (path.size() <= kCsv.size()) return {};
+    const std::string_view end = std::string_view(path).substr(path.size() - kCsv.size());
+    for (std::size_t i = 0; i < kCsv.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(end[i])) != kCsv[i]) return {};
+    return path.substr(0, path.size() - kCsv.size()) + ".csvt";
+}
 
 CsvWriter::CsvWriter(OutputFile& out, bool withPoints) : out_(out), withPoints_(withPoints)
 {

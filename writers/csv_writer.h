@@ -15,6 +15,16 @@
 
 namespace r326 {
 
+// The column types of that CSV as GDAL reads them from a .csvt file beside
+// it (one line: "String" for a text, "Real" for a number, quoted, comma-
+// separated, in column order), so that QGIS and ogr2ogr keep a point name
+// such as 001 a text instead of taking it for the integer 1.
+std::string CsvColumnTypes(bool withPoints);
+
+// The .csvt file for the CSV file `path`: its name with the extension
+// ".csv" (in any case) replaced by ".csvt"; empty for a name without it.
+std::string CsvtPathOf(const std::string& path);
+
 class CsvWriter final : public RecordWriter {
 public:
     // Writes to `out`; `withPoints` adds the coordinate columns.
