@@ -33,6 +33,7 @@
 #include "text/text_encoding.h"
 #include "writers/csv_writer.h"
 #include "writers/jsonl_writer.h"
+#include "writers/pnezd_writer.h"
 #include "writers/residuals_writer.h"
 #include "writers/table_writer.h"
 
@@ -195,6 +196,7 @@ std::unique_ptr<RecordWriter> MakeWriter(const Options& options, OutputFile* out
     switch (options.format) {
     case OutputFormat::Csv: return std::make_unique<CsvWriter>(*out, withPoints);
     case OutputFormat::Jsonl: return std::make_unique<JsonLinesWriter>(*out, withPoints);
+    case OutputFormat::Pnezd: return std::make_unique<PnezdWriter>(*out);
     case OutputFormat::Gis: return CreateGisWriter(options);
     case OutputFormat::Table: break;
     }
@@ -218,6 +220,7 @@ PlanOutputFile PlanOutput(const std::unique_ptr<SideOutputFile>& file)
 struct Outputs {
     std::unique_ptr<OutputFile> out;           // the record output (none for GIS or --check)
     std::unique_ptr<RecordWriter> writer;      // none with --check
+    std::unique_ptr<SideOutputFile> csvtFile;  // column types beside a CSV file
     std::unique_ptr<SideOutputFile> stationReportFile;
     std::unique_ptr<SideOutputFile> plotFile;
     std::unique_ptr<SideOutputFile> reportFile;
@@ -229,7 +232,7 @@ struct Outputs {
     void CloseSideFiles()
     {
         for (const std::unique_ptr<SideOutputFile>* file :
-             {&stationReportFile, &plotFile, &reportFile, &residualsFile})
+             {&csvtFile, &stationReportFile, &plotFile, &reportFile, &residualsFile})
             if (*file) (*file)->Close();
     }
 };
@@ -240,6 +243,12 @@ Outputs OpenOutputs(const Options& options, bool localGrid)
     if (!options.check) {
         outputs.out = OpenOutput(options);
         outputs.writer = MakeWriter(options, outputs.out.get());
+    }
+    if (options.format == OutputFormat::Csv && options.WritesToFile())
+        outputs.csvtFile = OpenSide(CsvtPathOf(options.outputPath), options.force);
+    if (outputs.csvtFile) {
+        const std::string types = CsvColumnTypes(options.LocatesPoints());
+        std::fputs(types.c_str(), outputs.csvtFile->Stream());
     }
     outputs.stationReportFile = OpenSide(options.stationReportPath, options.force);
     outputs.plotFile = OpenSide(options.plotPath, options.force);
@@ -312,6 +321,12 @@ void ReportDiagnostics(const Options& options, const DownloadDiagnostics& diagno
 
 void ReportGisOutput(const Options& options, const RecordWriter* writer)
 {
+    if (options.format == OutputFormat::Pnezd && writer != nullptr) {
+        const std::string warning =
+            SkippedRecordsWarning(static_cast<const PnezdWriter&>(*writer).SkippedRecords(),
+                                  options.WritesToFile() ? options.outputPath : "-");
+        if (!warning.empty()) Note(options, warning);
+    }
     if (options.format != OutputFormat::Gis || writer == nullptr) return;
     const auto& gis = static_cast<const GisWriter&>(*writer);
     for (const std::string& line : {SkippedRecordsWarning(gis.SkippedRecords(), options.outputPath),

@@ -15,7 +15,9 @@ namespace r326 {
 inline constexpr unsigned kDefaultThreads = 2;
 
 // The records' format: a text format, or one of the GIS formats (gisFormat).
-enum class OutputFormat { Table, Csv, Jsonl, Gis };
+// Pnezd is the point list CAD programs import: point, northing, easting,
+// elevation, description.
+enum class OutputFormat { Table, Csv, Jsonl, Pnezd, Gis };
 
 struct Options {
     bool bounded = false;
