@@ -327,7 +327,19 @@ const CommandLineCase kCommandLineCases[] = {
     {"StandardOutput", {"-o", "-", "f.txt"}, 0, "f.txt", "-", OutputFormat::Table, ""},
     {"EqualsForm", {"--format=csv", "--plugin=p.so", "f.txt"}, 0, "f.txt", "", OutputFormat::Csv, "p.so"},
     {"SeparateValue", {"--format", "jsonl", "f.txt"}, 0, "f.txt", "", OutputFormat::Jsonl, ""},
-    {"ShortOutputJoined", {"-oout.csv", "f.txt"}, 0, "f.txt", "out.csv", OutputFormat::Table, ""},
+    {"ShortOutputJoined", {"-oout.csv", "f.txt"}, 0, "f.txt", "out.csv", OutputFormat::Csv, ""},
+    {"FormatFromExtension", {"-o", "dir.v2/pts.JSONL", "f.txt"}, 0, "f.txt", "dir.v2/pts.JSONL", OutputFormat::Jsonl, ""},
+    {"GpkgFromExtension", {"-o", "pts.gpkg", "f.txt"}, 0, "f.txt", "pts.gpkg", OutputFormat::Gis, ""},
+    {"TableFromTxt", {"-o", "pts.txt", "f.txt"}, 0, "f.txt", "pts.txt", OutputFormat::Table, ""},
+    {"FormatNameInAnyCase", {"--format=GPKG", "-o", "pts.gpkg", "f.txt"}, 0, "f.txt", "pts.gpkg", OutputFormat::Gis, ""},
+    {"FormatForAnUnknownExtension", {"--format=csv", "-o", "pts.dat", "f.txt"}, 0, "f.txt", "pts.dat", OutputFormat::Csv, ""},
+    {"PnezdAcceptsCsvName", {"--format=pnezd", "--station=A=0,0,0", "-o", "p.csv", "f.txt"}, 0, "f.txt", "p.csv", OutputFormat::Pnezd, ""},
+    {"FormatContradictsExtension", {"--format=csv", "-o", "pts.gpkg", "f.txt"}, 64, "", "", OutputFormat::Table, ""},
+    {"UnknownExtensionAlone", {"-o", "pts.dat", "f.txt"}, 64, "", "", OutputFormat::Table, ""},
+    {"NoExtensionAlone", {"-o", "points", "f.txt"}, 64, "", "", OutputFormat::Table, ""},
+    {"PnezdNeedsCoordinates", {"--format=pnezd", "f.txt"}, 64, "", "", OutputFormat::Table, ""},
+    {"PlotOfAnotherKind", {"--plot", "plan.png", "f.txt"}, 64, "", "", OutputFormat::Table, ""},
+    {"PlotSvgInUpperCase", {"--plot", "PLAN.SVG", "f.txt"}, 0, "f.txt", "", OutputFormat::Table, ""},
     {"DashDashEndsOptions", {"--", "--format"}, 0, "--format", "", OutputFormat::Table, ""},
     {"OptionAfterFile", {"f.txt", "--format=csv"}, 0, "f.txt", "", OutputFormat::Csv, ""},
     {"EmptyPlugin", {"--plugin=", "f.txt"}, 64, "", "", OutputFormat::Table, ""},
@@ -366,9 +378,72 @@ TEST_P(CommandLineTest, Conventions)
 
 INSTANTIATE_TEST_SUITE_P(Arguments, CommandLineTest, testing::ValuesIn(kCommandLineCases), CaseName());
 
+struct SuggestionCase {
+    const char* name;
+    std::vector<std::string> args;
+    std::string message;  // the usage error's message
+};
+R326_PRINT_ROW_BY_NAME(SuggestionCase)
+
+TEST(CommandLine, UnknownNamesGetTheNearestKnownOne)
+{
+    const SuggestionCase rows[] = {
+        {"SwappedLetters", {"--fromat=csv", "f.txt"}, "unknown option '--fromat=csv' (did you mean '--format'?)"},
+        {"MissingLetter", {"--quit", "f.txt"}, "unknown option '--quit' (did you mean '--quiet'?)"},
+        {"FormatTypo", {"--format", "gpgk", "f.txt"}, "unknown format 'gpgk' (did you mean 'gpkg'?)"},
+        {"FormatTypoInCapitals", {"--format", "JSNL", "f.txt"}, "unknown format 'JSNL' (did you mean 'jsonl'?)"},
+        {"NothingNear", {"--colour", "f.txt"}, "unknown option '--colour'"},
+        {"FormatOneLetterOff", {"--format", "xml", "f.txt"}, "unknown format 'xml' (did you mean 'kml'?)"},
+        {"FormatNothingNear", {"--format", "yaml", "f.txt"},
+         "unknown format 'yaml' (table, csv, jsonl, pnezd, gpkg, geojson, kml, dxf)"},
+    };
+    for (const SuggestionCase& row : rows) {
+        std::vector<std::string> args = {"r326-import"};
+        args.insert(args.end(), row.args.begin(), row.args.end());
+        std::vector<char*> argv;
+        for (std::string& arg : args) argv.push_back(arg.data());
+        Options options;
+        try {
+            ParseCommandLine(static_cast<int>(argv.size()), argv.data(), options);
+            ADD_FAILURE() << row.name << " parsed";
+        } catch (const Failure& failure) {
+            EXPECT_EQ(failure.kind, ErrorKind::Usage) << row.name;
+            EXPECT_EQ(failure.message, row.message) << row.name;
+        }
+    }
+}
+
+TEST(CommandLine, EditDistance)
+{
+    EXPECT_EQ(EditDistance("", ""), 0u);
+    EXPECT_EQ(EditDistance("gpkg", ""), 4u);
+    EXPECT_EQ(EditDistance("kitten", "sitting"), 3u);
+    EXPECT_EQ(EditDistance("--fromat", "--format"), 1u);
+    EXPECT_EQ(EditDistance("ab", "ba"), 1u);
+    EXPECT_EQ(EditDistance("abc", "ca"), 3u);
+    EXPECT_EQ(EditDistance("dxf", "dxf"), 0u);
+}
+
+TEST(CommandLine, HelpFitsEightyColumns)
+{
+    std::size_t start = 0;
+    const std::string usage = kUsage;
+    while (start < usage.size()) {
+        const std::size_t end = usage.find('\n', start);
+        EXPECT_LE(end - start, 79u) << usage.substr(start, end - start);
+        start = end + 1;
+    }
+    const std::string formats = FormatsText();
+    for (start = 0; start < formats.size();) {
+        const std::size_t end = formats.find('\n', start);
+        EXPECT_LE(end - start, 79u) << formats.substr(start, end - start);
+        start = end + 1;
+    }
+}
+
 TEST(CommandLine, HelpAndVersion)
 {
-    for (const char* flag : {"-h", "--help", "--version"}) {
+    for (const char* flag : {"-h", "--help", "--version", "--formats"}) {
         std::string program = "r326-import";
         std::string arg = flag;
         char* argv[] = {program.data(), arg.data()};

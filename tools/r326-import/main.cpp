@@ -11,6 +11,7 @@ int main(int argc, char** argv)
         switch (r326::ParseCommandLine(argc, argv, options)) {
         case r326::Command::Help: return r326::PrintText(r326::kUsage);
         case r326::Command::Version: return r326::PrintText(r326::VersionText());
+        case r326::Command::Formats: return r326::PrintText(r326::FormatsText());
         case r326::Command::Import: break;
         }
     } catch (const r326::Failure& failure) {
