@@ -88,9 +88,9 @@ const char* const kUsage =
     "\n"
     "Examples:\n"
     "  $ r326-import --check site.txt\n"
-    "  $ r326-import --control control.csv -o points.csv site.txt\n"
-    "  $ r326-import --control control.csv --crs EPSG:25833 -o points.gpkg site.txt\n"
-    "  $ r326-import --control control.csv -o points.dxf --plot plan.svg site.txt\n";
+    "  $ r326-import --control known.csv -o site.csv site.txt\n"
+    "  $ r326-import --control known.csv -o a.dxf --plot a.svg a.txt\n"
+    "  $ r326-import --control k.csv --crs EPSG:25833 -o a.gpkg a.txt\n";
 
 const char* const kPlotExtensions[] = {".svg"};
 const std::size_t kPlotExtensionCount = std::size(kPlotExtensions);

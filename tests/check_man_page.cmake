@@ -1,0 +1,11 @@
+# Checks that the man page PAGE has every section a reader looks for.
+file(READ ${PAGE} page)
+foreach(section NAME SYNOPSIS DESCRIPTION OPTIONS "EXIT STATUS" EXAMPLES FILES)
+  string(FIND "${page}" ".SH ${section}\n" at)
+  if(at EQUAL -1)
+    string(FIND "${page}" ".SH \"${section}\"\n" at)
+  endif()
+  if(at EQUAL -1)
+    message(FATAL_ERROR "${PAGE} has no section ${section}")
+  endif()
+endforeach()
