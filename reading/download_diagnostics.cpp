@@ -146,6 +146,7 @@ void DownloadDiagnostics::OnLineRead(const DownloadLineRead& read)
 void DownloadDiagnostics::OnBlockOpened(DownloadBlock block)
 {
     passOpenedBlock_ = true;
+    blockSeen_ = true;
     blockLine_ = lastLine_;
     name_.clear();
     nameLost_ = false;
@@ -271,12 +272,21 @@ void DownloadDiagnostics::OnBlockClosed(DownloadBlock block)
 void DownloadDiagnostics::OnPassEnd()
 {
     // The parts of a line longer than the buffer are one line.
+    passOutside_ = false;
     if (!passOpenedBlock_ && !lastPastEnd_ && lastLine_ != lastOutsideLine_) {
         ++outsideLines_;
         lastOutsideLine_ = lastLine_;
+        passOutside_ = true;
     }
     passOpenedBlock_ = false;
     if (!staged_.empty()) Flush(std::string());
+}
+
+void DownloadDiagnostics::AfterPass(const char* line)
+{
+    if (!passOutside_ || blockSeen_ || metadata_.size() >= kMaxHeaderLines) return;
+    passOutside_ = false;
+    if (line[0] != '\0') metadata_.push_back(HeaderEntry(line));
 }
 
 std::vector<Finding> DownloadDiagnostics::Findings() const

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "import/download_observer.h"
+#include "reading/download_header.h"
 
 namespace r326 {
 
@@ -78,6 +79,13 @@ public:
     // Passes whose first line opened no block and came from the download
     // (header lines, notes): lines outside any block.
     std::size_t OutsideLines() const { return outsideLines_; }
+    // After each pass, the line that pass ended on (the reader's line): kept
+    // as a header line when the pass was outside any block, came from the
+    // download, is not empty and no block has opened yet (at most
+    // kMaxHeaderLines).
+    void AfterPass(const char* line);
+    // The header lines kept, as metadata entries in file order.
+    const DownloadMetadata& Metadata() const { return metadata_; }
     // Station blocks and point blocks read (a point block is one record).
     std::size_t Stations() const { return stations_; }
     std::size_t Points() const { return points_; }
@@ -131,6 +139,9 @@ private:
     std::deque<std::uint64_t> codeLines_;  // the block line of each code waiting
     std::size_t outsideLines_ = 0;
     std::uint64_t lastOutsideLine_ = 0;
+    bool passOutside_ = false;   // the last pass was a line outside any block
+    bool blockSeen_ = false;     // a block has opened
+    DownloadMetadata metadata_;
     std::size_t stations_ = 0;
     std::size_t points_ = 0;
 };

@@ -79,8 +79,10 @@ ObservedDownloadBuf::int_type ObservedDownloadBuf::underflow()
     tap_.Drop(served_);
     served_ = 0;
     setg(nullptr, nullptr, nullptr);
-    while (!hostDone_ && tap_.Consumed() == 0)
+    while (!hostDone_ && tap_.Consumed() == 0) {
         hostDone_ = !ImportNextPass(reader_, record_, grid_, bounded_, lineLimit_, diagnostics_);
+        diagnostics_.AfterPass(reader_.Line());
+    }
 
     // While the host runs, the plug-in gets what the host's passes
     // consumed; after its end, all that upstream holds.

@@ -222,6 +222,29 @@ TEST(DiagnosticStream, FindingsAreThoseOfTheHostGrammar)
     EXPECT_EQ(findings[0].kind, DiagnosticKind::UnreadableNumber);
 }
 
+TEST(DiagnosticStream, HeaderLinesBeforeTheFirstBlockAreKept)
+{
+    // CR LF line ends, as the reader expects; a blank line is no entry, a
+    // line after the first block is no header line.
+    const std::string download = "JOB:NORTHFIELD\r\nDAT: 14-03-2026\r\n\r\nsurveyed by J. Smith\r\n"
+                                 "Weird key!:x\r\n" +
+                                 kStationS1 + "NOTE:after the first block\r\n" +
+                                 PointBlock("P1", "RTD:1");
+    std::stringbuf data(download);
+    DownloadDiagnostics diagnostics;
+    const Outcome observed = Observed(data, false, 0, diagnostics);
+    EXPECT_EQ(observed.records.size(), 1u);
+    const DownloadMetadata expected = {{"JOB", "NORTHFIELD"},
+                                       {"DAT", "14-03-2026"},
+                                       {"", "surveyed by J. Smith"},
+                                       {"", "Weird key!:x"}};
+    EXPECT_EQ(diagnostics.Metadata(), expected);
+    EXPECT_EQ(diagnostics.OutsideLines(), 6u);
+    EXPECT_EQ(MetadataValue(diagnostics.Metadata(), "job"), "NORTHFIELD");
+    EXPECT_EQ(MetadataTitle(diagnostics.Metadata()),
+              "NORTHFIELD, 14-03-2026, surveyed by J. Smith, Weird key!:x");
+}
+
 TEST(DiagnosticStream, MemoryStaysWithinAPassAndAChunk)
 {
     const std::string download = Many(20000);
