@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <utility>
 
+#include "text/text_encoding.h"
+
 namespace r326 {
 
 namespace {
@@ -46,9 +48,22 @@ void OutputPipeline::FinishSurvey()
     surveyFinished_ = true;
 }
 
+void OutputPipeline::SendHeader()
+{
+    if (headerSent_) return;
+    headerSent_ = true;
+    static const DownloadMetadata kNone;
+    const DownloadMetadata& metadata = outputs_.metadata != nullptr ? *outputs_.metadata : kNone;
+    for (RecordWriter* writer : outputs_.writers) writer->Header(metadata);
+    if (outputs_.plan != nullptr)
+        for (const auto& [key, value] : metadata)
+            outputs_.plan->Model().metadata.push_back({Latin1AsUtf8(key), Latin1AsUtf8(value)});
+}
+
 void OutputPipeline::Finish()
 {
     if (!surveyFinished_) FinishSurvey();
+    SendHeader();
     for (RecordWriter* writer : outputs_.writers) writer->Finish();
     if (outputs_.plan != nullptr) outputs_.plan->Finish();
     if (outputs_.stationReport != nullptr) outputs_.stationReport->Finish();
@@ -56,6 +71,7 @@ void OutputPipeline::Finish()
 
 void OutputPipeline::Point(const ImpPolData& record, const PointCoordinates& point)
 {
+    SendHeader();
     const std::string code = std::move(codes_.front());
     codes_.pop_front();
     const PointCoordinates shown = outputs_.showCoordinates ? point : PointCoordinates();
@@ -65,6 +81,7 @@ void OutputPipeline::Point(const ImpPolData& record, const PointCoordinates& poi
 
 void OutputPipeline::Station(const StationSolution& station)
 {
+    SendHeader();
     const PointCoordinates shown = outputs_.showCoordinates ? station.mark : PointCoordinates();
     for (RecordWriter* writer : outputs_.writers)
         writer->Station(OutputStation{station.nameBytes, station.codeBytes, shown});

@@ -32,6 +32,10 @@ struct PipelineOutputs {
     // Gets every record with the survey's coordinates, local ones included,
     // and each station's orientation and backsights; nullptr for none.
     PlanWriter* plan = nullptr;
+    // The download's header lines, complete once the first record arrives
+    // (they precede every block): handed to the writers and the plan then.
+    // nullptr for none.
+    const DownloadMetadata* metadata = nullptr;
     // A row per station; nullptr for none.
     StationReportWriter* stationReport = nullptr;
     // Coordinates were given (stations or control points): the writers
@@ -63,7 +67,11 @@ public:
     void Station(const StationSolution& station) override;
 
 private:
+    // Hands the header lines on, the first time only.
+    void SendHeader();
+
     PipelineOutputs outputs_;
+    bool headerSent_ = false;
     TraverseSolver solver_;
     // Codes of the records the survey holds until their station ends, in
     // order: the survey hands the records on in the order they came.

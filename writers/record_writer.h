@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "host/imp_pol_data.h"
+#include "reading/download_header.h"
 #include "survey/point_coordinates.h"
 
 namespace r326 {
@@ -28,6 +29,10 @@ struct OutputStation {
 class RecordWriter {
 public:
     virtual ~RecordWriter() = default;
+    // The download's header lines, once, before the first record or
+    // station (or before Finish when there are none); formats without a
+    // place for them ignore it.
+    virtual void Header(const DownloadMetadata& /*metadata*/) {}
     // Writes one record. Throws Failure when the output cannot be written.
     virtual void Write(const OutputRecord& record) = 0;
     // A station, once, after the records observed from it; formats without
