@@ -358,8 +358,10 @@ int Run(const Options& options)
     const bool localGrid = options.DrawsPlan() && !options.LocatesPoints();
     Outputs outputs = OpenOutputs(options, localGrid);
 
+    DownloadDiagnostics diagnostics;
     PipelineOutputs routes;
     if (outputs.writer) routes.writers = {outputs.writer.get()};
+    routes.metadata = &diagnostics.Metadata();
     routes.plan = outputs.plan.get();
     routes.stationReport = outputs.stationReport.get();
     routes.showCoordinates = options.LocatesPoints();
@@ -394,7 +396,6 @@ int Run(const Options& options)
 
     LineEndBuffer input(download.Descriptor(),
                         options.keepLineEndings ? LineEnds::Keep : LineEnds::Repair);
-    DownloadDiagnostics diagnostics;
     // With more than one thread the survey and the writers run on a thread
     // of their own while the plug-in reads; the outputs are the same bytes.
     // The adjustment's observations are taken on the plug-in's thread, with
