@@ -3,6 +3,7 @@
 #include "reference_host/dynamic_module.h"
 #include "reference_host/plugin_loader.h"
 #include "text/error_kind.h"
+#include "writers/gis/dxf_writer.h"
 #include "writers/gis/gis_module.h"
 
 namespace r326 {
@@ -51,6 +52,23 @@ const LoadedGisModule& Module()
     return loaded;
 }
 
+// DXF needs an output file; a --crs given with it (which DXF has no place
+// for) is still checked where GDAL is there to read it.
+GisOptionCheck CheckDxfOptions(GisFormat format, const std::string& path, const std::string& crs)
+{
+    if (path.empty()) return {GisOptionFault::NoFile, {}};
+    if (crs.empty() || Module().entry == nullptr) return {};
+    return Module().entry->checkOptions(format, path, crs);
+}
+
+std::unique_ptr<GisWriter> CreateDxf(GisFormat /*format*/, const std::string& path,
+                                     const std::string& /*crs*/)
+{
+    return CreateDxfWriter(path);
+}
+
+constexpr GisModuleEntry kDxfWriters{CheckDxfOptions, CreateDxf};
+
 std::string FormatOption(GisFormat format)
 {
     return std::string("--format ") + GisFormatName(format);
@@ -60,6 +78,7 @@ std::string FormatOption(GisFormat format)
 
 const GisModuleEntry& GisWriters(GisFormat format)
 {
+    if (format == GisFormat::Dxf) return kDxfWriters;
     const LoadedGisModule& module = Module();
     if (module.entry == nullptr) throw Failure{ErrorKind::Usage, FormatOption(format) + ": " + module.reason};
     return *module.entry;

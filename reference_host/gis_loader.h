@@ -2,8 +2,9 @@
 // The GIS formats of the reference host, from the module r326_gis, which is
 // loaded the first time a GIS format is asked for, and the host's words
 // about them. Without the module (the Windows build, a Linux build without
-// GDAL, or a module that cannot be loaded) every GIS format is a usage
-// error that gives the loader's reason.
+// GDAL, or a module that cannot be loaded) every GIS format but DXF is a
+// usage error that gives the loader's reason. DXF is written by the host
+// itself, without GDAL, in every build.
 
 #include <string>
 
@@ -13,8 +14,8 @@
 namespace r326 {
 
 // The GIS writers of the module, loaded the first time they are asked
-// for: its CheckGisOptions and CreateGisWriter. Throws Failure Usage,
-// "--format NAME: REASON", when there are none.
+// for: its CheckGisOptions and CreateGisWriter; for DXF the host's own.
+// Throws Failure Usage, "--format NAME: REASON", when there are none.
 const GisModuleEntry& GisWriters(GisFormat format);
 
 // The usage error, naming the options, for what CheckGisOptions found

@@ -325,17 +325,21 @@ TEST_F(GisWriterTest, KmlPutsTheStationsInTheirOwnFolder)
     ExpectPoint(*station, 15.0, 0.0, 100.0, kExact);
 }
 
-// DXF: a POINT on the layer of the point's code (0 for none) and a label
-// with its name; the station on layer "stations".
+// DXF: a POINT on the layer of the point's code (NOCODE for none), its name
+// above right on PT-NAME; the station on STATIONS with its name on
+// STA-NAME. GDAL reads the drawing's Windows-1252 texts back as UTF-8.
 TEST_F(GisWriterTest, DxfLayersAreTheCodesAndLabelsTheNames)
 {
     const std::string path = Path("survey.dxf");
     std::vector<Observation> survey = kSurvey;
     survey.push_back({"A", "P4", "TR\xC9", {1.5, 1.3, 5.0, 100.0, 5.0, 200.0, 0.0},
-                      {true, 412345.125, 5812345.0625, 98.5}});
-    // Characters DXF layer names cannot hold become "_".
+                      {true, 1012.125, 2012.0625, 98.5}});
+    // Characters DXF layer names cannot hold become "_"; "A B" then has
+    // the name of "A/B" and gets a layer of its own.
     survey.push_back({"A", "P5", "A/B", {1.5, 1.3, 5.0, 100.0, 5.0, 200.0, 0.0},
-                      {true, 1.0, 2.0, 3.0}});
+                      {true, 1001.0, 2002.0, 3.0}});
+    survey.push_back({"A", "P6", "a b", {1.5, 1.3, 5.0, 100.0, 5.0, 200.0, 0.0},
+                      {true, 1003.0, 2004.0, 5.0}});
     EXPECT_EQ(WriteSurvey(GisFormat::Dxf, path, "", survey, kStations), 1u);
 
     const GDALDatasetUniquePtr dataset = Open(path);
@@ -349,37 +353,37 @@ TEST_F(GisWriterTest, DxfLayersAreTheCodesAndLabelsTheNames)
     };
     const std::vector<Mark> expected = {
         {"PT", "P1", 1000.0, 2007.0710678118655, 106.57106781186548},
-        {"0", "P\xC3\xBC" "2", 1021.4152, 1990.0625, 100.2},
-        {"TR\xC3\x89", "P4", 412345.125, 5812345.0625, 98.5},  // Latin-1 É as UTF-8
-        {"A_B", "P5", 1.0, 2.0, 3.0},
-        {"stations", "A", 1000.0, 2000.0, 100.0}};
+        {"NOCODE", "P\xC3\xBC" "2", 1021.4152, 1990.0625, 100.2},
+        {"TR_", "P4", 1012.125, 2012.0625, 98.5},
+        {"A_B", "P5", 1001.0, 2002.0, 3.0},
+        {"A_B-2", "P6", 1003.0, 2004.0, 5.0},
+        {"STATIONS", "A", 1000.0, 2000.0, 100.0}};
     std::vector<Mark> points;
-    std::vector<Mark> labels;
+    std::vector<Mark> names;
     for (auto& feature : *entities) {
         const OGRPoint& point = PointOf(*feature);
         Mark mark{feature->GetFieldAsString("Layer"), feature->GetFieldAsString("Text"),
                   point.getX(), point.getY(), point.getZ()};
         const std::string classes = feature->GetFieldAsString("SubClasses");
-        if (classes.find("AcDbPoint") != std::string::npos)
+        if (classes.find("AcDbPoint") != std::string::npos || mark.label.empty())
             points.push_back(mark);
-        else
-            labels.push_back(mark);
+        else if (mark.layer == "PT-NAME" || mark.layer == "STA-NAME")
+            names.push_back(mark);
     }
     ASSERT_EQ(points.size(), expected.size());
-    ASSERT_EQ(labels.size(), expected.size());
+    ASSERT_EQ(names.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
         SCOPED_TRACE(expected[i].label);
         EXPECT_EQ(points[i].layer, expected[i].layer);
         EXPECT_NEAR(points[i].x, expected[i].x, kExact);
         EXPECT_NEAR(points[i].y, expected[i].y, kExact);
         EXPECT_NEAR(points[i].z, expected[i].z, kExact);
-        EXPECT_EQ(labels[i].layer, expected[i].layer);
-        EXPECT_EQ(labels[i].label, expected[i].label);
-        // Beside the point, to its right, at its height.
-        EXPECT_GT(labels[i].x, expected[i].x);
-        EXPECT_LT(labels[i].x, expected[i].x + 1.0);
-        EXPECT_NEAR(labels[i].y, expected[i].y, kExact);
-        EXPECT_NEAR(labels[i].z, expected[i].z, kExact);
+        EXPECT_EQ(names[i].label, expected[i].label);
+        // Beside the point, above right, at its height.
+        EXPECT_GT(names[i].x, expected[i].x);
+        EXPECT_LT(names[i].x, expected[i].x + 1.0);
+        EXPECT_GT(names[i].y, expected[i].y);
+        EXPECT_NEAR(names[i].z, expected[i].z, kExact);
     }
 }
 
@@ -420,7 +424,8 @@ TEST_P(EveryFormatTest, ReplacesAnExistingFile)
     GIntBig features = 0;
     for (int i = 0; i < dataset->GetLayerCount(); ++i)
         features += dataset->GetLayer(i)->GetFeatureCount();
-    EXPECT_EQ(features, row.format == GisFormat::Dxf ? 2 : 1);  // DXF: the point and its label
+    // DXF: the point and its name, height and code labels.
+    EXPECT_EQ(features, row.format == GisFormat::Dxf ? 4 : 1);
 }
 
 TEST_P(EveryFormatTest, AFolderThatDoesNotExistCannotBeCreated)

@@ -12,12 +12,12 @@
 #include <cpl_string.h>
 #include <cpl_vsi.h>
 #include <gdal_priv.h>
-#include <ogr_featurestyle.h>
 #include <ogr_spatialref.h>
 #include <ogrsf_frmts.h>
 
 #include "text/error_kind.h"
 #include "text/text_encoding.h"
+#include "writers/gis/dxf_writer.h"
 
 namespace r326 {
 namespace {
@@ -25,17 +25,6 @@ namespace {
 // The layers (GeoPackage) or folders (KML) of the points and the stations.
 constexpr const char* kPointsLayer = "points";
 constexpr const char* kStationsLayer = "stations";
-// The one layer GDAL's DXF writer has; the CAD layer is its "Layer" field.
-constexpr const char* kDxfEntities = "entities";
-// The CAD layer of a point with an empty code, and of the stations.
-constexpr const char* kDxfDefaultLayer = "0";
-constexpr const char* kDxfStationLayer = "stations";
-// DXF labels: font, text height and gap to the right of the point, in
-// ground units (metres); anchored at their left middle (OGR anchor 4).
-constexpr const char* kLabelFont = "Arial";
-constexpr double kLabelHeight = 0.25;
-constexpr double kLabelGap = 0.3;
-constexpr int kLabelAnchorLeftMiddle = 4;
 // Decimals of the GeoJSON coordinates: 1e-10 degree is about 0.01 mm.
 constexpr const char* kGeoJsonDecimals = "COORDINATE_PRECISION=10";
 
@@ -121,7 +110,7 @@ const char* DriverName(GisFormat format)
     case GisFormat::Gpkg: return "GPKG";
     case GisFormat::GeoJson: return "GeoJSON";
     case GisFormat::Kml: return "KML";
-    case GisFormat::Dxf: return "DXF";
+    case GisFormat::Dxf: break;
     }
     return "";
 }
@@ -240,14 +229,12 @@ private:
     // The point in the file's coordinates (WGS 84 for GeoJSON and KML).
     OGRPoint Geometry(const PointCoordinates& point, const std::string& name);
     void Add(OGRLayer& layer, OGRFeature& feature);
-    void WriteDxfMark(const PointCoordinates& point, const std::string& layer,
-                      const std::string& label);
     void WriteStation(const KeptStation& station);
 
     GisFormat format_;
     std::string path_;
     OGRSpatialReference srs_;
-    OGRSpatialReference* layerSrs_ = nullptr;  // &srs_, or none (DXF)
+    OGRSpatialReference* layerSrs_ = nullptr;  // &srs_
     std::unique_ptr<OGRCoordinateTransformation> toLonLat_;
     StreamFile stream_;  // GeoJSON and KML; closes after the dataset
     GDALDatasetUniquePtr dataset_;
@@ -303,10 +290,6 @@ GdalGisWriter::GdalGisWriter(GisFormat format, std::string path, const std::stri
     if (dataset_ == nullptr)
         throw Failure{ErrorKind::CannotCreate, "cannot create '" + path_ + "': " + GdalReason()};
 
-    if (format == GisFormat::Dxf) {
-        points_ = CreateLayer(kDxfEntities, {});
-        return;
-    }
     points_ = CreateLayer(kPointsLayer, Fields(format, false));
     if (format == GisFormat::Gpkg) {
         stations_ = CreateLayer(kStationsLayer, Fields(format, true));
@@ -362,30 +345,6 @@ void GdalGisWriter::Add(OGRLayer& layer, OGRFeature& feature)
     if (layer.CreateFeature(&feature) != OGRERR_NONE) Fail(ErrorKind::Io, "cannot write");
 }
 
-void GdalGisWriter::WriteDxfMark(const PointCoordinates& point, const std::string& layer,
-                                 const std::string& label)
-{
-    // SetGeometry copies the point.
-    const OGRPoint place(point.easting, point.northing, point.height);
-    OGRFeature mark(points_->GetLayerDefn());
-    mark.SetField("Layer", layer.c_str());
-    mark.SetGeometry(&place);
-    Add(*points_, mark);
-
-    OGRStyleLabel style;
-    style.SetUnit(OGRSTUGround);
-    style.SetFontName(kLabelFont);
-    style.SetTextString(label.c_str());
-    style.SetSize(kLabelHeight);
-    style.SetAnchor(kLabelAnchorLeftMiddle);
-    style.SetSpacingX(kLabelGap);
-    OGRFeature text(points_->GetLayerDefn());
-    text.SetField("Layer", layer.c_str());
-    text.SetStyleString(style.GetStyleString());
-    text.SetGeometry(&place);
-    Add(*points_, text);
-}
-
 void GdalGisWriter::Write(const OutputRecord& output)
 {
     if (!output.point.known || !Finite(output.point)) {
@@ -396,14 +355,6 @@ void GdalGisWriter::Write(const OutputRecord& output)
     const std::string ptName = Latin1AsUtf8(FieldBytes(record.PtName));
     const std::string code = Latin1AsUtf8(output.code);
     QuietGdal quiet;
-    if (format_ == GisFormat::Dxf) {
-        // GDAL's DXF writer recodes texts from UTF-8 to the file's code page
-        // (Windows-1252), but writes layer names as they come: the code's
-        // own Latin-1 bytes are what the file needs.
-        const std::string layer(output.code.substr(0, output.code.find('\0')));
-        WriteDxfMark(output.point, layer.empty() ? kDxfDefaultLayer : layer, ptName);
-        return;
-    }
     OGRFeature feature(points_->GetLayerDefn());
     if (format_ == GisFormat::Kml) feature.SetField(kKmlNameField, ptName.c_str());
     feature.SetField("StaName", Latin1AsUtf8(FieldBytes(record.StaName)).c_str());
@@ -434,10 +385,6 @@ void GdalGisWriter::Station(const OutputStation& station)
 
 void GdalGisWriter::WriteStation(const KeptStation& station)
 {
-    if (format_ == GisFormat::Dxf) {
-        WriteDxfMark(station.mark, kDxfStationLayer, station.name);
-        return;
-    }
     OGRFeature feature(stations_->GetLayerDefn());
     if (format_ == GisFormat::Kml) feature.SetField(kKmlNameField, station.name.c_str());
     feature.SetField("StaName", station.name.c_str());
@@ -460,7 +407,7 @@ void GdalGisWriter::Finish()
         inTransaction_ = false;
         if (dataset_->CommitTransaction() != OGRERR_NONE) Fail(ErrorKind::Io, "cannot write");
     }
-    // The DXF and GeoJSON drivers write much of the file on closing.
+    // The GeoJSON driver writes much of the file on closing.
     CPLErrorReset();
     dataset_.reset();
     if (CPLGetLastErrorType() >= CE_Failure) Fail(ErrorKind::Io, "cannot write");
@@ -490,6 +437,7 @@ GisOptionCheck CheckGisOptions(GisFormat format, const std::string& path, const 
 std::unique_ptr<GisWriter> CreateGisWriter(GisFormat format, const std::string& path,
                                            const std::string& crs)
 {
+    if (format == GisFormat::Dxf) return CreateDxfWriter(path);
     return std::make_unique<GdalGisWriter>(format, path, crs);
 }
 

@@ -16,11 +16,8 @@
 // - kml: folder `points`, then folder `stations` (when there are any);
 //   each placemark labelled with the point's or station's name (field
 //   Name); WGS 84 as for GeoJSON, heights absolute.
-// - dxf: per record a POINT on the CAD layer of its code (layer `0` for an
-//   empty code; characters a layer name cannot hold become "_") and an
-//   MTEXT label with the point name to its right; each station the same on
-//   layer `stations`. DXF keeps no other attributes and no coordinate
-//   system; coordinates keep 15 significant digits.
+// - dxf: written without GDAL (dxf_writer.h): points, labels and stations
+//   on their CAD layers, no coordinate system.
 //
 // GeoJSON and KML go through GDAL's one standard output stream: one such
 // writer at a time in a process.

@@ -1,0 +1,451 @@
+#include "writers/gis/dxf_writer.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string_view>
+#include <vector>
+
+#include "text/error_kind.h"
+#include "text/output_file.h"
+#include "text/shortest_number.h"
+
+namespace r326 {
+namespace {
+
+// The label layers and the station layers, and the layer of an empty code.
+constexpr const char* kNameLayer = "PT-NAME";
+constexpr const char* kHeightLayer = "PT-HEIGHT";
+constexpr const char* kCodeLayer = "PT-CODE";
+constexpr const char* kStationLayer = "STATIONS";
+constexpr const char* kStationNameLayer = "STA-NAME";
+constexpr const char* kNoCodeLayer = "NOCODE";
+// Colours (AutoCAD colour index) of the fixed layers: white/black for the
+// names, grey for heights and codes, red for the stations.
+constexpr int kWhite = 7;
+constexpr int kGrey = 8;
+constexpr int kRed = 1;
+// The code layers' colours, in order of first appearance, then again.
+constexpr int kCodeColours[] = {3, 5, 6, 30, 2, 4, 140, 200, 40, 230, 90, 170};
+// Longest layer name of an R12 drawing.
+constexpr std::size_t kMaxLayerName = 31;
+
+// $INSUNITS 6: metres; $MEASUREMENT 1: metric.
+constexpr int kUnitsMetres = 6;
+constexpr int kMeasurementMetric = 1;
+// $PDMODE 35: a circle (32) with a cross (3).
+constexpr int kPointCircleCross = 35;
+// The labels' height is a round number near the extent divided by this,
+// kept within the bounds below (metres); a drawing of one point uses the
+// default.
+constexpr double kExtentPerLabelHeight = 120.0;
+constexpr double kSmallestLabelHeight = 0.01;
+constexpr double kLargestLabelHeight = 10.0;
+constexpr double kDefaultLabelHeight = 0.25;
+// Label offsets from the point, in label heights: to the right, the name's
+// baseline above, the height's and the code's below.
+constexpr double kLabelRight = 0.8;
+constexpr double kNameUp = 0.4;
+constexpr double kHeightDown = 1.4;
+constexpr double kCodeDown = 2.8;
+// Decimals of the height labels: millimetres.
+constexpr int kHeightDecimals = 3;
+
+// Bytes shown as "?" in a text: the C0 controls, DEL, and the C1 range,
+// which Windows-1252 uses for other characters than Latin-1.
+constexpr unsigned char kFirstPrintable = 0x20;
+constexpr unsigned char kDelete = 0x7f;
+constexpr unsigned char kFirstAfterC1 = 0xa0;
+
+enum class MarkKind : unsigned char { Point, Station };
+
+// One mark as it waits in the temporary file.
+struct Mark {
+    MarkKind kind = MarkKind::Point;
+    double easting = 0.0;
+    double northing = 0.0;
+    double height = 0.0;
+    std::string name;  // record bytes
+    std::string code;  // record bytes
+};
+
+std::string DxfText(std::string_view bytes)
+{
+    std::string text;
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte == '\0') break;
+        const bool control = byte < kFirstPrintable || (byte >= kDelete && byte < kFirstAfterC1);
+        text += control ? '?' : c;
+    }
+    return text;
+}
+
+// The layer name of a code before it is made unique.
+std::string LayerNameOf(std::string_view code)
+{
+    if (code.empty()) return kNoCodeLayer;
+    std::string name;
+    for (const char c : code.substr(0, kMaxLayerName)) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 'a' && byte <= 'z')
+            name += static_cast<char>(byte - 'a' + 'A');
+        else if ((byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9') || c == '-' ||
+                 c == '_' || c == '$')
+            name += c;
+        else
+            name += '_';
+    }
+    return name;
+}
+
+// A round label height (1, 2, 2.5 or 5 x 10^n) at most `extent` /
+// kExtentPerLabelHeight.
+double LabelHeightFor(double extent)
+{
+    if (!(extent > 0.0)) return kDefaultLabelHeight;
+    const double wanted = extent / kExtentPerLabelHeight;
+    const double decade = std::pow(10.0, std::floor(std::log10(wanted)));
+    double height = decade;
+    for (const double step : {2.0, 2.5, 5.0, 10.0})
+        if (decade * step <= wanted) height = decade * step;
+    return std::clamp(height, kSmallestLabelHeight, kLargestLabelHeight);
+}
+
+class DxfWriter final : public GisWriter {
+public:
+    explicit DxfWriter(const std::string& path);
+    ~DxfWriter() override;
+    DxfWriter(const DxfWriter&) = delete;
+    DxfWriter& operator=(const DxfWriter&) = delete;
+
+    void Write(const OutputRecord& record) override;
+    void Station(const OutputStation& station) override;
+    void Finish() override;
+    std::size_t SkippedRecords() const override { return skipped_; }
+
+private:
+    struct Layer {
+        std::string name;
+        int colour;
+    };
+
+    void Spool(const Mark& mark);
+    bool Unspool(Mark& mark);
+    void SpoolFailed() const;
+    // The layer of `code`, added when it is new.
+    const std::string& CodeLayer(const std::string& code);
+
+    void Group(int code, std::string_view value);
+    void Group(int code, int value);
+    void Number(int code, double value);
+    void Variable(const char* name, int code, int value);
+    void Point3(int first, double x, double y, double z);
+    void WriteHeader();
+    void WriteTables();
+    void WritePoint(const std::string& layer, const Mark& mark);
+    void WriteText(const std::string& layer, double x, double y, double z, const std::string& text);
+    void WriteMark(const Mark& mark);
+
+    std::string path_;
+    OutputFile out_;
+    std::FILE* spool_ = nullptr;
+    std::size_t skipped_ = 0;
+    // The extent of every mark, once known.
+    bool haveExtent_ = false;
+    double min_[3] = {};
+    double max_[3] = {};
+    double labelHeight_ = kDefaultLabelHeight;
+    std::vector<Layer> layers_;
+    std::map<std::string, std::size_t> codeLayers_;  // code bytes -> layers_ index
+    std::size_t codeColours_ = 0;
+};
+
+DxfWriter::DxfWriter(const std::string& path) : path_(path), out_(path, true)
+{
+    spool_ = std::tmpfile();
+    if (spool_ == nullptr)
+        throw Failure{ErrorKind::CannotCreate, "cannot create a temporary file for '" + path_ +
+                                                   "': " + std::strerror(errno)};
+    layers_ = {{"0", kWhite},           {kNameLayer, kWhite},   {kHeightLayer, kGrey},
+               {kCodeLayer, kGrey},     {kStationLayer, kRed},  {kStationNameLayer, kRed}};
+}
+
+DxfWriter::~DxfWriter()
+{
+    if (spool_ != nullptr) std::fclose(spool_);
+}
+
+void DxfWriter::SpoolFailed() const
+{
+    throw Failure{ErrorKind::Io, "cannot write the temporary file of '" + path_ + "': " +
+                                     std::strerror(errno != 0 ? errno : EIO)};
+}
+
+void DxfWriter::Spool(const Mark& mark)
+{
+    const double place[3] = {mark.easting, mark.northing, mark.height};
+    const std::uint32_t sizes[2] = {static_cast<std::uint32_t>(mark.name.size()),
+                                    static_cast<std::uint32_t>(mark.code.size())};
+    errno = 0;
+    if (std::fwrite(&mark.kind, sizeof mark.kind, 1, spool_) != 1 ||
+        std::fwrite(place, sizeof place, 1, spool_) != 1 ||
+        std::fwrite(sizes, sizeof sizes, 1, spool_) != 1 ||
+        std::fwrite(mark.name.data(), 1, mark.name.size(), spool_) != mark.name.size() ||
+        std::fwrite(mark.code.data(), 1, mark.code.size(), spool_) != mark.code.size())
+        SpoolFailed();
+    const double values[3] = {mark.easting, mark.northing, mark.height};
+    for (int axis = 0; axis < 3; ++axis) {
+        min_[axis] = haveExtent_ ? std::min(min_[axis], values[axis]) : values[axis];
+        max_[axis] = haveExtent_ ? std::max(max_[axis], values[axis]) : values[axis];
+    }
+    haveExtent_ = true;
+}
+
+bool DxfWriter::Unspool(Mark& mark)
+{
+    double place[3];
+    std::uint32_t sizes[2];
+    if (std::fread(&mark.kind, sizeof mark.kind, 1, spool_) != 1) {
+        if (std::ferror(spool_)) SpoolFailed();
+        return false;
+    }
+    if (std::fread(place, sizeof place, 1, spool_) != 1 ||
+        std::fread(sizes, sizeof sizes, 1, spool_) != 1)
+        SpoolFailed();
+    mark.easting = place[0];
+    mark.northing = place[1];
+    mark.height = place[2];
+    mark.name.resize(sizes[0]);
+    mark.code.resize(sizes[1]);
+    if (std::fread(mark.name.data(), 1, sizes[0], spool_) != sizes[0] ||
+        std::fread(mark.code.data(), 1, sizes[1], spool_) != sizes[1])
+        SpoolFailed();
+    return true;
+}
+
+void DxfWriter::Write(const OutputRecord& output)
+{
+    const PointCoordinates& point = output.point;
+    if (!point.known || !std::isfinite(point.easting) || !std::isfinite(point.northing) ||
+        !std::isfinite(point.height)) {
+        ++skipped_;
+        return;
+    }
+    const char* name = output.record.PtName;
+    Mark mark{MarkKind::Point, point.easting, point.northing, point.height,
+              std::string(name, strnlen(name, sizeof output.record.PtName)),
+              std::string(output.code.substr(0, output.code.find('\0')))};
+    Spool(mark);
+}
+
+void DxfWriter::Station(const OutputStation& station)
+{
+    const PointCoordinates& at = station.mark;
+    if (!at.known || !std::isfinite(at.easting) || !std::isfinite(at.northing) ||
+        !std::isfinite(at.height))
+        return;
+    Spool(Mark{MarkKind::Station, at.easting, at.northing, at.height,
+               std::string(station.name.substr(0, station.name.find('\0'))),
+               std::string(station.code.substr(0, station.code.find('\0')))});
+}
+
+const std::string& DxfWriter::CodeLayer(const std::string& code)
+{
+    const auto found = codeLayers_.find(code);
+    if (found != codeLayers_.end()) return layers_[found->second].name;
+    const std::string base = LayerNameOf(code);
+    std::string name = base;
+    // Layer names are the same in any case; the names here are upper case.
+    for (int suffix = 2;; ++suffix) {
+        const bool taken = std::any_of(layers_.begin(), layers_.end(),
+                                       [&name](const Layer& layer) { return layer.name == name; });
+        if (!taken) break;
+        const std::string tail = "-" + std::to_string(suffix);
+        name = base.substr(0, kMaxLayerName - tail.size()) + tail;
+    }
+    const int colour = kCodeColours[codeColours_++ % std::size(kCodeColours)];
+    layers_.push_back({name, colour});
+    codeLayers_[code] = layers_.size() - 1;
+    return layers_.back().name;
+}
+
+void DxfWriter::Group(int code, std::string_view value)
+{
+    char line[16];
+    std::snprintf(line, sizeof line, "%3d\n", code);
+    std::string text(line);
+    text.append(value.data(), value.size());
+    text += '\n';
+    out_.Append(text);
+}
+
+void DxfWriter::Group(int code, int value)
+{
+    Group(code, std::to_string(value));
+}
+
+void DxfWriter::Number(int code, double value)
+{
+    char text[kPlainNumberSize];
+    Group(code, std::string_view(text, static_cast<std::size_t>(WritePlainNumber(text, value) - text)));
+}
+
+void DxfWriter::Point3(int first, double x, double y, double z)
+{
+    Number(first, x);
+    Number(first + 10, y);
+    Number(first + 20, z);
+}
+
+void DxfWriter::Variable(const char* name, int code, int value)
+{
+    Group(9, name);
+    Group(code, value);
+}
+
+void DxfWriter::WriteHeader()
+{
+    Group(0, "SECTION");
+    Group(2, "HEADER");
+    Group(9, "$ACADVER");
+    Group(1, "AC1009");
+    Group(9, "$DWGCODEPAGE");
+    Group(3, "ANSI_1252");
+    Group(9, "$INSBASE");
+    Point3(10, 0.0, 0.0, 0.0);
+    Group(9, "$EXTMIN");
+    Point3(10, min_[0], min_[1], min_[2]);
+    Group(9, "$EXTMAX");
+    Point3(10, max_[0], max_[1], max_[2]);
+    Group(9, "$LIMMIN");
+    Number(10, min_[0]);
+    Number(20, min_[1]);
+    Group(9, "$LIMMAX");
+    Number(10, max_[0]);
+    Number(20, max_[1]);
+    Variable("$INSUNITS", 70, kUnitsMetres);
+    Variable("$MEASUREMENT", 70, kMeasurementMetric);
+    Variable("$PDMODE", 70, kPointCircleCross);
+    Group(9, "$PDSIZE");
+    Number(40, labelHeight_);
+    Group(9, "$TEXTSIZE");
+    Number(40, labelHeight_);
+    Group(0, "ENDSEC");
+}
+
+void DxfWriter::WriteTables()
+{
+    Group(0, "SECTION");
+    Group(2, "TABLES");
+    Group(0, "TABLE");
+    Group(2, "LTYPE");
+    Group(70, 1);
+    Group(0, "LTYPE");
+    Group(2, "CONTINUOUS");
+    Group(70, 0);
+    Group(3, "Solid line");
+    Group(72, 65);
+    Group(73, 0);
+    Number(40, 0.0);
+    Group(0, "ENDTAB");
+    Group(0, "TABLE");
+    Group(2, "LAYER");
+    Group(70, static_cast<int>(layers_.size()));
+    for (const Layer& layer : layers_) {
+        Group(0, "LAYER");
+        Group(2, layer.name);
+        Group(70, 0);
+        Group(62, layer.colour);
+        Group(6, "CONTINUOUS");
+    }
+    Group(0, "ENDTAB");
+    Group(0, "TABLE");
+    Group(2, "STYLE");
+    Group(70, 1);
+    Group(0, "STYLE");
+    Group(2, "STANDARD");
+    Group(70, 0);
+    Number(40, 0.0);
+    Number(41, 1.0);
+    Number(50, 0.0);
+    Group(71, 0);
+    Number(42, labelHeight_);
+    Group(3, "txt");
+    Group(4, "");
+    Group(0, "ENDTAB");
+    Group(0, "ENDSEC");
+}
+
+void DxfWriter::WritePoint(const std::string& layer, const Mark& mark)
+{
+    Group(0, "POINT");
+    Group(8, layer);
+    Point3(10, mark.easting, mark.northing, mark.height);
+}
+
+void DxfWriter::WriteText(const std::string& layer, double x, double y, double z,
+                          const std::string& text)
+{
+    Group(0, "TEXT");
+    Group(8, layer);
+    Point3(10, x, y, z);
+    Number(40, labelHeight_);
+    Group(1, text);
+}
+
+void DxfWriter::WriteMark(const Mark& mark)
+{
+    const double h = labelHeight_;
+    const double x = mark.easting + kLabelRight * h;
+    const double z = mark.height;
+    char height[32];
+    std::snprintf(height, sizeof height, "%.*f", kHeightDecimals, mark.height);
+    if (mark.kind == MarkKind::Station) {
+        WritePoint(kStationLayer, mark);
+        WriteText(kStationNameLayer, x, mark.northing + kNameUp * h, z, DxfText(mark.name));
+        WriteText(kHeightLayer, x, mark.northing - kHeightDown * h, z, height);
+        return;
+    }
+    WritePoint(CodeLayer(mark.code), mark);
+    WriteText(kNameLayer, x, mark.northing + kNameUp * h, z, DxfText(mark.name));
+    WriteText(kHeightLayer, x, mark.northing - kHeightDown * h, z, height);
+    if (!mark.code.empty())
+        WriteText(kCodeLayer, x, mark.northing - kCodeDown * h, z, DxfText(mark.code));
+}
+
+void DxfWriter::Finish()
+{
+    if (spool_ == nullptr) return;
+    // First the extent and the layers, then the drawing.
+    labelHeight_ = LabelHeightFor(std::max(max_[0] - min_[0], max_[1] - min_[1]));
+    if (std::fflush(spool_) != 0) SpoolFailed();
+    std::rewind(spool_);
+    Mark mark;
+    while (Unspool(mark))
+        if (mark.kind == MarkKind::Point) CodeLayer(mark.code);
+    WriteHeader();
+    WriteTables();
+    Group(0, "SECTION");
+    Group(2, "ENTITIES");
+    std::rewind(spool_);
+    while (Unspool(mark)) WriteMark(mark);
+    Group(0, "ENDSEC");
+    Group(0, "EOF");
+    std::fclose(spool_);
+    spool_ = nullptr;
+    out_.Close();
+}
+
+}  // namespace
+
+std::unique_ptr<GisWriter> CreateDxfWriter(const std::string& path)
+{
+    return std::make_unique<DxfWriter>(path);
+}
+
+}  // namespace r326

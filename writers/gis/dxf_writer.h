@@ -1,0 +1,37 @@
+#pragma once
+// Points for a CAD drafter: a DXF drawing (AutoCAD R12 text DXF, which every
+// CAD program and GDAL read) written without GDAL. Units are metres
+// ($INSUNITS 6, $MEASUREMENT 1). Per record whose point has coordinates:
+// a POINT at (Easting, Northing, Height) on the layer of its code, and
+// three TEXT labels beside it on their own layers: the point name above
+// right (PT-NAME), the height to three decimals below right (PT-HEIGHT) and
+// the code below that (PT-CODE, when there is one). Each station is a POINT
+// on layer STATIONS with its name on STA-NAME. Points are drawn as a
+// circle with a cross ($PDMODE 35) of the labels' height, a round size
+// fitted to the drawing's extent (about 1/120 of it, from 0.01 to 10 m).
+//
+// Code layers: the code in upper case, characters a layer name cannot hold
+// as "_", at most 31 characters; a code whose name is taken (by another
+// code, or a label layer) gets "-2", "-3", ... so that no two codes share a
+// layer; an empty code has layer NOCODE. Each code layer has a colour of
+// its own, from a fixed palette in order of first appearance (never 7,
+// black or white). Texts are the record's bytes (Windows-1252 in the file);
+// control characters become "?". Coordinates are the shortest plain
+// decimals that read back as the same doubles.
+//
+// The tables (layers, extent) come before the entities in a DXF file: the
+// marks wait in a temporary file until Finish writes the drawing.
+
+#include <memory>
+#include <string>
+
+#include "writers/gis/gis_writer.h"
+
+namespace r326 {
+
+// Creates the DXF file `path` (replacing it). Throws Failure (exit 73)
+// when it cannot be created; Finish throws exit 74 when writing fails. A
+// writer destroyed without Finish removes the file.
+std::unique_ptr<GisWriter> CreateDxfWriter(const std::string& path);
+
+}  // namespace r326
