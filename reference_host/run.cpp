@@ -244,8 +244,10 @@ Outputs OpenOutputs(const Options& options, bool localGrid)
         outputs.out = OpenOutput(options);
         outputs.writer = MakeWriter(options, outputs.out.get());
     }
+    // The .csvt belongs to its CSV file, which was new or replaced with
+    // --force: one left from an earlier CSV is replaced with it.
     if (options.format == OutputFormat::Csv && options.WritesToFile())
-        outputs.csvtFile = OpenSide(CsvtPathOf(options.outputPath), options.force);
+        outputs.csvtFile = OpenSide(CsvtPathOf(options.outputPath), true);
     if (outputs.csvtFile) {
         const std::string types = CsvColumnTypes(options.LocatesPoints());
         std::fputs(types.c_str(), outputs.csvtFile->Stream());
