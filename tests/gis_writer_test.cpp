@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <limits>
 #include <map>
 #include <optional>
@@ -283,7 +285,9 @@ TEST_P(LonLatTest, TransformsToWgs84)
     OGRLayer* points = row.format == GisFormat::Kml ? dataset->GetLayerByName("points")
                                                      : dataset->GetLayer(0);
     ASSERT_NE(points, nullptr);
-    ASSERT_EQ(points->GetFeatureCount(), 2);
+    // GeoJSON: the station too, in the same layer.
+    const bool geoJson = row.format == GisFormat::GeoJson;
+    ASSERT_EQ(points->GetFeatureCount(), geoJson ? 3 : 2);
     ExpectPointFieldTypes(*points, "PtName");
     // WGS 84, as EPSG:4326 or, with heights, EPSG:4979.
     const OGRSpatialReference* srs = points->GetSpatialRef();
@@ -302,6 +306,63 @@ TEST_P(LonLatTest, TransformsToWgs84)
     const OGRFeatureUniquePtr second(points->GetNextFeature());
     ASSERT_NE(second, nullptr);
     ExpectPoint(*second, farLon, farLat, 45.5, kExact);
+    if (geoJson) {
+        EXPECT_STREQ(feature->GetFieldAsString("Kind"), "point");
+        const OGRFeatureUniquePtr station(points->GetNextFeature());
+        ASSERT_NE(station, nullptr);
+        EXPECT_STREQ(station->GetFieldAsString("Kind"), "station");
+        EXPECT_STREQ(station->GetFieldAsString("StaName"), "A");
+        EXPECT_STREQ(station->GetFieldAsString("Code"), "BM");
+        ExpectPoint(*station, 15.0, 0.0, 100.0, kExact);
+    }
+}
+
+// The download's header lines: the GeoPackage's metadata and its points
+// layer's description; the GeoJSON collection's name and description; the
+// KML document's name. Latin-1 bytes come out as UTF-8.
+TEST_F(GisWriterTest, TheHeaderLinesNameTheData)
+{
+    const DownloadMetadata header = {{"JOB", "NORTH\xC9"}, {"DAT", "14-03-2026"}, {"", "free text"}};
+    const auto write = [&](GisFormat format, const std::string& path, const char* crs) {
+        const std::unique_ptr<GisWriter> writer = CreateGisWriter(format, path, crs);
+        writer->Header(header);
+        const ImpPolData record = Record(kSurvey[0]);
+        writer->Write({record, kSurvey[0].code, {true, 500000.0, 10.0, 100.0}});
+        writer->Finish();
+    };
+    const std::string title = "NORTH\xC3\x89, 14-03-2026, free text";
+
+    const std::string gpkg = Path("h.gpkg");
+    write(GisFormat::Gpkg, gpkg, "");
+    {
+        const GDALDatasetUniquePtr dataset = Open(gpkg);
+        ASSERT_NE(dataset, nullptr);
+        EXPECT_STREQ(dataset->GetMetadataItem("JOB"), "NORTH\xC3\x89");
+        EXPECT_STREQ(dataset->GetMetadataItem("DAT"), "14-03-2026");
+        EXPECT_STREQ(dataset->GetMetadataItem("HEADER_LINE_3"), "free text");
+        EXPECT_EQ(std::string(dataset->GetMetadataItem("TITLE")), title);
+        OGRLayer* points = dataset->GetLayerByName("points");
+        ASSERT_NE(points, nullptr);
+        EXPECT_EQ(std::string(points->GetMetadataItem("DESCRIPTION")), title);
+    }
+
+    const std::string geojson = Path("h.geojson");
+    write(GisFormat::GeoJson, geojson, "EPSG:32633");
+    std::ifstream file(geojson);
+    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("\"name\": \"" + title + "\""), std::string::npos) << text;
+    EXPECT_NE(text.find("\"description\": \"JOB: NORTH\xC3\x89\\nDAT: 14-03-2026\\nfree text\""),
+              std::string::npos) << text;
+
+    const std::string kml = Path("h.kml");
+    write(GisFormat::Kml, kml, "EPSG:32633");
+    std::ifstream kmlFile(kml);
+    const std::string kmlText((std::istreambuf_iterator<char>(kmlFile)), std::istreambuf_iterator<char>());
+    EXPECT_NE(kmlText.find("<Document id=\"root_doc\"><name>" + title + "</name>"), std::string::npos)
+        << kmlText;
+    const GDALDatasetUniquePtr dataset = Open(kml);
+    ASSERT_NE(dataset, nullptr);
+    EXPECT_NE(dataset->GetLayerByName("points"), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, LonLatTest,

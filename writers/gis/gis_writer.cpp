@@ -36,6 +36,18 @@ constexpr const char* kRealFields[] = {"InstHeight", "TargetHeight", "SlopeDist"
 constexpr const char* kStationFields[] = {"StaName", "Code"};
 // KML shows a placemark's "Name" field as its label.
 constexpr const char* kKmlNameField = "Name";
+// GeoJSON holds points and stations in its one layer: this field tells
+// which a feature is.
+constexpr const char* kKindField = "Kind";
+constexpr const char* kPointKind = "point";
+constexpr const char* kStationKind = "station";
+// Features written in one transaction of a GeoPackage, as GDAL's own
+// translator commits them by default.
+constexpr std::size_t kFeaturesPerTransaction = 100000;
+// The GeoPackage's metadata item of a header line without a key, with its
+// line number behind it, and of the title of them all.
+constexpr const char* kFreeTextKey = "HEADER_LINE_";
+constexpr const char* kTitleKey = "TITLE";
 // Local coordinates without a coordinate system. GDAL gives a GeoPackage
 // layer without one the undefined geographic system (srs_id 0); this one
 // is its undefined Cartesian system (srs_id -1).
@@ -57,11 +69,44 @@ bool WritesThroughStream(GisFormat format)
 // GDAL's stream is one for the process, and so is this.
 int streamError = 0;
 
+// GDAL's KML writer gives its document no name, and cleans a folder's name
+// into an XML element name ("NORTH_FIELD" for "NORTH FIELD"): the
+// document's <name> element is put into the stream behind the tag that
+// opens the document (which GDAL writes in one piece), once.
+constexpr std::string_view kKmlDocumentTag = "<Document id=\"root_doc\">";
+std::string kmlDocumentName;  // the element, or empty once written
+
 size_t WriteToStream(const void* data, size_t size, size_t count, FILE* stream)
 {
+    const std::string_view bytes(static_cast<const char*>(data), size * count);
+    const std::size_t tag = kmlDocumentName.empty() ? std::string_view::npos : bytes.find(kKmlDocumentTag);
+    if (tag != std::string_view::npos) {
+        const std::size_t split = tag + kKmlDocumentTag.size();
+        const std::string named = std::string(bytes.substr(0, split)) + kmlDocumentName +
+                                  std::string(bytes.substr(split));
+        kmlDocumentName.clear();
+        const bool written = std::fwrite(named.data(), 1, named.size(), stream) == named.size();
+        if (!written && streamError == 0) streamError = errno;
+        return written ? count : 0;
+    }
     const size_t written = std::fwrite(data, size, count, stream);
     if (written != count && streamError == 0) streamError = errno;
     return written;
+}
+
+std::string XmlEscaped(const std::string& text)
+{
+    std::string out;
+    for (const char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        default: out += c;
+        }
+    }
+    return out;
 }
 
 size_t WriteToStandardOutput(const void* data, size_t size, size_t count, FILE* /*stream*/)
@@ -92,6 +137,7 @@ public:
     bool Close()
     {
         if (file_ == nullptr) return true;
+        kmlDocumentName.clear();
         VSIStdoutSetRedirection(WriteToStandardOutput, stdout);
         const bool written = std::ferror(file_) == 0;
         const bool closed = std::fclose(file_) == 0;
@@ -195,6 +241,7 @@ FieldList Fields(GisFormat format, bool stations)
 {
     FieldList fields;
     if (format == GisFormat::Kml) fields.emplace_back(kKmlNameField, OFTString);
+    if (format == GisFormat::GeoJson) fields.emplace_back(kKindField, OFTString);
     if (stations) {
         for (const char* name : kStationFields) fields.emplace_back(name, OFTString);
         return fields;
@@ -218,12 +265,17 @@ public:
     GdalGisWriter(const GdalGisWriter&) = delete;
     GdalGisWriter& operator=(const GdalGisWriter&) = delete;
 
+    void Header(const DownloadMetadata& metadata) override;
     void Write(const OutputRecord& record) override;
     void Station(const OutputStation& station) override;
     void Finish() override;
     std::size_t SkippedRecords() const override { return skipped_; }
 
 private:
+    // Creates the points layer once, named after the header where the
+    // format shows a name (GeoJSON, KML).
+    void CreatePointsLayer();
+    void OpenDataset();
     [[noreturn]] void Fail(ErrorKind kind, const std::string& what) const;
     OGRLayer* CreateLayer(const char* name, const FieldList& fields);
     // The point in the file's coordinates (WGS 84 for GeoJSON and KML).
@@ -237,11 +289,18 @@ private:
     OGRSpatialReference* layerSrs_ = nullptr;  // &srs_
     std::unique_ptr<OGRCoordinateTransformation> toLonLat_;
     StreamFile stream_;  // GeoJSON and KML; closes after the dataset
+    GDALDriver* driver_ = nullptr;
     GDALDatasetUniquePtr dataset_;
+    bool finished_ = false;
     OGRLayer* points_ = nullptr;
     OGRLayer* stations_ = nullptr;  // GeoPackage, and KML once written
     bool inTransaction_ = false;
-    std::vector<KeptStation> keptStations_;  // KML
+    std::size_t inThisTransaction_ = 0;  // features
+    // GeoPackage and KML: the stations, written after the points (a handful
+    // beside them); a GeoPackage builds its spatial index at the end only
+    // while one layer is written at a time.
+    std::vector<KeptStation> keptStations_;
+    DownloadMetadata metadata_;
     std::size_t skipped_ = 0;
 };
 
@@ -282,19 +341,54 @@ GdalGisWriter::GdalGisWriter(GisFormat format, std::string path, const std::stri
     if (WritesThroughStream(format) && !stream_.Open(path_))
         throw Failure{ErrorKind::CannotCreate, "cannot create '" + path_ + "': " + std::strerror(errno)};
 
+    driver_ = driver;
+    // GeoJSON and KML write their start at once: they wait for the header.
+    if (!WritesThroughStream(format)) OpenDataset();
+    if (format == GisFormat::Gpkg) {
+        inTransaction_ = dataset_->StartTransaction() == OGRERR_NONE;
+        CreatePointsLayer();
+    }
+}
+
+void GdalGisWriter::OpenDataset()
+{
     CPLStringList options;
     // Survey heights are heights, not heights above the ground.
-    if (format == GisFormat::Kml) options.SetNameValue("AltitudeMode", "absolute");
-    const char* target = WritesThroughStream(format) ? kGdalStdout : path_.c_str();
-    dataset_.reset(driver->Create(target, 0, 0, 0, GDT_Unknown, options.List()));
+    if (format_ == GisFormat::Kml) options.SetNameValue("AltitudeMode", "absolute");
+    const char* target = WritesThroughStream(format_) ? kGdalStdout : path_.c_str();
+    dataset_.reset(driver_->Create(target, 0, 0, 0, GDT_Unknown, options.List()));
     if (dataset_ == nullptr)
         throw Failure{ErrorKind::CannotCreate, "cannot create '" + path_ + "': " + GdalReason()};
+}
 
-    points_ = CreateLayer(kPointsLayer, Fields(format, false));
-    if (format == GisFormat::Gpkg) {
-        stations_ = CreateLayer(kStationsLayer, Fields(format, true));
-        inTransaction_ = dataset_->StartTransaction() == OGRERR_NONE;
+void GdalGisWriter::CreatePointsLayer()
+{
+    if (points_ != nullptr) return;
+    const std::string title = Latin1AsUtf8(MetadataTitle(metadata_));
+    // KML: the document is named, the folder keeps its name.
+    if (format_ == GisFormat::Kml && !title.empty())
+        kmlDocumentName = "<name>" + XmlEscaped(title) + "</name>";
+    if (dataset_ == nullptr) OpenDataset();
+    const bool named = format_ == GisFormat::GeoJson && !title.empty();
+    points_ = CreateLayer(named ? title.c_str() : kPointsLayer, Fields(format_, false));
+}
+
+void GdalGisWriter::Header(const DownloadMetadata& metadata)
+{
+    metadata_ = metadata;
+    QuietGdal quiet;
+    CreatePointsLayer();
+    if (format_ != GisFormat::Gpkg || metadata.empty()) return;
+    // The GeoPackage keeps them as the dataset's metadata (gpkg_metadata),
+    // and their title as the points layer's description.
+    for (std::size_t i = 0; i < metadata.size(); ++i) {
+        const auto& [key, value] = metadata[i];
+        const std::string item = key.empty() ? kFreeTextKey + std::to_string(i + 1) : Latin1AsUtf8(key);
+        dataset_->SetMetadataItem(item.c_str(), Latin1AsUtf8(value).c_str());
     }
+    const std::string title = Latin1AsUtf8(MetadataTitle(metadata));
+    dataset_->SetMetadataItem(kTitleKey, title.c_str());
+    points_->SetMetadataItem("DESCRIPTION", title.c_str());
 }
 
 // Without Finish (a failure elsewhere) the file closes as far as it got.
@@ -318,8 +412,13 @@ OGRLayer* GdalGisWriter::CreateLayer(const char* name, const FieldList& fields)
         options.SetNameValue("RFC7946", "YES");
         options.AddString(kGeoJsonDecimals);
     }
-    OGRLayer* layer = dataset_->CreateLayer(name, layerSrs_, wkbPoint25D,
-                                            options.List());
+    if (format_ == GisFormat::GeoJson && !metadata_.empty()) {
+        std::string description;
+        for (const auto& [key, value] : metadata_)
+            description += (description.empty() ? "" : "\n") + (key.empty() ? value : key + ": " + value);
+        options.SetNameValue("DESCRIPTION", Latin1AsUtf8(description).c_str());
+    }
+    OGRLayer* layer = dataset_->CreateLayer(name, layerSrs_, wkbPoint25D, options.List());
     if (layer == nullptr) Fail(ErrorKind::CannotCreate, std::string("cannot create layer ") + name + " in");
     for (const auto& [fieldName, type] : fields) {
         OGRFieldDefn field(fieldName, type);
@@ -343,6 +442,13 @@ OGRPoint GdalGisWriter::Geometry(const PointCoordinates& point, const std::strin
 void GdalGisWriter::Add(OGRLayer& layer, OGRFeature& feature)
 {
     if (layer.CreateFeature(&feature) != OGRERR_NONE) Fail(ErrorKind::Io, "cannot write");
+    if (!inTransaction_ || ++inThisTransaction_ < kFeaturesPerTransaction) return;
+    inThisTransaction_ = 0;
+    if (dataset_->CommitTransaction() != OGRERR_NONE) {
+        inTransaction_ = false;
+        Fail(ErrorKind::Io, "cannot write");
+    }
+    inTransaction_ = dataset_->StartTransaction() == OGRERR_NONE;
 }
 
 void GdalGisWriter::Write(const OutputRecord& output)
@@ -355,8 +461,10 @@ void GdalGisWriter::Write(const OutputRecord& output)
     const std::string ptName = Latin1AsUtf8(FieldBytes(record.PtName));
     const std::string code = Latin1AsUtf8(output.code);
     QuietGdal quiet;
+    CreatePointsLayer();
     OGRFeature feature(points_->GetLayerDefn());
     if (format_ == GisFormat::Kml) feature.SetField(kKmlNameField, ptName.c_str());
+    if (format_ == GisFormat::GeoJson) feature.SetField(kKindField, kPointKind);
     feature.SetField("StaName", Latin1AsUtf8(FieldBytes(record.StaName)).c_str());
     feature.SetField("PtName", ptName.c_str());
     feature.SetField("Code", code.c_str());
@@ -373,36 +481,44 @@ void GdalGisWriter::Write(const OutputRecord& output)
 
 void GdalGisWriter::Station(const OutputStation& station)
 {
-    if (!station.mark.known || !Finite(station.mark) || format_ == GisFormat::GeoJson) return;
+    if (!station.mark.known || !Finite(station.mark)) return;
     KeptStation kept{Latin1AsUtf8(station.name), Latin1AsUtf8(station.code), station.mark};
-    if (format_ == GisFormat::Kml) {
+    if (format_ != GisFormat::GeoJson) {
         keptStations_.push_back(std::move(kept));
         return;
     }
     QuietGdal quiet;
+    CreatePointsLayer();
     WriteStation(kept);
 }
 
 void GdalGisWriter::WriteStation(const KeptStation& station)
 {
-    OGRFeature feature(stations_->GetLayerDefn());
+    // GeoJSON: a feature of the one layer, of kind "station".
+    OGRLayer& layer = format_ == GisFormat::GeoJson ? *points_ : *stations_;
+    OGRFeature feature(layer.GetLayerDefn());
     if (format_ == GisFormat::Kml) feature.SetField(kKmlNameField, station.name.c_str());
+    if (format_ == GisFormat::GeoJson) feature.SetField(kKindField, kStationKind);
     feature.SetField("StaName", station.name.c_str());
     feature.SetField("Code", station.code.c_str());
     const OGRPoint place = Geometry(station.mark, station.name);
     feature.SetGeometry(&place);
-    Add(*stations_, feature);
+    Add(layer, feature);
 }
 
 void GdalGisWriter::Finish()
 {
-    if (dataset_ == nullptr) return;
+    if (finished_) return;
+    finished_ = true;
     QuietGdal quiet;
-    if (format_ == GisFormat::Kml && !keptStations_.empty()) {
-        // A KML folder closes when the next one opens.
+    CreatePointsLayer();
+    // A KML folder closes when the next one opens. A GeoPackage builds the
+    // points' spatial index once their table is complete, here, where the
+    // next layer is created; created at the start, it would have the index
+    // built at once and updated on every insert, twice as slow.
+    if (format_ == GisFormat::Gpkg || (format_ == GisFormat::Kml && !keptStations_.empty()))
         stations_ = CreateLayer(kStationsLayer, Fields(format_, true));
-        for (const KeptStation& station : keptStations_) WriteStation(station);
-    }
+    for (const KeptStation& station : keptStations_) WriteStation(station);
     if (inTransaction_) {
         inTransaction_ = false;
         if (dataset_->CommitTransaction() != OGRERR_NONE) Fail(ErrorKind::Io, "cannot write");

@@ -10,20 +10,30 @@
 // Per format:
 // - gpkg: layer `points`, and layer `stations` (StaName, Code) for the
 //   stations with coordinates; in the given system, or with an undefined one.
-// - geojson: the points only (a GeoJSON file holds one layer), RFC 7946:
-//   WGS 84 longitude, latitude and the height, transformed from the given
-//   coordinate system.
-// - kml: folder `points`, then folder `stations` (when there are any);
-//   each placemark labelled with the point's or station's name (field
-//   Name); WGS 84 as for GeoJSON, heights absolute.
+//   The download's header lines are the dataset's metadata (gpkg_metadata:
+//   one item per line, KEY or HEADER_LINE_n, and TITLE, all of them in one
+//   line) and TITLE is the points layer's description. Features go in
+//   transactions of 100,000, as GDAL's own translator writes them.
+// - geojson: one layer (a GeoJSON file holds one), RFC 7946: WGS 84
+//   longitude, latitude and the height, transformed from the given
+//   coordinate system; the attribute Kind says "point" or "station"
+//   (stations have StaName and Code). The layer, the collection's "name",
+//   is named after the header lines (their values joined by ", "; "points"
+//   without any) and they are its "description", one line each.
+// - kml: a document named after the header lines as the GeoJSON layer is,
+//   folder `points`, then folder `stations` (when there are any); each
+//   placemark labelled with the point's or station's name (field Name);
+//   WGS 84 as for GeoJSON, heights absolute.
 // - dxf: written without GDAL (dxf_writer.h): points, labels and stations
 //   on their CAD layers, no coordinate system.
 //
 // GeoJSON and KML go through GDAL's one standard output stream: one such
 // writer at a time in a process.
 //
-// Features go to GDAL as they arrive. Only the KML writer keeps anything:
-// the stations (a handful), because KML folders cannot interleave.
+// Features go to GDAL as they arrive; the stations (a handful beside the
+// points) are kept for the end, except in GeoJSON: KML folders cannot
+// interleave, and a GeoPackage written one layer at a time builds its
+// spatial index once at the end instead of on every insert.
 //
 // A build without GDAL (the Windows build) has the same interface: every
 // GIS format is a usage error there.
