@@ -31,6 +31,8 @@ constexpr int kGrey = 8;
 constexpr int kRed = 1;
 // The code layers' colours, in order of first appearance, then again.
 constexpr int kCodeColours[] = {3, 5, 6, 30, 2, 4, 140, 200, 40, 230, 90, 170};
+// The name of a spool file beside the drawing: the drawing's and this.
+constexpr const char* kSpoolSuffix = ".marks.tmp";
 // Longest layer name of an R12 drawing.
 constexpr std::size_t kMaxLayerName = 31;
 
@@ -135,6 +137,7 @@ private:
     };
 
     void Spool(const Mark& mark);
+    void CloseSpool();
     bool Unspool(Mark& mark);
     void SpoolFailed() const;
     // The layer of `code`, added when it is new.
@@ -154,6 +157,7 @@ private:
     std::string path_;
     OutputFile out_;
     std::FILE* spool_ = nullptr;
+    std::string spoolPath_;  // the spool beside the drawing; empty: the system's
     std::size_t skipped_ = 0;
     // The extent of every mark, once known.
     bool haveExtent_ = false;
@@ -167,7 +171,13 @@ private:
 
 DxfWriter::DxfWriter(const std::string& path) : path_(path), out_(path, true)
 {
+    // The system's temporary file; where it has none (Windows makes it in
+    // the drive's root, which a user may not write), one beside the drawing.
     spool_ = std::tmpfile();
+    if (spool_ == nullptr) {
+        spoolPath_ = path_ + kSpoolSuffix;
+        spool_ = std::fopen(spoolPath_.c_str(), "w+b");
+    }
     if (spool_ == nullptr)
         throw Failure{ErrorKind::CannotCreate, "cannot create a temporary file for '" + path_ +
                                                    "': " + std::strerror(errno)};
@@ -177,7 +187,15 @@ DxfWriter::DxfWriter(const std::string& path) : path_(path), out_(path, true)
 
 DxfWriter::~DxfWriter()
 {
-    if (spool_ != nullptr) std::fclose(spool_);
+    CloseSpool();
+}
+
+void DxfWriter::CloseSpool()
+{
+    if (spool_ == nullptr) return;
+    std::fclose(spool_);
+    spool_ = nullptr;
+    if (!spoolPath_.empty()) std::remove(spoolPath_.c_str());
 }
 
 void DxfWriter::SpoolFailed() const
@@ -436,8 +454,7 @@ void DxfWriter::Finish()
     while (Unspool(mark)) WriteMark(mark);
     Group(0, "ENDSEC");
     Group(0, "EOF");
-    std::fclose(spool_);
-    spool_ = nullptr;
+    CloseSpool();
     out_.Close();
 }
 
