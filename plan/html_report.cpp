@@ -298,6 +298,18 @@ void WriteHtmlReport(const PlanModel& model, std::string& out)
     html.Newline();
     html.Element("h1", title);
     html.Newline();
+    // The job as the download's header lines name it.
+    if (!model.metadata.empty()) {
+        html.Start("ul");
+        html.Attribute("class", "job");
+        html.Newline();
+        for (const PlanMetadataLine& line : model.metadata) {
+            html.Element("li", line.Text());
+            html.Newline();
+        }
+        html.End();
+        html.Newline();
+    }
     std::size_t located = 0;
     std::size_t points = model.points.size();
     if (model.marks != nullptr) {

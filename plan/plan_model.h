@@ -108,8 +108,11 @@ public:
 // One line of the job's metadata, as the download's header lines give it
 // (JOB: BENCHMARK gives key "JOB", value "BENCHMARK"); UTF-8.
 struct PlanMetadataLine {
-    std::string key;
+    std::string key;    // empty for a line of free text
     std::string value;
+
+    // "KEY: value", or the value alone for free text.
+    std::string Text() const { return key.empty() ? value : key + ": " + value; }
 };
 
 // A misclosure written beside the station (or point) it was measured at.

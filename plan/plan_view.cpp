@@ -913,8 +913,7 @@ std::vector<std::string> TitleBlockLines(const PlanModel& model, const PlanMappi
     std::vector<std::string> lines;
     const std::size_t shown = std::min(model.metadata.size(), kMetadataRows);
     for (std::size_t i = 0; i < shown; ++i)
-        lines.push_back(Shortened(model.metadata[i].key + ": " + model.metadata[i].value,
-                                  kTitleBlockChars));
+        lines.push_back(Shortened(model.metadata[i].Text(), kTitleBlockChars));
     if (model.metadata.size() > shown)
         lines.push_back("and " + Counted(model.metadata.size() - shown, "more header line"));
     lines.push_back(Shortened("CRS: " + (!model.crs.empty()        ? model.crs

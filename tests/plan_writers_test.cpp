@@ -663,7 +663,7 @@ TEST(PlanViewTest, GridValuesSitOnTheirGridLines)
 TEST(PlanViewTest, TitleBlockNamesTheJobTheCrsAndTheScale)
 {
     PlanModel model = SmallSurvey();
-    model.metadata = {{"JOB", "BRIDGE & ROAD"}, {"INS", "R-326N"}};
+    model.metadata = {{"JOB", "BRIDGE & ROAD"}, {"INS", "R-326N"}, {"", "north bank, day 2"}};
     model.crs = "EPSG:25832";
     const std::string svg = Svg(model);
     const std::size_t block = svg.find("class=\"title-block\"");
@@ -671,6 +671,7 @@ TEST(PlanViewTest, TitleBlockNamesTheJobTheCrsAndTheScale)
     const std::string part = svg.substr(block, svg.find("</g>", block) - block);
     EXPECT_NE(part.find(">JOB: BRIDGE &amp; ROAD</text>"), std::string::npos);
     EXPECT_NE(part.find(">INS: R-326N</text>"), std::string::npos);
+    EXPECT_NE(part.find(">north bank, day 2</text>"), std::string::npos);  // free text, no key
     EXPECT_NE(part.find(">CRS: EPSG:25832</text>"), std::string::npos);
     EXPECT_NE(part.find(">Scale 1:500 on A4 landscape</text>"), std::string::npos);
     EXPECT_NE(part.find(">Grid interval 20 m</text>"), std::string::npos);
@@ -768,6 +769,19 @@ std::string Page(const PlanModel& model)
     std::string out;
     WriteHtmlReport(model, out);
     return out;
+}
+
+TEST(HtmlReportTest, HeaderNamesTheJob)
+{
+    PlanModel model = SmallSurvey();
+    model.metadata = {{"JOB", "BRIDGE & ROAD"}, {"", "north bank"}};
+    const std::string page = Page(model);
+    const std::size_t job = page.find("<ul class=\"job\">");
+    ASSERT_NE(job, std::string::npos);
+    EXPECT_LT(job, page.find("<section"));
+    EXPECT_NE(page.find("<li>JOB: BRIDGE &amp; ROAD</li>", job), std::string::npos);
+    EXPECT_NE(page.find("<li>north bank</li>", job), std::string::npos);
+    EXPECT_EQ(Page(SmallSurvey()).find("class=\"job\""), std::string::npos);
 }
 
 TEST(HtmlReportTest, StationTableShowsWhatIsKnown)
