@@ -1,0 +1,292 @@
+#pragma once
+// One line of an input stream, read straight from its stream buffer's get
+// area: the bytes, the count, the state bits, the consumed bytes, the calls
+// of the buffer and the exceptions are those of
+// istream::getline(line, size, '\n'), and the read also tells where the
+// line's first zero byte is, found in the same pass as the line feed.
+//
+// The stream's extraction count (gcount()) has no public setter, so the
+// direct read is built only with libstdc++ (__GLIBCXX__), on little-endian
+// machines, and this file is the one place that reaches into the library;
+// elsewhere, or with R326_PLAIN_GETLINE defined, the read is a plain
+// getline followed by a search for the zero.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <ios>
+#include <istream>
+#include <streambuf>
+
+#if defined(__GLIBCXX__) && !defined(R326_PLAIN_GETLINE) && defined(__BYTE_ORDER__) && \
+    __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+#include <cxxabi.h>
+#define R326_DIRECT_LINE_READ 1
+#else
+#define R326_DIRECT_LINE_READ 0
+#endif
+
+namespace r326 {
+
+// What one line read met.
+struct StreamLine {
+    // Characters extracted, a consumed line feed included: what the stream's
+    // gcount() gives afterwards.
+    std::size_t extracted = 0;
+    // Characters stored before the first zero among them (a NUL byte of the
+    // line, or the zero stored behind it).
+    std::size_t length = 0;
+};
+
+// True when this build reads lines from the get area, false when it calls
+// istream::getline.
+inline constexpr bool kDirectLineRead = R326_DIRECT_LINE_READ != 0;
+
+// Reads one line of `stream` into `line` exactly as
+// stream.getline(line, size, '\n') does (size at least 1): at most size - 1
+// characters up to a line feed, which is consumed and not stored, then a
+// zero; the same bytes stored and consumed, the same gcount(), state bits,
+// exceptions and calls of the stream buffer (underflow, uflow) in the same
+// order. Gives the count and the length of the line up to its first zero.
+inline StreamLine ReadStreamLine(std::istream& stream, char* line, std::size_t size);
+
+namespace stream_line_detail {
+
+constexpr char kLineFeed = '\n';
+
+// The length up to the first zero among the `stored` characters of `line`.
+inline std::size_t LengthToZero(const char* line, std::size_t stored)
+{
+    const void* zero = std::memchr(line, '\0', stored);
+    return zero ? static_cast<std::size_t>(static_cast<const char*>(zero) - line) : stored;
+}
+
+// The plain read: getline, then the search for a zero among what it stored
+// (the characters it extracted, less a line feed it consumed).
+inline StreamLine PlainStreamLine(std::istream& stream, char* line, std::size_t size)
+{
+    stream.getline(line, static_cast<std::streamsize>(size), kLineFeed);
+    const auto extracted = static_cast<std::size_t>(stream.gcount());
+    const std::size_t stored = extracted > 0 && stream.good() ? extracted - 1 : extracted;
+    return {extracted, LengthToZero(line, stored)};
+}
+
+#if R326_DIRECT_LINE_READ
+
+// The get area of any stream buffer, through its protected members: a
+// pointer to a member named through a derived class is the standard's way.
+class GetArea : public std::streambuf {
+public:
+    static const char* Next(std::streambuf& buffer) { return (buffer.*&GetArea::gptr)(); }
+    static const char* End(std::streambuf& buffer) { return (buffer.*&GetArea::egptr)(); }
+    static void Advance(std::streambuf& buffer, std::size_t count)
+    {
+        (buffer.*&GetArea::gbump)(static_cast<int>(count));
+    }
+};
+
+// The stream's extraction count: libstdc++'s member behind gcount().
+class ExtractionCount : public std::istream {
+public:
+    static void Set(std::istream& stream, std::size_t count)
+    {
+        stream.*&ExtractionCount::_M_gcount = static_cast<std::streamsize>(count);
+    }
+};
+
+using Word = std::uint64_t;
+constexpr std::size_t kWordBytes = sizeof(Word);
+constexpr std::size_t kBitsPerByte = 8;
+// Every byte 0x01, every byte 0x80, every byte a line feed.
+constexpr Word kLowBits = 0x0101010101010101u;
+constexpr Word kHighBits = 0x8080808080808080u;
+constexpr Word kLineFeeds = kLowBits * static_cast<unsigned char>(kLineFeed);
+
+inline Word LoadWord(const char* bytes)
+{
+    Word word;
+    std::memcpy(&word, bytes, kWordBytes);
+    return word;
+}
+
+inline void StoreWord(char* bytes, Word word) { std::memcpy(bytes, &word, kWordBytes); }
+
+// The high bit of every zero byte of `word`, and maybe of bytes above the
+// first zero byte: the lowest set bit always marks the first zero byte.
+inline Word ZeroBytes(Word word) { return (word - kLowBits) & ~word & kHighBits; }
+
+// Index of the byte whose high bit is the lowest set bit of `marks` (not 0).
+inline std::size_t FirstMarked(Word marks)
+{
+    return static_cast<std::size_t>(__builtin_ctzll(marks)) / kBitsPerByte;
+}
+
+// Every bit of the `count` lowest bytes (count below 8).
+inline Word LowBytes(std::size_t count)
+{
+    return (Word{1} << (count * kBitsPerByte)) - 1;
+}
+
+// Copies `count` bytes (below 8) in at most two overlapping stores.
+inline void CopyShort(char* to, const char* from, std::size_t count)
+{
+    if (count >= 4) {
+        std::memcpy(to, from, 4);
+        std::memcpy(to + count - 4, from + count - 4, 4);
+    } else if (count >= 2) {
+        std::memcpy(to, from, 2);
+        std::memcpy(to + count - 2, from + count - 2, 2);
+    } else if (count == 1) {
+        *to = *from;
+    }
+}
+
+// What a scan of a window of the get area found.
+struct Scan {
+    // Bytes copied: those before the first line feed, or the whole window.
+    std::size_t copied;
+    // Index of the first zero among the copied bytes; `copied` when none.
+    std::size_t zero;
+};
+
+// The scan of a window shorter than a word, byte by byte.
+inline Scan ScanBytes(const char* from, std::size_t window, char* to)
+{
+    Scan scan{window, window};
+    for (std::size_t i = 0; i < window; ++i) {
+        const char c = from[i];
+        if (c == kLineFeed) {
+            scan.copied = i;
+            break;
+        }
+        to[i] = c;
+        if (c == '\0' && scan.zero == window) scan.zero = i;
+    }
+    if (scan.zero > scan.copied) scan.zero = scan.copied;
+    return scan;
+}
+
+// Copies the `window` bytes at `from` to `to` up to the first line feed
+// among them, testing eight bytes at a time for the line feed and for a
+// zero. Reads only the window and writes only the copied bytes. The last
+// word of a window that is not a whole number of words overlaps the one
+// before it; the bytes already looked at are masked out.
+inline Scan ScanWindow(const char* from, std::size_t window, char* to)
+{
+    if (window < kWordBytes) return ScanBytes(from, window, to);
+    std::size_t zero = window;
+    for (std::size_t at = 0;;) {
+        const bool last = at + kWordBytes >= window;
+        const std::size_t start = last ? window - kWordBytes : at;
+        const Word seen = LowBytes(at - start);
+        const Word word = LoadWord(from + start);
+        const Word feeds = ZeroBytes(word ^ kLineFeeds) & ~seen;
+        Word zeros = ZeroBytes(word) & ~seen;
+        if (feeds != 0) {
+            const std::size_t end = start + FirstMarked(feeds);
+            // Only the bytes before the line feed count: a zero behind it
+            // is not copied.
+            zeros &= ((feeds & (0 - feeds)) >> (kBitsPerByte - 1)) - 1;
+            if (zeros != 0 && zero == window) zero = start + FirstMarked(zeros);
+            if (end >= kWordBytes)
+                StoreWord(to + end - kWordBytes, LoadWord(from + end - kWordBytes));
+            else
+                CopyShort(to, from, end);
+            return {end, zero < end ? zero : end};
+        }
+        if (zeros != 0 && zero == window) zero = start + FirstMarked(zeros);
+        StoreWord(to + start, word);
+        if (last) return {window, zero};
+        at += kWordBytes;
+    }
+}
+
+// The sentry of an unformatted read has work to do (it sets failbit on a
+// stream that is not good, and flushes a tied stream) only then: such reads
+// are left to getline itself.
+inline bool NeedsSentry(const std::istream& stream)
+{
+    return !stream.good() || stream.tie() != nullptr;
+}
+
+#endif  // R326_DIRECT_LINE_READ
+
+}  // namespace stream_line_detail
+
+#if R326_DIRECT_LINE_READ
+
+// libstdc++'s getline for char, step by step: the same calls of the buffer
+// (sgetc, snextc, sbumpc) at the same places, and where it searches and
+// copies the available part of the get area, one scan of it that also finds
+// the first zero.
+[[gnu::always_inline]] inline StreamLine ReadStreamLine(std::istream& stream, char* line,
+                                                      std::size_t size)
+{
+    using namespace stream_line_detail;
+    using Traits = std::istream::traits_type;
+    if (NeedsSentry(stream)) return PlainStreamLine(stream, line, size);
+
+    std::streambuf& buffer = *stream.rdbuf();
+    const Traits::int_type eof = Traits::eof();
+    const Traits::int_type lineFeed = Traits::to_int_type(kLineFeed);
+    std::ios_base::iostate error = std::ios_base::goodbit;
+    std::size_t count = 0;
+    std::size_t zero = size;  // index of the first zero stored, once found
+    char* out = line;
+    try {
+        Traits::int_type c = buffer.sgetc();
+        while (count + 1 < size && c != eof && c != lineFeed) {
+            const auto available = static_cast<std::size_t>(GetArea::End(buffer) - GetArea::Next(buffer));
+            const std::size_t room = size - count - 1;
+            const std::size_t window = available < room ? available : room;
+            if (window > 1) {
+                const Scan scan = ScanWindow(GetArea::Next(buffer), window, out);
+                if (zero == size && scan.zero < scan.copied) zero = count + scan.zero;
+                out += scan.copied;
+                count += scan.copied;
+                GetArea::Advance(buffer, scan.copied);
+                c = buffer.sgetc();
+            } else {
+                const char stored = Traits::to_char_type(c);
+                if (stored == '\0' && zero == size) zero = count;
+                *out++ = stored;
+                ++count;
+                c = buffer.snextc();
+            }
+        }
+        if (c == eof) {
+            error |= std::ios_base::eofbit;
+        } else if (c == lineFeed) {
+            ++count;
+            buffer.sbumpc();
+        } else {
+            error |= std::ios_base::failbit;
+        }
+    } catch (__cxxabiv1::__forced_unwind&) {
+        ExtractionCount::Set(stream, count);
+        stream._M_setstate(std::ios_base::badbit);
+        throw;
+    } catch (...) {
+        // Sets badbit without throwing ios_base::failure, and rethrows what
+        // the buffer threw when badbit is among the stream's exceptions.
+        ExtractionCount::Set(stream, count);
+        stream._M_setstate(std::ios_base::badbit);
+    }
+    ExtractionCount::Set(stream, count);
+    *out = '\0';
+    if (count == 0) error |= std::ios_base::failbit;
+    if (error != std::ios_base::goodbit) stream.setstate(error);
+    const auto stored = static_cast<std::size_t>(out - line);
+    return {count, zero < stored ? zero : stored};
+}
+
+#else
+
+inline StreamLine ReadStreamLine(std::istream& stream, char* line, std::size_t size)
+{
+    return stream_line_detail::PlainStreamLine(stream, line, size);
+}
+
+#endif  // R326_DIRECT_LINE_READ
+
+}  // namespace r326
