@@ -184,9 +184,7 @@ inline Scan ScanWindow(const char* from, std::size_t window, char* to)
         Word zeros = ZeroBytes(word) & ~seen;
         if (feeds != 0) {
             const std::size_t end = start + FirstMarked(feeds);
-            // Only the bytes before the line feed count: a zero behind it
-            // is not copied.
-            zeros &= ((feeds & (0 - feeds)) >> (kBitsPerByte - 1)) - 1;
+            // A zero behind the line feed is not copied: the clamp below.
             if (zeros != 0 && zero == window) zero = start + FirstMarked(zeros);
             if (end >= kWordBytes)
                 StoreWord(to + end - kWordBytes, LoadWord(from + end - kWordBytes));
