@@ -38,7 +38,8 @@ template <bool kTell>
     // getline stored what it extracted, less a line feed it found, and a
     // zero behind it.
     const std::size_t extracted = got.extracted;
-    const std::size_t stored = extracted > 0 && stream_.good() ? extracted - 1 : extracted;
+    const std::size_t stored =
+        extracted > 0 && got.state == std::ios_base::goodbit ? extracted - 1 : extracted;
 
     // The line ends at its first zero: a NUL byte inside it, or the one
     // getline put behind it. Whatever getline stored behind a NUL, and what
@@ -52,10 +53,11 @@ template <bool kTell>
     // A line longer than the buffer fills it with 199 characters and marks
     // the stream failed; clear that mark so the rest of the line comes with
     // the next read.
-    // (The count first: it is at hand, the stream's state is not.)
+    constexpr std::ios_base::iostate kEndOrFailure =
+        std::ios_base::eofbit | std::ios_base::failbit | std::ios_base::badbit;
     const bool partial =
-        stored == kLineBufferSize - 1 && stream_.fail() && !stream_.bad() && !stream_.eof();
-    if (partial) stream_.clear(stream_.rdstate() & ~std::ios_base::failbit);
+        stored == kLineBufferSize - 1 && (got.state & kEndOrFailure) == std::ios_base::failbit;
+    if (partial) stream_.clear(got.state & ~std::ios_base::failbit);
     if constexpr (kTell) read = FileLineRead{stored, length, extracted > stored, partial};
     return length;
 }

@@ -36,6 +36,8 @@ struct StreamLine {
     // Characters stored before the first zero among them (a NUL byte of the
     // line, or the zero stored behind it).
     std::size_t length = 0;
+    // The stream's state after the read.
+    std::ios_base::iostate state = std::ios_base::goodbit;
 };
 
 // True when this build reads lines from the get area, false when it calls
@@ -68,7 +70,7 @@ inline StreamLine PlainStreamLine(std::istream& stream, char* line, std::size_t 
     stream.getline(line, static_cast<std::streamsize>(size), kLineFeed);
     const auto extracted = static_cast<std::size_t>(stream.gcount());
     const std::size_t stored = extracted > 0 && stream.good() ? extracted - 1 : extracted;
-    return {extracted, LengthToZero(line, stored)};
+    return {extracted, LengthToZero(line, stored), stream.rdstate()};
 }
 
 #if R326_DIRECT_LINE_READ
@@ -141,62 +143,74 @@ inline void CopyShort(char* to, const char* from, std::size_t count)
     }
 }
 
-// What a scan of a window of the get area found.
-struct Scan {
-    // Bytes copied: those before the first line feed, or the whole window.
-    std::size_t copied;
-    // Index of the first zero among the copied bytes; `copied` when none.
-    std::size_t zero;
-};
+// Copies the `count` bytes before a line feed: the last eight of them in
+// one store (over bytes copied already), or fewer than eight piece by piece.
+inline void CopyBefore(char* to, const char* from, std::size_t count)
+{
+    if (count >= kWordBytes)
+        StoreWord(to + count - kWordBytes, LoadWord(from + count - kWordBytes));
+    else
+        CopyShort(to, from, count);
+}
 
 // The scan of a window shorter than a word, byte by byte.
-inline Scan ScanBytes(const char* from, std::size_t window, char* to)
+inline std::size_t ScanBytes(const char* from, std::size_t window, char* to, bool& zero)
 {
-    Scan scan{window, window};
     for (std::size_t i = 0; i < window; ++i) {
         const char c = from[i];
-        if (c == kLineFeed) {
-            scan.copied = i;
-            break;
-        }
+        if (c == kLineFeed) return i;
         to[i] = c;
-        if (c == '\0' && scan.zero == window) scan.zero = i;
+        zero = zero || c == '\0';
     }
-    if (scan.zero > scan.copied) scan.zero = scan.copied;
-    return scan;
+    return window;
 }
+
+// The marks of the bytes of `word` before its first line feed (`feeds`,
+// not 0): the bits below the lowest mark.
+inline Word BeforeFirst(Word marks, Word feeds) { return marks & ((feeds & (0 - feeds)) - 1); }
 
 // Copies the `window` bytes at `from` to `to` up to the first line feed
 // among them, testing eight bytes at a time for the line feed and for a
-// zero. Reads only the window and writes only the copied bytes. The last
-// word of a window that is not a whole number of words overlaps the one
-// before it; the bytes already looked at are masked out.
-inline Scan ScanWindow(const char* from, std::size_t window, char* to)
+// zero; gives the bytes copied and sets `zero` when one of them is zero.
+// Reads only the window and writes only the copied bytes. The last word of
+// a window that is not a whole number of words overlaps the one before it,
+// whose bytes are masked out. (A zero byte's mark is exact; a false mark
+// can only follow a true one in the same word, so "any zero" is exact.)
+inline std::size_t ScanWindow(const char* from, std::size_t window, char* to, bool& zero)
 {
-    if (window < kWordBytes) return ScanBytes(from, window, to);
-    std::size_t zero = window;
-    for (std::size_t at = 0;;) {
-        const bool last = at + kWordBytes >= window;
-        const std::size_t start = last ? window - kWordBytes : at;
-        const Word seen = LowBytes(at - start);
-        const Word word = LoadWord(from + start);
-        const Word feeds = ZeroBytes(word ^ kLineFeeds) & ~seen;
-        Word zeros = ZeroBytes(word) & ~seen;
+    if (window < kWordBytes) return ScanBytes(from, window, to, zero);
+    Word zeros = 0;
+    std::size_t at = 0;
+    for (; at + kWordBytes <= window; at += kWordBytes) {
+        const Word word = LoadWord(from + at);
+        const Word feeds = ZeroBytes(word ^ kLineFeeds);
         if (feeds != 0) {
-            const std::size_t end = start + FirstMarked(feeds);
-            // A zero behind the line feed is not copied: the clamp below.
-            if (zeros != 0 && zero == window) zero = start + FirstMarked(zeros);
-            if (end >= kWordBytes)
-                StoreWord(to + end - kWordBytes, LoadWord(from + end - kWordBytes));
-            else
-                CopyShort(to, from, end);
-            return {end, zero < end ? zero : end};
+            const std::size_t end = at + FirstMarked(feeds);
+            zeros |= BeforeFirst(ZeroBytes(word), feeds);
+            CopyBefore(to, from, end);
+            zero = zero || zeros != 0;
+            return end;
         }
-        if (zeros != 0 && zero == window) zero = start + FirstMarked(zeros);
-        StoreWord(to + start, word);
-        if (last) return {window, zero};
-        at += kWordBytes;
+        zeros |= ZeroBytes(word);
+        StoreWord(to + at, word);
     }
+    std::size_t copied = window;
+    if (at < window) {
+        const std::size_t start = window - kWordBytes;
+        const Word fresh = ~LowBytes(at - start);
+        const Word word = LoadWord(from + start);
+        const Word feeds = ZeroBytes(word ^ kLineFeeds) & fresh;
+        if (feeds != 0) {
+            copied = start + FirstMarked(feeds);
+            zeros |= BeforeFirst(ZeroBytes(word) & fresh, feeds);
+            CopyBefore(to, from, copied);
+        } else {
+            zeros |= ZeroBytes(word) & fresh;
+            StoreWord(to + start, word);
+        }
+    }
+    zero = zero || zeros != 0;
+    return copied;
 }
 
 // The sentry of an unformatted read has work to do (it sets failbit on a
@@ -227,38 +241,50 @@ inline bool NeedsSentry(const std::istream& stream)
     std::streambuf& buffer = *stream.rdbuf();
     const Traits::int_type eof = Traits::eof();
     const Traits::int_type lineFeed = Traits::to_int_type(kLineFeed);
-    std::ios_base::iostate error = std::ios_base::goodbit;
+    // The stream was good: its state afterwards is what the read sets.
+    std::ios_base::iostate state = std::ios_base::goodbit;
     std::size_t count = 0;
-    std::size_t zero = size;  // index of the first zero stored, once found
+    bool zero = false;  // a zero among the stored characters
     char* out = line;
     try {
         Traits::int_type c = buffer.sgetc();
+        bool lineFeedTaken = false;
         while (count + 1 < size && c != eof && c != lineFeed) {
-            const auto available = static_cast<std::size_t>(GetArea::End(buffer) - GetArea::Next(buffer));
+            const auto available =
+                static_cast<std::size_t>(GetArea::End(buffer) - GetArea::Next(buffer));
             const std::size_t room = size - count - 1;
             const std::size_t window = available < room ? available : room;
             if (window > 1) {
-                const Scan scan = ScanWindow(GetArea::Next(buffer), window, out);
-                if (zero == size && scan.zero < scan.copied) zero = count + scan.zero;
-                out += scan.copied;
-                count += scan.copied;
-                GetArea::Advance(buffer, scan.copied);
+                const std::size_t copied = ScanWindow(GetArea::Next(buffer), window, out, zero);
+                out += copied;
+                count += copied;
+                if (copied < window) {
+                    // The line feed lies in the get area, where getline's
+                    // sgetc and sbumpc of it only move the next pointer.
+                    GetArea::Advance(buffer, copied + 1);
+                    ++count;
+                    lineFeedTaken = true;
+                    break;
+                }
+                GetArea::Advance(buffer, copied);
                 c = buffer.sgetc();
             } else {
                 const char stored = Traits::to_char_type(c);
-                if (stored == '\0' && zero == size) zero = count;
+                zero = zero || stored == '\0';
                 *out++ = stored;
                 ++count;
                 c = buffer.snextc();
             }
         }
-        if (c == eof) {
-            error |= std::ios_base::eofbit;
-        } else if (c == lineFeed) {
-            ++count;
-            buffer.sbumpc();
-        } else {
-            error |= std::ios_base::failbit;
+        if (!lineFeedTaken) {
+            if (c == eof) {
+                state |= std::ios_base::eofbit;
+            } else if (c == lineFeed) {
+                ++count;
+                buffer.sbumpc();
+            } else {
+                state |= std::ios_base::failbit;
+            }
         }
     } catch (__cxxabiv1::__forced_unwind&) {
         ExtractionCount::Set(stream, count);
@@ -269,13 +295,15 @@ inline bool NeedsSentry(const std::istream& stream)
         // the buffer threw when badbit is among the stream's exceptions.
         ExtractionCount::Set(stream, count);
         stream._M_setstate(std::ios_base::badbit);
+        state |= std::ios_base::badbit;
     }
     ExtractionCount::Set(stream, count);
     *out = '\0';
-    if (count == 0) error |= std::ios_base::failbit;
-    if (error != std::ios_base::goodbit) stream.setstate(error);
+    if (count == 0) state |= std::ios_base::failbit;
+    // Badbit is set already; setstate adds the rest, and may throw.
+    if (state != std::ios_base::goodbit) stream.setstate(state);
     const auto stored = static_cast<std::size_t>(out - line);
-    return {count, zero < stored ? zero : stored};
+    return {count, zero ? LengthToZero(line, stored) : stored, state};
 }
 
 #else
