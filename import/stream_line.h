@@ -153,16 +153,25 @@ inline void CopyBefore(char* to, const char* from, std::size_t count)
         CopyShort(to, from, count);
 }
 
+// What the scan of a window of the get area found.
+struct Scan {
+    // Bytes copied: those before the first line feed, or the whole window.
+    std::size_t copied;
+    // One of the copied bytes is zero.
+    bool zero;
+};
+
 // The scan of a window shorter than a word, byte by byte.
-inline std::size_t ScanBytes(const char* from, std::size_t window, char* to, bool& zero)
+inline Scan ScanBytes(const char* from, std::size_t window, char* to)
 {
+    bool zero = false;
     for (std::size_t i = 0; i < window; ++i) {
         const char c = from[i];
-        if (c == kLineFeed) return i;
+        if (c == kLineFeed) return {i, zero};
         to[i] = c;
         zero = zero || c == '\0';
     }
-    return window;
+    return {window, zero};
 }
 
 // The marks of the bytes of `word` before its first line feed (`feeds`,
@@ -171,14 +180,14 @@ inline Word BeforeFirst(Word marks, Word feeds) { return marks & ((feeds & (0 - 
 
 // Copies the `window` bytes at `from` to `to` up to the first line feed
 // among them, testing eight bytes at a time for the line feed and for a
-// zero; gives the bytes copied and sets `zero` when one of them is zero.
+// zero.
 // Reads only the window and writes only the copied bytes. The last word of
 // a window that is not a whole number of words overlaps the one before it,
 // whose bytes are masked out. (A zero byte's mark is exact; a false mark
 // can only follow a true one in the same word, so "any zero" is exact.)
-inline std::size_t ScanWindow(const char* from, std::size_t window, char* to, bool& zero)
+inline Scan ScanWindow(const char* from, std::size_t window, char* to)
 {
-    if (window < kWordBytes) return ScanBytes(from, window, to, zero);
+    if (window < kWordBytes) return ScanBytes(from, window, to);
     Word zeros = 0;
     std::size_t at = 0;
     for (; at + kWordBytes <= window; at += kWordBytes) {
@@ -188,8 +197,7 @@ inline std::size_t ScanWindow(const char* from, std::size_t window, char* to, bo
             const std::size_t end = at + FirstMarked(feeds);
             zeros |= BeforeFirst(ZeroBytes(word), feeds);
             CopyBefore(to, from, end);
-            zero = zero || zeros != 0;
-            return end;
+            return {end, zeros != 0};
         }
         zeros |= ZeroBytes(word);
         StoreWord(to + at, word);
@@ -209,8 +217,7 @@ inline std::size_t ScanWindow(const char* from, std::size_t window, char* to, bo
             StoreWord(to + start, word);
         }
     }
-    zero = zero || zeros != 0;
-    return copied;
+    return {copied, zeros != 0};
 }
 
 // The sentry of an unformatted read has work to do (it sets failbit on a
@@ -255,7 +262,9 @@ inline bool NeedsSentry(const std::istream& stream)
             const std::size_t room = size - count - 1;
             const std::size_t window = available < room ? available : room;
             if (window > 1) {
-                const std::size_t copied = ScanWindow(GetArea::Next(buffer), window, out, zero);
+                const Scan scan = ScanWindow(GetArea::Next(buffer), window, out);
+                const std::size_t copied = scan.copied;
+                zero = zero || scan.zero;
                 out += copied;
                 count += copied;
                 if (copied < window) {
