@@ -234,17 +234,17 @@ inline bool NeedsSentry(const std::istream& stream)
 
 #if R326_DIRECT_LINE_READ
 
-// libstdc++'s getline for char, step by step: the same calls of the buffer
-// (sgetc, snextc, sbumpc) at the same places, and where it searches and
-// copies the available part of the get area, one scan of it that also finds
-// the first zero.
-[[gnu::always_inline]] inline StreamLine ReadStreamLine(std::istream& stream, char* line,
-                                                      std::size_t size)
-{
-    using namespace stream_line_detail;
-    using Traits = std::istream::traits_type;
-    if (NeedsSentry(stream)) return PlainStreamLine(stream, line, size);
+namespace stream_line_detail {
 
+// libstdc++'s getline for char on a good, untied stream, step by step: the
+// same calls of the buffer (sgetc, snextc, sbumpc) at the same places, and
+// where it searches and copies the available part of the get area, one scan
+// of it that also notes a zero. Out of line: it runs where a line crosses
+// the end of the get area, and for lines longer than the buffer.
+[[gnu::noinline]] inline StreamLine StepwiseStreamLine(std::istream& stream, char* line,
+                                                       std::size_t size)
+{
+    using Traits = std::istream::traits_type;
     std::streambuf& buffer = *stream.rdbuf();
     const Traits::int_type eof = Traits::eof();
     const Traits::int_type lineFeed = Traits::to_int_type(kLineFeed);
@@ -313,6 +313,39 @@ inline bool NeedsSentry(const std::istream& stream)
     if (state != std::ios_base::goodbit) stream.setstate(state);
     const auto stored = static_cast<std::size_t>(out - line);
     return {count, zero ? LengthToZero(line, stored) : stored, state};
+}
+
+}  // namespace stream_line_detail
+
+[[gnu::always_inline]] inline StreamLine ReadStreamLine(std::istream& stream, char* line,
+                                                      std::size_t size)
+{
+    using namespace stream_line_detail;
+    if (NeedsSentry(stream)) return PlainStreamLine(stream, line, size);
+
+    // The common read: the line and its line feed lie in the get area.
+    // There the stepwise read calls no function of the buffer: its sgetc
+    // finds a character, its first search the line feed, and its sgetc and
+    // sbumpc of the line feed only move the next pointer. Any other read
+    // starts again stepwise; nothing has been consumed, and the bytes
+    // copied here are copied again the same.
+    std::streambuf& buffer = *stream.rdbuf();
+    const char* next = GetArea::Next(buffer);
+    const auto available = static_cast<std::size_t>(GetArea::End(buffer) - next);
+    const std::size_t room = size - 1;
+    const std::size_t window = available < room ? available : room;
+    if (window > 1) {
+        const Scan scan = ScanWindow(next, window, line);
+        if (scan.copied < window) {
+            const std::size_t count = scan.copied + 1;
+            GetArea::Advance(buffer, count);
+            ExtractionCount::Set(stream, count);
+            line[scan.copied] = '\0';
+            const std::size_t length = scan.zero ? LengthToZero(line, scan.copied) : scan.copied;
+            return {count, length, std::ios_base::goodbit};
+        }
+    }
+    return StepwiseStreamLine(stream, line, size);
 }
 
 #else
