@@ -89,6 +89,20 @@ private:
     int calls_ = 0;
 };
 
+// The buffer of a stream tied to the one read: it counts the flushes that
+// a read makes of the tied stream.
+class FlushCountingBuf final : public std::stringbuf {
+public:
+    int flushes = 0;
+
+protected:
+    int sync() override
+    {
+        ++flushes;
+        return 0;
+    }
+};
+
 // Destination bytes beyond the read's size, which no read may touch.
 constexpr std::size_t kGuardBytes = 16;
 // What a destination byte holds before the read.
@@ -107,13 +121,15 @@ struct Outcome {
     std::size_t consumed = 0;
     int underflows = 0;
     int uflows = 0;
+    int tieFlushes = 0;
     std::size_t length = 0;  // up to the first zero; not set when an exception left the read
 };
 
 // The two sides of the comparison: getline, and the read under test.
 enum class Reader { Getline, StreamLine };
 
-Outcome ReadOnce(Reader reader, std::istream& stream, ScriptedBuf& buffer, std::size_t size)
+Outcome ReadOnce(Reader reader, std::istream& stream, ScriptedBuf& buffer,
+                 const FlushCountingBuf& tie, std::size_t size)
 {
     Outcome outcome;
     std::string destination(size + kGuardBytes, kUnwritten);
@@ -135,6 +151,7 @@ Outcome ReadOnce(Reader reader, std::istream& stream, ScriptedBuf& buffer, std::
     outcome.consumed = buffer.Consumed();
     outcome.underflows = buffer.underflows;
     outcome.uflows = buffer.uflows;
+    outcome.tieFlushes = tie.flushes;
     return outcome;
 }
 
@@ -151,6 +168,8 @@ std::string Difference(const Outcome& want, const Outcome& got)
     if (got.underflows != want.underflows)
         out << " underflows " << got.underflows << " for " << want.underflows << ";";
     if (got.uflows != want.uflows) out << " uflows " << got.uflows << " for " << want.uflows << ";";
+    if (got.tieFlushes != want.tieFlushes)
+        out << " flushes of the tied stream " << got.tieFlushes << " for " << want.tieFlushes << ";";
     if (want.thrown == Thrown::Nothing && got.length != want.length)
         out << " length " << got.length << " for " << want.length << ";";
     return out.str();
@@ -168,18 +187,21 @@ std::string CompareReads(const Script& script, std::ios_base::iostate exceptions
     ScriptedBuf gotBuffer(script);
     std::istream wantStream(&wantBuffer);
     std::istream gotStream(&gotBuffer);
-    std::ostringstream tie;
+    FlushCountingBuf wantTieBuffer;
+    FlushCountingBuf gotTieBuffer;
+    std::ostream wantTie(&wantTieBuffer);
+    std::ostream gotTie(&gotTieBuffer);
     if (tied) {
-        wantStream.tie(&tie);
-        gotStream.tie(&tie);
+        wantStream.tie(&wantTie);
+        gotStream.tie(&gotTie);
     }
     wantStream.exceptions(exceptions);
     gotStream.exceptions(exceptions);
     const std::size_t reads = script.text.size() + 3;
     for (std::size_t read = 0; read < reads; ++read) {
         const std::size_t size = sizes[read % sizes.size()];
-        const Outcome want = ReadOnce(Reader::Getline, wantStream, wantBuffer, size);
-        const Outcome got = ReadOnce(Reader::StreamLine, gotStream, gotBuffer, size);
+        const Outcome want = ReadOnce(Reader::Getline, wantStream, wantBuffer, wantTieBuffer, size);
+        const Outcome got = ReadOnce(Reader::StreamLine, gotStream, gotBuffer, gotTieBuffer, size);
         const std::string difference = Difference(want, got);
         if (!difference.empty())
             return "read " + std::to_string(read + 1) + " of " + std::to_string(size) + ":" + difference;
@@ -256,7 +278,7 @@ TEST_P(StreamLineScriptTest, MatchesGetlineUnderEveryExceptionMask)
 INSTANTIATE_TEST_SUITE_P(Scripts, StreamLineScriptTest, testing::ValuesIn(kScriptCases),
                          CaseName());
 
-TEST(StreamLine, TiedStreamMatchesGetline)
+TEST(StreamLine, TiedStreamIsFlushedAsByGetline)
 {
     EXPECT_EQ(CompareReads({"ab\r\ncd\n", {4096}}, std::ios_base::goodbit, {kImportSize}, true), "");
 }
