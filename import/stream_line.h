@@ -2,8 +2,9 @@
 // One line of an input stream, read straight from its stream buffer's get
 // area: the bytes, the count, the state bits, the consumed bytes, the calls
 // of the buffer and the exceptions are those of
-// istream::getline(line, size, '\n'), and the read also tells where the
-// line's first zero byte is, found in the same pass as the line feed.
+// istream::getline(line, size, '\n'), and the read also gives the line's
+// length up to its first zero byte, a zero being noted in the same pass
+// that finds the line feed.
 //
 // The stream's extraction count (gcount()) has no public setter, so the
 // direct read is built only with libstdc++ (__GLIBCXX__), on little-endian
@@ -49,7 +50,8 @@ inline constexpr bool kDirectLineRead = R326_DIRECT_LINE_READ != 0;
 // characters up to a line feed, which is consumed and not stored, then a
 // zero; the same bytes stored and consumed, the same gcount(), state bits,
 // exceptions and calls of the stream buffer (underflow, uflow) in the same
-// order. Gives the count and the length of the line up to its first zero.
+// order. Gives the count, the length of the line up to its first zero and
+// the stream's state afterwards.
 inline StreamLine ReadStreamLine(std::istream& stream, char* line, std::size_t size);
 
 namespace stream_line_detail {
@@ -180,10 +182,9 @@ inline Word BeforeFirst(Word marks, Word feeds) { return marks & ((feeds & (0 - 
 
 // Copies the `window` bytes at `from` to `to` up to the first line feed
 // among them, testing eight bytes at a time for the line feed and for a
-// zero.
-// Reads only the window and writes only the copied bytes. The last word of
-// a window that is not a whole number of words overlaps the one before it,
-// whose bytes are masked out. (A zero byte's mark is exact; a false mark
+// zero. Reads only the window and writes only the copied bytes. The last
+// word of a window that is not a whole number of words overlaps the one
+// before it, whose bytes are masked out. (A zero byte's mark is exact; a false mark
 // can only follow a true one in the same word, so "any zero" is exact.)
 inline Scan ScanWindow(const char* from, std::size_t window, char* to)
 {
