@@ -19,10 +19,10 @@ import pairs  # noqa: E402
 
 SIZES = (1000, 10000, 100000, 1000000)
 HOST_POINTS = 100000
-# Goals: the import within 2x the bare getline loop, the reference host
+# Goals: the import within 1.5x the bare getline loop, the reference host
 # within 2x the import alone, at least 30x the peer's points per second,
 # and the time per point block within 10 % over the sizes.
-IMPORT_GOAL = 2.0
+IMPORT_GOAL = 1.5
 HOST_GOAL = 2.0
 PEER_GOAL = 30.0
 SPREAD_GOAL = 0.10
