@@ -60,14 +60,19 @@ bool LineEndBuffer::Refill()
     return true;
 }
 
-char* LineEndBuffer::FindBareLineFeed(char* from) const
+char* LineEndBuffer::FindBareLineEnd(char* from, char& missing) const
 {
-    while (from < fill_) {
-        char* feed = static_cast<char*>(std::memchr(from, '\n', static_cast<std::size_t>(fill_ - from)));
-        if (feed == nullptr) return nullptr;
-        const char before = feed == data_ ? lastOfBlock_ : feed[-1];
-        if (before != '\r') return feed;
-        from = feed + 1;
+    for (char* at = from; at < fill_; ++at) {
+        if (*at == '\n') {
+            const char before = at == data_ ? lastOfBlock_ : at[-1];
+            if (before != '\r') {
+                missing = '\r';
+                return at;
+            }
+        } else if (*at == '\r' && at + 1 < fill_ && at[1] != '\n') {
+            missing = '\n';
+            return at + 1;
+        }
     }
     return nullptr;
 }
@@ -80,9 +85,15 @@ LineEndBuffer::int_type LineEndBuffer::EndInput()
         setg(data_, data_, data_);
         return traits_type::eof();
     }
-    endedLastLine_ = true;
-    // A lone CR at the end already stands for the CR of the line end.
-    char* begin = last == '\r' ? lineEnd_ + 1 : lineEnd_;
+    char* begin = lineEnd_;
+    if (last == '\r') {
+        // A CR alone at the very end is a line end that lacks its LF.
+        ++repairedCr_;
+        ++begin;
+    }
+    endedLastLine_ = last != '\r';
+    // Handed over once: the next call ends the input.
+    lastOfBlock_ = '\n';
     setg(begin, begin, lineEnd_ + 2);
     return traits_type::to_int_type(*begin);
 }
@@ -91,7 +102,12 @@ LineEndBuffer::int_type LineEndBuffer::underflow()
 {
     if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
     for (;;) {
-        if (scan_ == fill_ && !Refill()) return EndInput();
+        if (scan_ == fill_) {
+            if (!Refill()) return EndInput();
+            // A CR that ended the block before and has no LF here.
+            if (lineEnds_ == LineEnds::Repair && lastOfBlock_ == '\r' && *data_ != '\n')
+                missingBeforeScan_ = '\n';
+        }
         if (lineEnds_ == LineEnds::Keep) {
             setg(scan_, scan_, fill_);
             scan_ = fill_;
@@ -99,17 +115,19 @@ LineEndBuffer::int_type LineEndBuffer::underflow()
         }
         char* begin = scan_;
         char* searchFrom = scan_;
-        if (crBeforeScan_) {
+        if (missingBeforeScan_ != 0) {
             // The byte before scan_ is handed over already (or is the room
-            // ahead of the block): the CR takes its place.
-            *--begin = '\r';
-            crBeforeScan_ = false;
-            ++repaired_;
-            ++searchFrom;
+            // ahead of the block): the missing CR or LF takes its place.
+            *--begin = missingBeforeScan_;
+            ++(missingBeforeScan_ == '\r' ? repaired_ : repairedCr_);
+            // A bare LF at scan_ has its CR now.
+            if (missingBeforeScan_ == '\r') ++searchFrom;
+            missingBeforeScan_ = 0;
         }
-        char* bare = FindBareLineFeed(searchFrom);
+        char missing = 0;
+        char* bare = FindBareLineEnd(searchFrom, missing);
         char* end = bare != nullptr ? bare : fill_;
-        crBeforeScan_ = bare != nullptr;
+        missingBeforeScan_ = bare != nullptr ? missing : 0;
         scan_ = end;
         if (end > begin) {
             setg(begin, begin, end);

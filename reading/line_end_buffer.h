@@ -5,11 +5,13 @@
 //
 // The plug-in removes the last character of every line itself, which is
 // right for the CR LF line ends downloads carry. Repairing, the buffer puts
-// a CR before each line feed that has none, and a last line without a line
-// end is handed over as if it ended in CR LF (a lone CR at the very end
-// gets its LF). It never reads further ahead than its own block, so it
-// works on pipes and on endless streams alike. Without repairing it hands
-// every byte over unchanged.
+// a CR before each line feed that has none and a line feed after each CR
+// that has none (older software ends its lines in CR alone), and a last
+// line without a line end is handed over as if it ended in CR LF. A CR at
+// the end of one block and an LF at the start of the next are one CR LF.
+// It never reads further ahead than its own block, so it works on pipes and
+// on endless streams alike. Without repairing it hands every byte over
+// unchanged.
 
 #include <cstddef>
 #include <streambuf>
@@ -29,6 +31,8 @@ public:
 
     // Line feeds that were given a CR so far.
     std::size_t RepairedLineFeeds() const { return repaired_; }
+    // Carriage returns that were given a line feed so far.
+    std::size_t RepairedCarriageReturns() const { return repairedCr_; }
     // Whether the input ended in a line without a line end that was given one.
     bool EndedLastLine() const { return endedLastLine_; }
     // The errno of a failed read of the file descriptor (the input then
@@ -44,8 +48,12 @@ private:
 
     // Reads the next block into data_; false at the end of the input.
     bool Refill();
-    // The first line feed in [from, fill_) with no CR before it, or nullptr.
-    char* FindBareLineFeed(char* from) const;
+    // The first line end in [from, fill_) that lacks its CR or its LF: a
+    // line feed with no CR before it (sets `missing` to '\r' and gives the
+    // LF), or a CR with another byte than LF after it (sets `missing` to
+    // '\n' and gives the byte after the CR). A CR that ends the block is
+    // judged when the next block comes. nullptr when there is none.
+    char* FindBareLineEnd(char* from, char& missing) const;
     // Hands over the line end that the last line lacks, if it lacks one.
     int_type EndInput();
 
@@ -58,12 +66,13 @@ private:
     char* const data_ = storage_ + 1;
     char* fill_ = data_;  // end of the bytes read into the block
     char* scan_ = data_;  // first byte not yet handed over
-    bool crBeforeScan_ = false;  // scan_ is a bare line feed whose CR is still to come
+    char missingBeforeScan_ = 0;  // the CR or LF still to come before scan_, or 0
     char lastOfBlock_ = '\n';    // last byte read of the block before (a line start)
     bool readAny_ = false;
     bool ended_ = false;
     char lineEnd_[2] = {'\r', '\n'};
     std::size_t repaired_ = 0;
+    std::size_t repairedCr_ = 0;
     bool endedLastLine_ = false;
     int readError_ = 0;
 };

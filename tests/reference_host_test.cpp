@@ -76,22 +76,28 @@ struct LineEndCase {
     std::string file;
     std::string repaired;  // what the plug-in reads
     std::size_t repairedLineFeeds;
+    std::size_t repairedCarriageReturns;
     bool endedLastLine;
 };
 R326_PRINT_ROW_BY_NAME(LineEndCase)
 
 const LineEndCase kLineEndCases[] = {
-    {"CrLfStays", "a\r\nb\r\n", "a\r\nb\r\n", 0, false},
-    {"LfGetsCr", "a\nb\n", "a\r\nb\r\n", 2, false},
-    {"Mixed", "a\r\nb\nc\r\n", "a\r\nb\r\nc\r\n", 1, false},
-    {"LastLineWithoutLineEnd", "a\r\nRTD:50.123", "a\r\nRTD:50.123\r\n", 0, true},
-    {"LfFileWithoutFinalLineEnd", "a\nb", "a\r\nb\r\n", 1, true},
-    {"LoneCrInsideALine", "a\rb\r\n", "a\rb\r\n", 0, false},
-    {"LoneCrAtTheEndGetsItsLf", "a\r\nb\r", "a\r\nb\r\n", 0, true},
-    {"EmptyLines", "\n\n\r\n", "\r\n\r\n\r\n", 2, false},
-    {"LineFeedFirst", "\nx\r\n", "\r\nx\r\n", 1, false},
-    {"CrCrLf", "a\r\r\n", "a\r\r\n", 0, false},
-    {"Empty", "", "", 0, false},
+    {"CrLfStays", "a\r\nb\r\n", "a\r\nb\r\n", 0, 0, false},
+    {"LfGetsCr", "a\nb\n", "a\r\nb\r\n", 2, 0, false},
+    {"Mixed", "a\r\nb\nc\r\n", "a\r\nb\r\nc\r\n", 1, 0, false},
+    {"LastLineWithoutLineEnd", "a\r\nRTD:50.123", "a\r\nRTD:50.123\r\n", 0, 0, true},
+    {"LfFileWithoutFinalLineEnd", "a\nb", "a\r\nb\r\n", 1, 0, true},
+    {"CrAloneIsALineEnd", "a\rb\r\n", "a\r\nb\r\n", 0, 1, false},
+    {"CrOnlyFile", "a\rb\rc\r", "a\r\nb\r\nc\r\n", 0, 3, false},
+    {"CrOnlyWithoutFinalLineEnd", "a\rb", "a\r\nb\r\n", 0, 1, true},
+    {"CrLfAndCrAndLfMixed", "a\rb\nc\r\nd\re\n", "a\r\nb\r\nc\r\nd\r\ne\r\n", 2, 2, false},
+    {"LoneCrAtTheEndGetsItsLf", "a\r\nb\r", "a\r\nb\r\n", 0, 1, false},
+    {"EmptyLines", "\n\n\r\n", "\r\n\r\n\r\n", 2, 0, false},
+    {"EmptyCrLines", "\r\r\r\n", "\r\n\r\n\r\n", 0, 2, false},
+    {"LineFeedFirst", "\nx\r\n", "\r\nx\r\n", 1, 0, false},
+    {"CrCrLfIsAnEmptyLine", "a\r\r\n", "a\r\n\r\n", 0, 1, false},
+    {"LfCr", "a\n\rb\r\n", "a\r\n\r\nb\r\n", 1, 1, false},
+    {"Empty", "", "", 0, 0, false},
 };
 
 class LineEndBufferTest : public testing::TestWithParam<LineEndCase> {};
@@ -106,6 +112,7 @@ TEST_P(LineEndBufferTest, RepairsInPassingAtEveryBlockEdge)
         LineEndBuffer buffer(upstream, LineEnds::Repair);
         EXPECT_EQ(ReadAll(buffer), c.repaired) << "pieces of " << piece;
         EXPECT_EQ(buffer.RepairedLineFeeds(), c.repairedLineFeeds);
+        EXPECT_EQ(buffer.RepairedCarriageReturns(), c.repairedCarriageReturns);
         EXPECT_EQ(buffer.EndedLastLine(), c.endedLastLine);
     }
 }
@@ -117,6 +124,7 @@ TEST_P(LineEndBufferTest, KeepsEveryByteWhenAskedTo)
     LineEndBuffer buffer(upstream, LineEnds::Keep);
     EXPECT_EQ(ReadAll(buffer), c.file);
     EXPECT_EQ(buffer.RepairedLineFeeds(), 0u);
+    EXPECT_EQ(buffer.RepairedCarriageReturns(), 0u);
     EXPECT_FALSE(buffer.EndedLastLine());
 }
 
@@ -157,6 +165,27 @@ TEST(LineEndBuffer, CrAndLfOnBothSidesOfTheBlockEdge)
     EXPECT_EQ(ReadAll(buffer), expected);
     EXPECT_EQ(buffer.RepairedLineFeeds(), 2u);
     EXPECT_EQ(buffer.ReadError(), 0);
+}
+
+TEST(LineEndBuffer, CrAloneOnBothSidesOfTheBlockEdge)
+{
+    // A CR alone as the last byte of the first block (its line's end is
+    // only known from the next block), then a CR that ends the second block
+    // with its LF opening the third.
+    constexpr std::size_t kBlock = 1 << 16;
+    std::string file(kBlock - 1, 'x');
+    file += "\r";
+    file += std::string(kBlock - 1, 'y');
+    file += "\r\nz\r";
+    std::string expected(kBlock - 1, 'x');
+    expected += "\r\n";
+    expected += std::string(kBlock - 1, 'y');
+    expected += "\r\nz\r\n";
+    DescriptorFile descriptorFile(file);
+    LineEndBuffer buffer(descriptorFile.Descriptor(), LineEnds::Repair);
+    EXPECT_EQ(ReadAll(buffer), expected);
+    EXPECT_EQ(buffer.RepairedLineFeeds(), 0u);
+    EXPECT_EQ(buffer.RepairedCarriageReturns(), 2u);
 }
 
 #if !defined(_WIN32)
