@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <iterator>
 #include <utility>
 #include <vector>
@@ -25,6 +26,9 @@ namespace {
 // The layers (GeoPackage) or folders (KML) of the points and the stations.
 constexpr const char* kPointsLayer = "points";
 constexpr const char* kStationsLayer = "stations";
+// The range of WGS 84 longitudes and latitudes, in degrees.
+constexpr double kLongitudeMax = 180.0;
+constexpr double kLatitudeMax = 90.0;
 // Decimals of the GeoJSON coordinates: 1e-10 degree is about 0.01 mm.
 constexpr const char* kGeoJsonDecimals = "COORDINATE_PRECISION=10";
 
@@ -436,6 +440,14 @@ OGRPoint GdalGisWriter::Geometry(const PointCoordinates& point, const std::strin
     if (toLonLat_ && !toLonLat_->Transform(1, &x, &y, &z))
         throw Failure{ErrorKind::Data, "cannot transform point '" + name + "' to WGS 84 for '" +
                                           path_ + "': " + GdalReason()};
+    // A transformation between geographic systems passes any number
+    // through: coordinates that are no longitude and latitude are refused
+    // here, for KML as for GeoJSON.
+    if (toLonLat_ && !(std::fabs(x) <= kLongitudeMax && std::fabs(y) <= kLatitudeMax))
+        throw Failure{ErrorKind::Data, "point '" + name + "' for '" + path_ +
+                                          "' lies outside WGS 84 in the coordinate system given:"
+                                          " longitude " + std::to_string(x) + ", latitude " +
+                                          std::to_string(y)};
     return OGRPoint(x, y, z);
 }
 
