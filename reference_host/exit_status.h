@@ -11,6 +11,7 @@ inline constexpr int kExitUsage = 64;         // bad command line
 inline constexpr int kExitDataError = 65;     // no point blocks, a bad station file, warnings with --strict
 inline constexpr int kExitNoInput = 66;       // a file cannot be opened
 inline constexpr int kExitSoftware = 70;      // the plug-in cannot be loaded or resolved
+inline constexpr int kExitOutOfMemory = 71;   // memory ran out (EX_OSERR)
 inline constexpr int kExitCannotCreate = 73;  // the output file cannot be created
 inline constexpr int kExitIoError = 74;       // reading or writing failed
 

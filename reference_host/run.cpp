@@ -5,14 +5,20 @@
 
 #include "reference_host/run.h"
 
-#include <sys/stat.h>
+#include <fcntl.h>
 
 #include <array>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <memory>
+#include <new>
 #include <string>
+
+#if !defined(_WIN32)
+#  include <unistd.h>
+#endif
 
 #include "plan/plan_writer.h"
 #include "reading/download_diagnostics.h"
@@ -22,6 +28,7 @@
 #include "reference_host/exit_status.h"
 #include "reference_host/gis_loader.h"
 #include "reference_host/job_adjustment.h"
+#include "reference_host/output_paths.h"
 #include "reference_host/output_pipeline.h"
 #include "reference_host/pipelined_sink.h"
 #include "reference_host/plugin_loader.h"
@@ -146,12 +153,6 @@ auto Created(Create create) -> decltype(create())
     }
 }
 
-bool Exists(const std::string& path)
-{
-    struct stat info;
-    return stat(path.c_str(), &info) == 0;
-}
-
 // The GIS options are checked before anything is read: a missing -o, a
 // coordinate system GDAL cannot use, a format this build lacks.
 void CheckGisOptions(const Options& options)
@@ -162,42 +163,57 @@ void CheckGisOptions(const Options& options)
         format, options.crs,
         GisWriters(format).checkOptions(format, options.outputPath, options.crs));
     if (!error.empty()) throw Failure{ErrorKind::Usage, error};
-    if (!options.force && Exists(options.outputPath))
-        throw Failure{ErrorKind::CannotCreate,
-                      "'" + options.outputPath + "' exists; use --force to replace it"};
 }
 
-// The main output: standard output or the -o file, for the text formats
-// (a GIS writer creates its own file).
+// The main output for the text formats: standard output or the -o file.
 std::unique_ptr<OutputFile> OpenOutput(const Options& options)
 {
-    if (options.format == OutputFormat::Gis) return nullptr;
-    if (!options.WritesToFile()) return std::make_unique<OutputFile>();
     return Created([&options] {
-        return std::make_unique<OutputFile>(options.outputPath, options.force);
+        return std::make_unique<OutputFile>(options.outputPath.empty() ? "-" : options.outputPath,
+                                            options.force);
     });
 }
 
-// The GIS writer; a format GDAL cannot write is refused naming the option.
-std::unique_ptr<RecordWriter> CreateGisWriter(const Options& options)
+// Files a GDAL driver may leave beside the file it writes: SQLite's
+// journals (GeoPackage) and the DXF writer's entity file.
+constexpr const char* kGisCompanions[] = {"-journal", "-wal", "-shm", ".tmp"};
+
+// The GIS output: a temporary file of the format's extension, which the
+// writer creates by name; "-" spools the file and copies it out at the end.
+std::unique_ptr<PendingOutput> OpenGisOutput(const Options& options)
+{
+    auto output = Created([&options] {
+        return std::make_unique<PendingOutput>(
+            options.outputPath, options.force, PendingOutput::StandardOutputUse::File,
+            std::string(".") + GisFormatName(options.gisFormat));
+    });
+    output->CloseDescriptor();
+    for (const char* suffix : kGisCompanions) output->AddCompanion(suffix);
+    return output;
+}
+
+// The GIS writer, writing `output`'s temporary; a format GDAL cannot write
+// is refused naming the option.
+std::unique_ptr<RecordWriter> CreateGisWriter(const Options& options, const PendingOutput& output)
 {
     const GisFormat format = options.gisFormat;
     try {
-        return GisWriters(format).createWriter(format, options.outputPath, options.crs);
+        return GisWriters(format).createWriter(format, output.WritePath(), options.crs);
     } catch (const Failure& failure) {
         if (failure.kind == ErrorKind::Usage) throw Failure{failure.kind, "--format " + failure.message};
         throw;
     }
 }
 
-std::unique_ptr<RecordWriter> MakeWriter(const Options& options, OutputFile* out)
+std::unique_ptr<RecordWriter> MakeWriter(const Options& options, OutputFile* out,
+                                         const PendingOutput* gis)
 {
     const bool withPoints = options.LocatesPoints();
     switch (options.format) {
     case OutputFormat::Csv: return std::make_unique<CsvWriter>(*out, withPoints);
     case OutputFormat::Jsonl: return std::make_unique<JsonLinesWriter>(*out, withPoints);
     case OutputFormat::Pnezd: return std::make_unique<PnezdWriter>(*out);
-    case OutputFormat::Gis: return CreateGisWriter(options);
+    case OutputFormat::Gis: return CreateGisWriter(options, *gis);
     case OutputFormat::Table: break;
     }
     return std::make_unique<TableWriter>(*out, withPoints);
@@ -215,10 +231,13 @@ PlanOutputFile PlanOutput(const std::unique_ptr<SideOutputFile>& file)
     return file ? PlanOutputFile{file->Stream(), file->Path()} : PlanOutputFile{};
 }
 
-// Every output the command line asks for, created before the import so
-// that an existing file is refused before anything is read.
+// Every output the command line asks for, prepared before the import so
+// that an existing file is refused before anything is read. Each is written
+// to a temporary that Keep puts in place; until then (a failure, memory
+// exhausted, a signal) every earlier file stays as it was.
 struct Outputs {
     std::unique_ptr<OutputFile> out;           // the record output (none for GIS or --check)
+    std::unique_ptr<PendingOutput> gis;        // the GIS output
     std::unique_ptr<RecordWriter> writer;      // none with --check
     std::unique_ptr<SideOutputFile> csvtFile;  // column types beside a CSV file
     std::unique_ptr<SideOutputFile> stationReportFile;
@@ -228,21 +247,38 @@ struct Outputs {
     std::unique_ptr<StationReportWriter> stationReport;
     std::unique_ptr<PlanWriter> plan;
 
-    // Closes the side files once every writer has finished.
-    void CloseSideFiles()
+    // Closes every file once every writer has finished.
+    void Close()
     {
+        if (out) out->Close();
         for (const std::unique_ptr<SideOutputFile>* file :
              {&csvtFile, &stationReportFile, &plotFile, &reportFile, &residualsFile})
             if (*file) (*file)->Close();
     }
+    // Puts every closed output in place, all together at the end of the run.
+    void Keep()
+    {
+        if (out) out->Keep();
+        if (gis) gis->Keep();
+        for (const std::unique_ptr<SideOutputFile>* file :
+             {&csvtFile, &stationReportFile, &plotFile, &reportFile, &residualsFile})
+            if (*file) (*file)->Keep();
+    }
+    // `message` naming the GIS output rather than its temporary.
+    std::string InTargetTerms(const std::string& message) const
+    {
+        return gis ? gis->InTargetTerms(message) : message;
+    }
 };
 
-Outputs OpenOutputs(const Options& options, bool localGrid)
+void OpenOutputs(const Options& options, bool localGrid, Outputs& outputs)
 {
-    Outputs outputs;
     if (!options.check) {
-        outputs.out = OpenOutput(options);
-        outputs.writer = MakeWriter(options, outputs.out.get());
+        if (options.format == OutputFormat::Gis)
+            outputs.gis = OpenGisOutput(options);
+        else
+            outputs.out = OpenOutput(options);
+        outputs.writer = MakeWriter(options, outputs.out.get(), outputs.gis.get());
     }
     // The .csvt belongs to its CSV file, which was new or replaced with
     // --force: one left from an earlier CSV is replaced with it.
@@ -266,14 +302,14 @@ Outputs OpenOutputs(const Options& options, bool localGrid)
         outputs.plan->Model().coordinatesAssumed = localGrid;
         outputs.plan->Model().crs = options.crs;
     }
-    return outputs;
 }
 
 // Imports the download through the plug-in into `grid`. The plug-in reads
 // a real std::ifstream whose buffer runs the host's own grammar one pass
 // ahead (for the diagnostics and the codes) over the line-end buffer over
-// the file.
-void Import(const Options& options, const LoadedPlugin& plugin, const DownloadFile& download,
+// the file. Returns whether a bounded import stopped at its limit with more
+// of the download left unread.
+bool Import(const Options& options, const LoadedPlugin& plugin, const DownloadFile& download,
             LineEndBuffer& input, DownloadDiagnostics& diagnostics, WritingGrid& grid)
 {
     ObservedDownloadBuf observed(input, diagnostics, options.bounded, options.limit);
@@ -281,6 +317,12 @@ void Import(const Options& options, const LoadedPlugin& plugin, const DownloadFi
     stream.std::basic_ios<char>::rdbuf(&observed);
     plugin.insertRecsFromTxt(kReferenceHostCdp, grid, stream, std::string(), options.bounded);
     if (input.ReadError() != 0) throw download.ReadFailure(input.ReadError());
+    // The plug-in stops reading at the end, at a failure or at the limit:
+    // with bytes still to come it was the limit.
+    const bool more = options.bounded && stream.good() &&
+                      observed.sgetc() != std::char_traits<char>::eof();
+    if (input.ReadError() != 0) throw download.ReadFailure(input.ReadError());
+    return more;
 }
 
 // The code in effect for each record and the line of its point block, in
@@ -304,6 +346,10 @@ void ReportLineEnds(const Options& options, const DownloadFile& download,
         Note(options, "note: " + download.Name() + ": " +
                           Counted(input.RepairedLineFeeds(), "line") +
                           " ended in LF alone; imported as CR LF");
+    if (input.RepairedCarriageReturns() > 0)
+        Note(options, "note: " + download.Name() + ": " +
+                          Counted(input.RepairedCarriageReturns(), "line") +
+                          " ended in CR alone; imported as CR LF");
     if (input.EndedLastLine())
         Note(options, "note: " + download.Name() +
                           ": the last line has no line end; imported as if it ended in CR LF");
@@ -350,6 +396,7 @@ AdjustmentSettings AdjustmentSettingsOf(const Options& options)
 
 int Run(const Options& options)
 {
+    CheckOutputPaths(options);
     KnownCoordinates known = LoadCoordinates(options);
     const std::vector<ControlConflict> conflicts = std::move(known.conflicts);
     CheckGisOptions(options);
@@ -358,7 +405,13 @@ int Run(const Options& options)
                                                : PluginPathOf(options.pluginPath));
     const DownloadFile download(options.file);
     const bool localGrid = options.DrawsPlan() && !options.LocatesPoints();
-    Outputs outputs = OpenOutputs(options, localGrid);
+    Outputs outputs;
+    try {
+        OpenOutputs(options, localGrid, outputs);
+    } catch (Failure& failure) {
+        failure.message = outputs.InTargetTerms(failure.message);
+        throw;
+    }
 
     DownloadDiagnostics diagnostics;
     PipelineOutputs routes;
@@ -406,24 +459,34 @@ int Run(const Options& options)
         options.threads > 1 ? std::make_unique<PipelinedSink>(pipeline) : nullptr;
     WritingGrid grid(options.limit, pipelined ? static_cast<RecordSink&>(*pipelined) : pipeline,
                      CodesOf(diagnostics), observe);
-    Import(options, plugin, download, input, diagnostics, grid);
-    if (pipelined) pipelined->Drain();
-    pipeline.FinishSurvey();
-    checks.HandTo(diagnostics);
-    if (outputs.plan)
-        for (const std::string& line : FindingLines(DownloadLabel(options), diagnostics))
-            outputs.plan->AddDiagnostic(line);
-    pipeline.Finish();
-    if (adjustment && grid.Records() > 0) {
-        adjustment->Adjust(datum.stations, datum.control, download.Name());
-        if (outputs.residualsFile)
-            WriteResiduals(outputs.residualsFile->Stream(), outputs.residualsFile->Path(),
-                           adjustment->Observations(), adjustment->Result());
+    bool stoppedAtLimit = false;
+    try {
+        stoppedAtLimit = Import(options, plugin, download, input, diagnostics, grid);
+        if (pipelined) pipelined->Drain();
+        pipeline.FinishSurvey();
+        checks.HandTo(diagnostics);
+        if (outputs.plan)
+            for (const std::string& line : FindingLines(DownloadLabel(options), diagnostics))
+                outputs.plan->AddDiagnostic(line);
+        pipeline.Finish();
+        if (adjustment && grid.Records() > 0) {
+            adjustment->Adjust(datum.stations, datum.control, download.Name());
+            if (outputs.residualsFile)
+                WriteResiduals(outputs.residualsFile->Stream(), outputs.residualsFile->Path(),
+                               adjustment->Observations(), adjustment->Result());
+        }
+        outputs.Close();
+        outputs.Keep();
+    } catch (Failure& failure) {
+        failure.message = outputs.InTargetTerms(failure.message);
+        throw;
     }
-    outputs.CloseSideFiles();
 
     ReportLineEnds(options, download, input);
     ReportConflicts(options, conflicts);
+    if (stoppedAtLimit)
+        Note(options, "note: " + download.Name() + ": the import stopped at its limit of " +
+                          Counted(options.limit, "read") + "; the rest of the download was not read");
     ReportDiagnostics(options, diagnostics);
     ReportGisOutput(options, outputs.writer.get());
     const std::size_t flagged = adjustment ? adjustment->Result().flagged.size() : 0;
@@ -455,6 +518,31 @@ int Run(const Options& options)
     return kExitOk;
 }
 
+// The three standard descriptors, opened on /dev/null where closed (as
+// under cron), so that no file of the run takes the place of stdout or
+// stderr and gets the messages.
+void OpenStandardDescriptors()
+{
+#if !defined(_WIN32)
+    constexpr int kStandardDescriptors = 3;
+    for (int fd = 0; fd < kStandardDescriptors; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        const int opened = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+        if (opened >= 0 && opened != fd) {
+            dup2(opened, fd);
+            close(opened);
+        }
+    }
+#endif
+}
+
+// Memory ran out somewhere in the run: one line, no allocation.
+int ReportOutOfMemory()
+{
+    std::fputs("r326-import: out of memory; no output was kept\n", stderr);
+    return kExitOutOfMemory;
+}
+
 }  // namespace
 
 int ReportFailure(const Failure& failure)
@@ -466,19 +554,24 @@ int ReportFailure(const Failure& failure)
 
 int RunImport(const Options& options)
 {
+    OpenStandardDescriptors();
     try {
         return Run(options);
     } catch (const Failure& failure) {
         return ReportFailure(failure);
+    } catch (const std::bad_alloc&) {
+        return ReportOutOfMemory();
     }
 }
 
 int PrintText(const std::string& text)
 {
+    OpenStandardDescriptors();
     try {
         OutputFile out;
         out.Append(text);
         out.Close();
+        out.Keep();
         return kExitOk;
     } catch (const Failure& failure) {
         return ReportFailure(failure);

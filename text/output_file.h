@@ -1,19 +1,17 @@
 #pragma once
-// Where the records go: the one buffer every writer fills, passed on to the
-// standard output or to a file in large writes.
+// Where the records and the other outputs go: the one buffer every record
+// writer fills, and a C stream for the writers that take one, both passed
+// on to a PendingOutput: the standard output, a device, or a temporary
+// that becomes the file only when the whole run has succeeded.
 
 #include <cstddef>
 #include <cstdio>
 #include <string>
 #include <string_view>
 
-#include "text/error_kind.h"
+#include "text/pending_output.h"
 
 namespace r326 {
-
-// What the output files throw when the file exists and may not be
-// replaced: a Failure of kind CannotCreate whose message names the file.
-struct OutputExists : Failure {};
 
 class OutputFile {
 public:
@@ -22,13 +20,11 @@ public:
 
     // The standard output.
     OutputFile();
-    // Creates the file `path`. An existing file is refused unless `replace`
-    // is set. Throws Failure (ErrorKind::CannotCreate; OutputExists when it exists) when the file exists or cannot be
-    // created.
+    // The output `path` ("-": the standard output), prepared as
+    // PendingOutput does: an existing file is refused unless `replace` is
+    // set. Throws OutputExists when it exists, Failure (CannotCreate) when
+    // it cannot be created.
     OutputFile(const std::string& path, bool replace);
-    // A regular file this object opened is removed again unless Close
-    // succeeded: a failed run leaves no partial output behind.
-    ~OutputFile();
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
@@ -40,12 +36,15 @@ public:
     void Wrote(char* end) { used_ = static_cast<std::size_t>(end - buffer_); }
     // Appends `text` of any length.
     void Append(std::string_view text);
-    // Passes everything on and closes a created file, which is then kept.
-    // Throws Failure (ErrorKind::Io) when a write or the close fails.
+    // Passes everything on and closes the file. Throws Failure (ErrorKind::Io)
+    // when a write or the close fails.
     void Close();
+    // Puts the closed output in place (PendingOutput::Keep); without it the
+    // output is removed again when this object ends.
+    void Keep() { output_.Keep(); }
 
     // "'PATH'", or "the standard output".
-    const std::string& Name() const { return name_; }
+    const std::string& Name() const { return output_.Name(); }
 
 private:
     // Bytes gathered before they go out in one write.
@@ -53,25 +52,14 @@ private:
 
     void Flush();
 
-    int fd_;
-    bool opened_ = false;   // this object opened `path_`
-    bool created_ = false;  // ... and it is a regular file, removed after a failure
-    bool closed_ = false;
-    std::string path_;
-    std::string name_;
+    PendingOutput output_;
     char buffer_[kChunkSize + kMaxRoom];
     std::size_t used_ = 0;
 };
 
-// Creates `path` for writing, as an output file is created: an existing
-// file is refused unless `replace` is set; throws Failure (ErrorKind::CannotCreate; OutputExists when it exists) when it
-// exists or cannot be created. `regular` tells whether it is a regular file
-// (one that a failed run removes again). Gives the open descriptor.
-int CreateOutputDescriptor(const std::string& path, bool replace, bool& regular);
-
-// A file beside the main output (the plan view, the report, the station
-// report) for writers that take a C stream. Created as OutputFile creates
-// its file, and likewise removed again unless Close succeeded.
+// An output beside the records (the plan view, the report, the station
+// report) for writers that take a C stream, prepared as OutputFile
+// prepares its output ("-": the standard output).
 class SideOutputFile {
 public:
     SideOutputFile(const std::string& path, bool replace);
@@ -80,14 +68,15 @@ public:
     SideOutputFile& operator=(const SideOutputFile&) = delete;
 
     std::FILE* Stream() const { return stream_; }
-    const std::string& Path() const { return path_; }
-    // Closes the file, which is then kept. Throws Failure (ErrorKind::Io) when a
-    // write failed or the close fails; the file is removed then.
+    const std::string& Path() const { return output_.Path(); }
+    // Passes everything on and closes the stream. Throws Failure (ErrorKind::Io)
+    // when a write failed or the close fails.
     void Close();
+    // Puts the closed output in place, as OutputFile::Keep.
+    void Keep() { output_.Keep(); }
 
 private:
-    std::string path_;
-    bool regular_ = false;
+    PendingOutput output_;
     std::FILE* stream_ = nullptr;
 };
 

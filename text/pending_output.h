@@ -1,0 +1,107 @@
+#pragma once
+// One output of a run, whole or absent: its bytes go to a temporary file
+// beside the target, and Keep renames that over the target once the whole
+// run has succeeded. Until then the target stays as it was; a failure, an
+// exception unwinding past the output or a SIGINT, SIGTERM, SIGHUP or
+// SIGPIPE removes the temporary (the signal handler only unlinks the
+// temporaries, whose names it finds in preallocated storage, and raises the
+// signal again).
+//
+// "-" is the standard output. A device, a FIFO or any path under /dev/
+// (/dev/null, /dev/stdout) is written directly: there is nothing to keep
+// or remove, and it needs no `replace`.
+//
+// Every output of the reference host is one of these, whichever writer
+// fills it: the record buffer (OutputFile), a C stream (SideOutputFile) or
+// a writer that opens its file by name (the GIS writers, through
+// WritePath).
+
+#include <string>
+
+#include "text/error_kind.h"
+
+namespace r326 {
+
+// What an output throws when the file exists and may not be replaced: a
+// Failure of kind CannotCreate whose message names the file ("'x' exists").
+struct OutputExists : Failure {};
+
+// How an output reaches its target.
+enum class OutputRoute {
+    StandardOutput,  // "-", written as it is made
+    Spooled,         // "-" for a writer that needs a file: a temporary, copied out by Keep
+    Direct,          // a device or FIFO, opened and written as it is
+    Replaced,        // a temporary beside the target, renamed over it by Keep
+};
+
+// Whether `path` is written directly (a device, a FIFO, a path under
+// /dev/); false for "-", a regular file, a symlink to one, a dangling
+// symlink or a path that does not exist.
+bool IsDirectOutput(const std::string& path);
+
+class PendingOutput {
+public:
+    // What a writer needs of "-": its bytes as they come, or a file.
+    enum class StandardOutputUse { Stream, File };
+
+    // Prepares `path`. An existing entry (tested with lstat: a symlink,
+    // dangling or not, exists) is refused unless `replace`; with `replace`
+    // a symlink is itself replaced, never the file it points to. The
+    // temporary is created empty (permissions 0666 less the umask), named
+    // ".NAME-PID-N.EXT" beside the target so that it keeps the target's
+    // extension EXT; a spooled "-" gets one in the temporary folder with
+    // `spoolExtension`. Throws OutputExists when the target exists, Failure
+    // (CannotCreate) when the temporary cannot be created.
+    PendingOutput(const std::string& path, bool replace,
+                  StandardOutputUse use = StandardOutputUse::Stream,
+                  const std::string& spoolExtension = std::string());
+    // Closes the descriptor, and removes the temporary and its companions
+    // unless Keep succeeded.
+    ~PendingOutput();
+    PendingOutput(const PendingOutput&) = delete;
+    PendingOutput& operator=(const PendingOutput&) = delete;
+
+    OutputRoute Route() const { return route_; }
+    // The open descriptor to write: the temporary's, the device's, or 1;
+    // -1 after ReleaseDescriptor.
+    int Descriptor() const { return fd_; }
+    // Closes the descriptor (not the standard output's); false with errno
+    // set when the close reports a failed write.
+    bool CloseDescriptor();
+    // Hands the descriptor to a caller that closes it itself (a C stream).
+    int ReleaseDescriptor();
+    // The path a writer that opens its file by name writes: the temporary,
+    // or the device itself.
+    const std::string& WritePath() const { return writePath_; }
+    // Names a file that a writer leaves beside WritePath() (WritePath() and
+    // `suffix`, such as a database journal), removed with the temporary.
+    void AddCompanion(const char* suffix);
+    // The target as the command line named it.
+    const std::string& Path() const { return path_; }
+    // "'PATH'", or "the standard output".
+    const std::string& Name() const { return name_; }
+    // `message` with the temporary's path put back as the target's, for a
+    // writer that names the file it wrote.
+    std::string InTargetTerms(std::string message) const;
+
+    // Closes the descriptor and puts the output in place: renames the
+    // temporary over the target, or copies a spooled one to the standard
+    // output. Throws Failure (Io) when that fails; the temporary is removed
+    // then.
+    void Keep();
+
+private:
+    void Discard();
+
+    std::string path_;
+    std::string name_;
+    std::string writePath_;
+    OutputRoute route_ = OutputRoute::StandardOutput;
+    int fd_ = -1;
+    int slot_ = -1;  // the temporary's place in the signal handler's storage
+    static constexpr int kMaxCompanions = 4;
+    int companions_[kMaxCompanions] = {-1, -1, -1, -1};
+    bool kept_ = false;
+};
+
+}  // namespace r326
