@@ -22,8 +22,6 @@ namespace {
 constexpr std::size_t kQuotedMax = 40;
 // The range of a zenith angle, in gon.
 constexpr double kZenithMax = 400.0;
-// The first printable character; bytes below it are shown as '?'.
-constexpr unsigned char kFirstPrintable = 0x20;
 
 const char* const kKindNames[] = {
     "block cut short by the end of the download",
@@ -61,16 +59,15 @@ NumberLine NumberLineOf(DownloadNumber number)
     return {"", "", false};
 }
 
-// `text` in quotes as UTF-8, cut to kQuotedMax characters, control bytes
-// shown as '?'.
+// `text` in quotes as UTF-8, cut to kQuotedMax characters. Control
+// characters stay: whoever shows the line escapes them (EscapedForTerminal
+// on a terminal, the markup writer in the report).
 std::string Quoted(const std::string& text)
 {
     std::string out = "'";
     const std::size_t shown = std::min(text.size(), kQuotedMax);
     for (std::size_t i = 0; i < shown; ++i) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        if (byte < kFirstPrintable) out += '?';
-        else AppendLatin1AsUtf8(out, byte);
+        AppendLatin1AsUtf8(out, static_cast<unsigned char>(text[i]));
     }
     if (shown < text.size()) out += "...";
     return out + "'";

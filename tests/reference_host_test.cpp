@@ -326,7 +326,7 @@ TEST(Terminal, ControlCharactersAreEscaped)
         {"Plain", "ST01 Süd", "ST01 Süd"},
         {"Escape", "A\x1b[2J", "A\\x1b[2J"},
         {"LineFeedAndDelete", "a\nb\x7f", "a\\x0ab\\x7f"},
-        {"C1InUtf8", "a\xc2\x9b" "1m", "a\\xc2\\x9b1m"},
+        {"C1InUtf8", "a\xc2\x9b" "1m", "a\\x9b1m"},
         {"OtherLatin1InUtf8", "\xc2\xa0", "\xc2\xa0"},
     };
     for (const EscapeCase& row : rows) EXPECT_EQ(EscapedForTerminal(row.text), row.shown) << row.name;

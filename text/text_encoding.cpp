@@ -94,7 +94,7 @@ std::string EscapedForTerminal(std::string_view text)
                         static_cast<unsigned char>(text[i + 1]) >= kFirstC1 &&
                         static_cast<unsigned char>(text[i + 1]) <= kLastC1;
         if (c1) {
-            shown.append(escaped, WriteEscaped(escaped, byte));
+            // The code point, as the table shows the field's Latin-1 byte.
             shown.append(escaped, WriteEscaped(escaped, static_cast<unsigned char>(text[++i])));
         } else if (byte <= kLastC0 || byte == kDelete) {
             shown.append(escaped, WriteEscaped(escaped, byte));

@@ -43,8 +43,9 @@ inline constexpr std::size_t kEscapedByteSize = 4;
 // the end; `columns` gets the characters written.
 char* WriteLatin1ForTerminal(char* out, std::string_view bytes, std::size_t& columns);
 
-// `text` (UTF-8, or any bytes) with the C0 controls, DEL and the C1 controls
-// (U+0080 to U+009F, bytes C2 80 to C2 9F) written as "\xHH" for each byte.
+// `text` (UTF-8, or any bytes) with the C0 controls and DEL written as
+// "\xHH", and the C1 controls (U+0080 to U+009F, bytes C2 80 to C2 9F) as
+// "\x80" to "\x9f", as WriteLatin1ForTerminal shows them.
 std::string EscapedForTerminal(std::string_view text);
 
 }  // namespace r326
