@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 #include <iterator>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -406,7 +407,12 @@ GdalGisWriter::~GdalGisWriter()
 
 void GdalGisWriter::Fail(ErrorKind kind, const std::string& what) const
 {
-    throw Failure{kind, what + " '" + path_ + "': " + GdalReason()};
+    // GDAL and SQLite turn an exhausted memory into an error of their own:
+    // it is one, wherever it happens.
+    const std::string reason = GdalReason();
+    if (CPLGetLastErrorNo() == CPLE_OutOfMemory || reason.find("out of memory") != std::string::npos)
+        throw std::bad_alloc();
+    throw Failure{kind, what + " '" + path_ + "': " + reason};
 }
 
 OGRLayer* GdalGisWriter::CreateLayer(const char* name, const FieldList& fields)
