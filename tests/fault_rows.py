@@ -1,0 +1,383 @@
+#!/usr/bin/env python3
+"""The reference host under planted faults, one row each.
+
+    fault_rows.py --host HOST --tools DIR --examples DIR --scratch DIR
+                  [--shim LIB] [--emulator CMD] [--sanitized] [--gis] ROW
+
+Each row runs the host with its arguments in a folder of its own, after
+planting its fault (a memory limit, a read that fails with EIO, a file size
+limit, a signal once the first records are out, a symlink, closed
+descriptors, /dev/full), and checks what must hold afterwards: the exit
+code (or the signal that ended it), the one line on stderr, every earlier
+file byte for byte, and no temporary left beside the outputs or in the
+temporary folder. Rows that need POSIX (signals, limits, preloading,
+symlinks) or GDAL say so and are skipped where that is missing (exit 77).
+"""
+
+import argparse
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import time
+
+SKIP = 77
+EARLIER = b"an earlier file, kept byte for byte\n"
+
+# Memory rows: the limit of the heap (RLIMIT_DATA) and what runs out.
+MEMORY_LIMIT = str(32 * 1024 * 1024)
+OOM_LINE = r"^r326-import: out of memory; no output was kept\n$"
+
+
+class Row:
+    def __init__(self, name, args, exit, stderr=None, earlier=(), absent=(), stdout=None,
+                 fault=None, posix=False, gis=False, stdin=None, producer=None, check=None,
+                 files=None, unsanitized=False):
+        self.name = name
+        self.args = args            # with {ex} for the examples folder
+        self.exit = exit            # exit code, or -SIGNAL
+        self.stderr = stderr        # regular expression the whole stderr must match
+        self.earlier = earlier      # files planted before with EARLIER, unchanged after
+        self.absent = absent        # paths that must not exist after
+        self.stdout = stdout        # regular expression the stdout must match (bytes)
+        self.fault = fault          # (kind, value)
+        self.posix = posix
+        self.gis = gis
+        self.stdin = stdin          # a file of the row's folder piped in
+        self.producer = producer    # a command line (list) whose output is piped in
+        self.check = check          # a function(folder) for what else must hold
+        self.files = files or {}    # files written into the folder first: name -> bytes
+        self.unsanitized = unsanitized  # needs a build without sanitizers (memory limits)
+
+
+def traverse_csv(folder):
+    return open(os.path.join(folder, "out.csv"), "rb").read()
+
+
+def stations_file(count):
+    rows = ["name,easting,northing,height,orientation"]
+    rows += ["ST%d,%d,0,0,0" % (i, 10 * i) for i in range(count)]
+    return ("\n".join(rows) + "\n").encode()
+
+
+def control_file(count):
+    rows = ["name,easting,northing,height"]
+    rows += ["C%d,%d,0,0" % (i, i) for i in range(count)]
+    return ("\n".join(rows) + "\n").encode()
+
+
+def small_with_line_ends(ends):
+    """examples/small.txt with its line ends replaced, in turn, by `ends`."""
+    return lambda ex: b"".join(
+        line + ends[i % len(ends)]
+        for i, line in enumerate(open(os.path.join(ex, "small.txt"), "rb").read().splitlines()))
+
+
+def download_with_controls():
+    """A download whose names hold ESC and BEL and are too long, so that
+    the warnings quote them."""
+    return (b"STA:\r\n    ST\x1b[2J-NAME-TOO-LONG\r\nSTC:BM\r\nINH:1.5\r\n"
+            b"PPT:\r\n    P\x07\r\nPPC:PT\r\nPPH:2.0\r\nRTH:0\r\nRTV:50\r\nRTD:abc\r\n")
+
+
+def rows(tools):
+    stream = os.path.join(tools, "stream_download")
+    gis_formats = [("gpkg", []), ("dxf", []), ("geojson", ["--crs", "EPSG:25833"]),
+                   ("kml", ["--crs", "EPSG:25833"])]
+    traverse = ["--control", "{ex}/traverse.control.csv", "{ex}/traverse.txt"]
+    table = []
+
+    # Memory exhausted: one line, exit 71, the earlier file untouched.
+    for name, args, points in [
+            ("dxf", ["--format", "dxf", "-o", "keep.dxf"], 300000),
+            ("gpkg", ["--format", "gpkg", "-o", "keep.gpkg"], 1000000),
+            ("plot", ["-o", "/dev/null", "--plot", "keep.svg"], 1000000)]:
+        table.append(Row("out_of_memory_" + name,
+                         ["--quiet", "--force", "--stations", "stations.csv"] + args + ["-"],
+                         71, OOM_LINE, earlier=["keep.dxf", "keep.gpkg", "keep.svg"],
+                         fault=("data", MEMORY_LIMIT), posix=True, gis=name != "plot",
+                         producer=[stream, str(points)], unsanitized=True,
+                         files={"stations.csv": stations_file(points // 10)}))
+    table.append(Row("out_of_memory_control_file",
+                     ["--quiet", "--force", "--control", "control.csv", "-o", "keep.csv",
+                      "{ex}/traverse.txt"],
+                     71, OOM_LINE, earlier=["keep.csv"], fault=("data", MEMORY_LIMIT), posix=True,
+                     unsanitized=True, files={"control.csv": control_file(2000000)}))
+
+    # A failure during a GIS write: a read that fails, a full disk, points
+    # the coordinate system cannot take.
+    for fmt, crs in gis_formats:
+        out = "keep." + fmt
+        table.append(Row("read_error_during_" + fmt,
+                         ["--quiet", "--force", "--stations", "stations.csv", "--format", fmt] + crs +
+                         ["-o", out, "-"],
+                         74, r"^r326-import: error reading the standard input: Input/output error\n$",
+                         earlier=[out], fault=("eio", "200000"), posix=True, gis=True,
+                         stdin="download.txt", files={"stations.csv": stations_file(1000)}))
+        table.append(Row("full_disk_during_" + fmt,
+                         ["--quiet", "--force", "--stations", "stations.csv", "--format", fmt] + crs +
+                         ["-o", out, "-"],
+                         74, r"^r326-import: cannot write '" + re.escape(out) + r"'[^\n]*\n$",
+                         earlier=[out], fault=("fsize", "20000"), posix=True, gis=True,
+                         producer=[stream, "2000"], files={"stations.csv": stations_file(200)}))
+    for fmt in ["kml", "geojson"]:
+        out = "keep." + fmt
+        table.append(Row("projected_values_in_a_geographic_crs_" + fmt,
+                         ["--quiet", "--force", "--format", fmt, "--crs", "EPSG:4326", "-o", out] +
+                         traverse,
+                         65, r"^r326-import: point '1001' for '" + re.escape(out) +
+                         r"' lies outside WGS 84 in the coordinate system given: longitude 5043.506915,"
+                         r" latitude 7937.970121\n$",
+                         earlier=[out], gis=True))
+
+    # Signals once the first records are out.
+    for sig in ["SIGINT", "SIGTERM", "SIGHUP"]:
+        table.append(Row("signal_" + sig.lower(),
+                         ["--quiet", "--force", "--format", "csv", "-o", "keep.csv",
+                          "--station", "ST0=0,0,0,0", "--plot", "keep.svg", "-"],
+                         -getattr(signal, sig), "^$", earlier=["keep.csv", "keep.svg"],
+                         fault=("signal", sig), posix=True, stdin="slow"))
+    table.append(Row("signal_during_gpkg",
+                     ["--quiet", "--force", "--format", "gpkg", "-o", "keep.gpkg",
+                      "--station", "ST0=0,0,0,0", "-"],
+                     -signal.SIGTERM, "^$", earlier=["keep.gpkg"], fault=("signal", "SIGTERM"),
+                     posix=True, gis=True, stdin="slow"))
+
+    # Outputs that are inputs, or each other: usage errors before anything.
+    usage = r"^r326-import: [^\n]*\nTry 'r326-import --help'.\n$"
+    table += [
+        Row("output_is_the_download", ["--force", "-o", "in.txt", "in.txt"], 64,
+            r"^r326-import: -o 'in.txt' is the download 'in.txt': an output never replaces an input\n",
+            check=lambda f: same_file(f, "in.txt", "traverse.txt")),
+        Row("output_is_the_download_through_a_symlink",
+            ["--force", "--format", "dxf", "-o", "link.txt", "--station", "ST01=0,0,0", "in.txt"], 64,
+            r"-o 'link.txt' is the download 'in.txt'", posix=True,
+            fault=("symlink", "link.txt:in.txt"), check=lambda f: same_file(f, "in.txt", "traverse.txt")),
+        Row("output_is_the_control_file",
+            ["--force", "-o", "control.csv", "--control", "control.csv", "{ex}/traverse.txt"], 64,
+            r"-o 'control.csv' is --control 'control.csv'",
+            check=lambda f: same_file(f, "control.csv", "traverse.control.csv")),
+        Row("output_is_the_standard_input", ["--force", "-o", "in.txt", "-"], 64,
+            r"-o 'in.txt' is the standard input", stdin="in.txt", posix=True,
+            check=lambda f: same_file(f, "in.txt", "traverse.txt")),
+        Row("records_and_plot_the_same_file", ["-o", "x", "--plot", "x", "{ex}/traverse.txt"], 64,
+            r"^r326-import: -o and --plot name the same file 'x'\n", absent=["x"]),
+        Row("plot_and_report_the_same_file", ["--plot", "x", "--report", "./x", "-o", "/dev/null",
+                                              "{ex}/traverse.txt"], 64,
+            r"--plot and --report name the same file './x'", absent=["x"]),
+        Row("two_outputs_on_the_standard_output", ["--plot", "-", "{ex}/traverse.txt"], 64,
+            r"only one output can go to the standard output: the records \(no -o\) and --plot",
+            absent=["-"]),
+    ]
+
+    # Symlinks: tested with lstat; --force replaces the link, never its target.
+    table += [
+        Row("gis_onto_a_dangling_symlink", ["--format", "dxf", "-o", "link.dxf"] + traverse, 73,
+            r"^r326-import: 'link.dxf' exists; use --force to replace it\n$",
+            fault=("symlink", "link.dxf:target.dxf"), absent=["target.dxf"], posix=True, gis=True),
+        Row("force_replaces_the_symlink_itself",
+            ["--quiet", "--force", "--format", "csv", "-o", "link.csv"] + traverse, 0, "^$",
+            fault=("symlink", "link.csv:keep.csv"), earlier=["keep.csv"], posix=True,
+            check=lambda f: not os.path.islink(os.path.join(f, "link.csv")) and
+            open(os.path.join(f, "link.csv"), "rb").read().startswith(b"StaName,")),
+    ]
+
+    # "-" is the standard output for every output that streams.
+    for fmt, crs in gis_formats[1:]:
+        table.append(Row("standard_output_for_" + fmt,
+                         ["--quiet", "--format", fmt] + crs + ["-o", "-"] + traverse, 0, "^$",
+                         stdout={"dxf": rb"^  0\r?\nSECTION", "geojson": rb'^\{\n"type": "FeatureCollection"',
+                                 "kml": rb"^<\?xml"}[fmt] + rb"[\s\S]*1015", absent=["-"], gis=True))
+    table += [
+        Row("gpkg_needs_a_file", ["--format", "gpkg", "-o", "-"] + traverse, 64,
+            r"^r326-import: --format gpkg needs a file: a GeoPackage cannot go to the standard output\n",
+            gis=True),
+        Row("standard_output_for_the_plot", ["--quiet", "-o", "/dev/null", "--plot", "-"] + traverse,
+            0, "^$", stdout=rb"^<\?xml[\s\S]*</svg>\n$", absent=["-"]),
+        Row("standard_output_for_the_report", ["--quiet", "-o", "/dev/null", "--report", "-"] + traverse,
+            0, "^$", stdout=rb"^<!DOCTYPE html>[\s\S]*</html>\n$", absent=["-"]),
+        Row("standard_output_for_the_station_report",
+            ["--quiet", "-o", "/dev/null", "--station-report", "-"] + traverse, 0, "^$",
+            stdout=rb"^StaName,Easting[^\n]*\nST01,5000,8000,50,", absent=["-"]),
+        Row("devices_need_no_force", ["--quiet", "-o", "/dev/null", "--plot", "/dev/null"] + traverse,
+            0, "^$", posix=True),
+    ]
+
+    # Closed standard descriptors (as under cron): nothing of stderr in the CSV.
+    table.append(Row("closed_standard_descriptors",
+                     ["--format", "csv", "-o", "out.csv"] + traverse, 0, None,
+                     fault=("close", "1 2"), posix=True,
+                     check=lambda f: traverse_csv(f).count(b"\n") == 16 and b"r326" not in traverse_csv(f)))
+
+    # A side output that fails: the run fails and keeps none of its outputs.
+    table.append(Row("side_output_fails",
+                     ["--quiet", "--force", "--format", "csv", "-o", "keep.csv",
+                      "--station-report", "/dev/full"] + traverse,
+                     74, r"^r326-import: cannot write '/dev/full': No space left on device\n$",
+                     earlier=["keep.csv"], posix=True))
+
+    # Line ends of older software, and a bounded import that was cut.
+    table += [
+        Row("cr_only_line_ends", ["--format", "jsonl", "in.txt"], 0,
+            r"^r326-import: note: 'in.txt': 30 lines ended in CR alone; imported as CR LF\n"
+            r"in.txt: note: 1 line outside any block skipped\n"
+            r"r326-import: 3 records from 2 stations in 'in.txt'\n$",
+            files={"in.txt": small_with_line_ends([b"\r"])}, check=lambda f: True,
+            stdout="small.expected.jsonl"),
+        Row("mixed_cr_lf_and_cr_lf_line_ends", ["--format", "jsonl", "in.txt"], 0,
+            r"10 lines ended in LF alone[\s\S]*10 lines ended in CR alone[\s\S]*"
+            r"3 records from 2 stations",
+            files={"in.txt": small_with_line_ends([b"\r", b"\n", b"\r\n"])},
+            stdout="small.expected.jsonl"),
+        Row("limit_says_the_import_was_cut", ["--limit", "20", "--format", "csv", "-o", "/dev/null",
+                                              "{ex}/traverse.txt"], 0,
+            r"note: '[^']*traverse.txt': the import stopped at its limit of 20 reads; the rest of the"
+            r" download was not read\n[\s\S]*2 records from 1 station"),
+        Row("control_characters_in_warnings", ["--format", "csv", "-o", "/dev/null", "in.txt"], 0,
+            r"in.txt:2: warning: station 'ST\\x1b\[2J-NAME-TOO': station name "
+            r"'ST\\x1b\[2J-NAME-TOO-LONG' cut to 15 characters\n[^\n]*"
+            r"point 'P\\x07': 'RTD:abc' holds no number",
+            files={"in.txt": download_with_controls()}),
+    ]
+    return table
+
+
+def same_file(folder, name, example):
+    return open(os.path.join(folder, name), "rb").read() == open(
+        os.path.join(ARGS.examples, example), "rb").read()
+
+
+def slow_download(process_stdin, tools):
+    """Writes records in a trickle, so that a signal meets a run in progress."""
+    data = subprocess.run([os.path.join(tools, "stream_download"), "2000"], capture_output=True,
+                          check=True).stdout
+    process_stdin.write(data[:len(data) // 2])
+    process_stdin.flush()
+
+
+def run_row(row):
+    folder = os.path.join(ARGS.scratch, "faults", row.name)
+    shutil.rmtree(folder, ignore_errors=True)
+    os.makedirs(folder)
+    temporaries = os.path.join(folder, "tmp")
+    os.makedirs(temporaries)
+    ex = ARGS.examples
+    shutil.copy(os.path.join(ex, "traverse.txt"), os.path.join(folder, "in.txt"))
+    shutil.copy(os.path.join(ex, "traverse.control.csv"), os.path.join(folder, "control.csv"))
+    for name, content in row.files.items():
+        with open(os.path.join(folder, name), "wb") as f:
+            f.write(content(ex) if callable(content) else content)
+    if row.stdin == "download.txt":
+        subprocess.run([os.path.join(ARGS.tools, "stream_download"), "10000"], check=True,
+                       stdout=open(os.path.join(folder, "download.txt"), "wb"))
+    for name in row.earlier:
+        with open(os.path.join(folder, name), "wb") as f:
+            f.write(EARLIER)
+
+    command = ARGS.emulator + [ARGS.host] + [a.replace("{ex}", ex) for a in row.args]
+    env = dict(os.environ, TMPDIR=temporaries)
+    kind, value = row.fault if row.fault else (None, None)
+    if kind == "data":
+        command = ["prlimit", "--data=" + value] + command
+    elif kind == "fsize":
+        command = [os.path.join(ARGS.tools, "run_limited"), "--file-size", value] + command
+    elif kind == "eio":
+        env.update(LD_PRELOAD=ARGS.shim, R326_EIO_FD="0", R326_EIO_AFTER=value)
+        env["ASAN_OPTIONS"] = env.get("ASAN_OPTIONS", "") + ":verify_asan_link_order=0"
+    elif kind == "symlink":
+        link, target = value.split(":")
+        os.symlink(target, os.path.join(folder, link))
+    elif kind == "close":
+        closes = " ".join("%s>&-" % fd for fd in value.split())
+        command = ["sh", "-c", '"$@" ' + closes, "sh"] + command
+
+    stdin = subprocess.DEVNULL
+    if row.stdin and row.stdin != "slow":
+        stdin = open(os.path.join(folder, row.stdin), "rb")
+    producer = None
+    if row.producer:
+        producer = subprocess.Popen(row.producer, stdout=subprocess.PIPE)
+        stdin = producer.stdout
+    if row.stdin == "slow":
+        stdin = subprocess.PIPE
+    process = subprocess.Popen(command, cwd=folder, env=env, stdin=stdin, stdout=subprocess.PIPE,
+                               stderr=subprocess.PIPE)
+    if producer:
+        producer.stdout.close()
+    if kind == "signal":
+        slow_download(process.stdin, ARGS.tools)
+        # The run is under way once its temporary beside keep.csv exists
+        # and has records in it.
+        deadline = time.time() + 30
+        while time.time() < deadline:
+            if any(n.startswith(".keep.") and os.path.getsize(os.path.join(folder, n)) > 0
+                   for n in os.listdir(folder)):
+                break
+            time.sleep(0.05)
+        else:
+            return "the run never began writing its temporary"
+        process.send_signal(getattr(signal, value))
+    out, err = process.communicate(timeout=600)
+    if producer:
+        producer.wait()
+
+    failures = []
+    if process.returncode != row.exit:
+        failures.append("exit %d, expected %d" % (process.returncode, row.exit))
+    text = err.decode("utf-8", "replace")
+    if row.stderr is not None and not re.search(row.stderr, text):
+        failures.append("stderr does not match %r" % row.stderr)
+    if isinstance(row.stdout, str):
+        if out != open(os.path.join(ex, row.stdout), "rb").read():
+            failures.append("stdout differs from " + row.stdout)
+    elif row.stdout is not None and not re.search(row.stdout, out):
+        failures.append("stdout does not match %r: %r" % (row.stdout, out[:200]))
+    for name in row.earlier:
+        if open(os.path.join(folder, name), "rb").read() != EARLIER:
+            failures.append("the earlier %s changed" % name)
+    for name in row.absent:
+        if os.path.lexists(os.path.join(folder, name)):
+            failures.append(name + " exists")
+    left = [n for n in os.listdir(folder) if n.startswith(".")] + os.listdir(temporaries)
+    if left:
+        failures.append("temporaries left: %s" % left)
+    if row.check and not row.check(folder):
+        failures.append("the row's own check failed")
+    if failures:
+        return "; ".join(failures) + "\nstderr:\n" + text
+    return None
+
+
+def main():
+    global ARGS
+    parser = argparse.ArgumentParser()
+    for option in ["--host", "--tools", "--examples", "--scratch", "--shim"]:
+        parser.add_argument(option)
+    parser.add_argument("--emulator", default="")
+    parser.add_argument("--sanitized", action="store_true")
+    parser.add_argument("--gis", action="store_true")
+    parser.add_argument("--list", action="store_true")
+    parser.add_argument("row", nargs="?")
+    ARGS = parser.parse_args()
+    ARGS.emulator = [part for part in ARGS.emulator.split(";") if part]
+    table = {row.name: row for row in rows(ARGS.tools or "")}
+    if ARGS.list:
+        print(";".join(table))
+        return 0
+    row = table[ARGS.row]
+    if (row.posix and (ARGS.emulator or os.name != "posix")) or (row.gis and not ARGS.gis) or \
+            (row.unsanitized and ARGS.sanitized):
+        print("skipped: the row needs " + ("POSIX" if row.posix else "GDAL" if row.gis else
+                                          "a build without sanitizers"))
+        return SKIP
+    failure = run_row(row)
+    if failure:
+        print(row.name + ": " + failure)
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
