@@ -2,6 +2,11 @@
 
 #include <sys/stat.h>
 
+#if defined(_WIN32)
+#  include <stdlib.h>
+#  include <string.h>
+#endif
+
 #include <string>
 #include <vector>
 
@@ -34,25 +39,29 @@ bool SameRegularFile(const struct stat& info, const struct stat& other)
 #endif
 }
 
+#if !defined(_WIN32)
 // The folder that holds `path` (".": the current one) and the name in it.
 void SplitPath(const std::string& path, std::string& folder, std::string& name)
 {
     std::size_t split = path.size();
-    while (split > 0 && path[split - 1] != '/'
-#if defined(_WIN32)
-           && path[split - 1] != '\\'
-#endif
-    )
-        --split;
+    while (split > 0 && path[split - 1] != '/') --split;
     folder = split == 0 ? "." : path.substr(0, split);
     name = path.substr(split);
 }
+#endif
 
 // Whether two outputs would end in the same file: the same path, the same
-// existing file, or the same name in the same folder.
+// existing file, or the same name in the same folder (on Windows: the same
+// full path, letter case aside).
 bool SameOutput(const std::string& a, const std::string& b)
 {
     if (a == b) return true;
+#if defined(_WIN32)
+    char fullA[_MAX_PATH];
+    char fullB[_MAX_PATH];
+    return _fullpath(fullA, a.c_str(), sizeof fullA) != nullptr &&
+           _fullpath(fullB, b.c_str(), sizeof fullB) != nullptr && _stricmp(fullA, fullB) == 0;
+#else
     struct stat infoA;
     struct stat infoB;
     if (stat(a.c_str(), &infoA) == 0 && stat(b.c_str(), &infoB) == 0 && SameRegularFile(infoA, infoB))
@@ -61,9 +70,6 @@ bool SameOutput(const std::string& a, const std::string& b)
     SplitPath(a, folderA, nameA);
     SplitPath(b, folderB, nameB);
     if (nameA != nameB) return false;
-#if defined(_WIN32)
-    return folderA == folderB;
-#else
     return stat(folderA.c_str(), &infoA) == 0 && stat(folderB.c_str(), &infoB) == 0 &&
            infoA.st_dev == infoB.st_dev && infoA.st_ino == infoB.st_ino;
 #endif
@@ -134,7 +140,7 @@ void CheckOutputPaths(const Options& options)
         }
 #if defined(_WIN32)
         for (const NamedPath& input : inputs)
-            if (input.path == output.path)
+            if (input.path != "-" && SameOutput(input.path, output.path))
                 throw Failure{ErrorKind::Usage,
                               Describe(output) + " is " + Describe(input) + ": an output never replaces an input"};
 #endif

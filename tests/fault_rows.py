@@ -79,7 +79,7 @@ def download_with_controls():
     """A download whose names hold ESC and BEL and are too long, so that
     the warnings quote them."""
     return (b"STA:\r\n    ST\x1b[2J-NAME-TOO-LONG\r\nSTC:BM\r\nINH:1.5\r\n"
-            b"PPT:\r\n    P\x07\r\nPPC:PT\r\nPPH:2.0\r\nRTH:0\r\nRTV:50\r\nRTD:abc\r\n")
+            b"PPT:\r\n    P\x07\x9b\r\nPPC:PT\r\nPPH:2.0\r\nRTH:0\r\nRTV:50\r\nRTD:abc\r\n")
 
 
 def rows(tools):
@@ -238,7 +238,7 @@ def rows(tools):
         Row("control_characters_in_warnings", ["--format", "csv", "-o", "/dev/null", "in.txt"], 0,
             r"in.txt:2: warning: station 'ST\\x1b\[2J-NAME-TOO': station name "
             r"'ST\\x1b\[2J-NAME-TOO-LONG' cut to 15 characters\n[^\n]*"
-            r"point 'P\\x07': 'RTD:abc' holds no number",
+            r"point 'P\\x07\\x9b': 'RTD:abc' holds no number",
             files={"in.txt": download_with_controls()}),
     ]
     return table
