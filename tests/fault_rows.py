@@ -24,6 +24,7 @@ import sys
 import time
 
 SKIP = 77
+HERE = os.path.dirname(os.path.abspath(__file__))
 EARLIER = b"an earlier file, kept byte for byte\n"
 
 # Memory rows: the limit of the heap (RLIMIT_DATA) and what runs out.
@@ -276,7 +277,8 @@ def run_row(row):
         with open(os.path.join(folder, name), "wb") as f:
             f.write(EARLIER)
 
-    command = ARGS.emulator + [ARGS.host] + [a.replace("{ex}", ex) for a in row.args]
+    command = ARGS.emulator + [ARGS.host] + [
+        NULL_DEVICE if a == "/dev/null" else a.replace("{ex}", ex) for a in row.args]
     env = dict(os.environ, TMPDIR=temporaries)
     kind, value = row.fault if row.fault else (None, None)
     if kind == "data":
@@ -326,11 +328,23 @@ def run_row(row):
     failures = []
     if process.returncode != row.exit:
         failures.append("exit %d, expected %d" % (process.returncode, row.exit))
-    text = err.decode("utf-8", "replace")
+    # The Windows C library ends stderr's lines in CR LF.
+    text = err.decode("utf-8", "replace").replace("\r\n", "\n")
     if row.stderr is not None and not re.search(row.stderr, text):
         failures.append("stderr does not match %r" % row.stderr)
     if isinstance(row.stdout, str):
-        if out != open(os.path.join(ex, row.stdout), "rb").read():
+        expected = os.path.join(ex, row.stdout)
+        if ARGS.emulator:
+            # The Windows sin and cos differ in the last places: records
+            # are compared as compare_records.py compares them.
+            actual = os.path.join(folder, "stdout.actual")
+            with open(actual, "wb") as f:
+                f.write(out)
+            compared = subprocess.run([sys.executable, os.path.join(HERE, "compare_records.py"),
+                                       expected, actual], capture_output=True)
+            if compared.returncode != 0:
+                failures.append("stdout differs from " + row.stdout)
+        elif out != open(expected, "rb").read():
             failures.append("stdout differs from " + row.stdout)
     elif row.stdout is not None and not re.search(row.stdout, out):
         failures.append("stdout does not match %r: %r" % (row.stdout, out[:200]))
@@ -340,7 +354,9 @@ def run_row(row):
     for name in row.absent:
         if os.path.lexists(os.path.join(folder, name)):
             failures.append(name + " exists")
-    left = [n for n in os.listdir(folder) if n.startswith(".")] + os.listdir(temporaries)
+    # Wine keeps files of its own in the temporary folder.
+    left = [n for n in os.listdir(folder) if n.startswith(".")] + [
+        n for n in os.listdir(temporaries) if not n.startswith("wine")]
     if left:
         failures.append("temporaries left: %s" % left)
     if row.check and not row.check(folder):
@@ -362,6 +378,8 @@ def main():
     parser.add_argument("row", nargs="?")
     ARGS = parser.parse_args()
     ARGS.emulator = [part for part in ARGS.emulator.split(";") if part]
+    global NULL_DEVICE
+    NULL_DEVICE = "NUL" if ARGS.emulator else "/dev/null"
     table = {row.name: row for row in rows(ARGS.tools or "")}
     if ARGS.list:
         print(";".join(table))

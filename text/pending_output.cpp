@@ -13,6 +13,7 @@
 #if defined(_WIN32)
 #  include <io.h>
 #  include <process.h>
+#  include <string.h>
 #  include <windows.h>
 #else
 #  include <unistd.h>
@@ -246,7 +247,10 @@ bool RenameOver(const std::string& from, const std::string& to)
 bool IsDirectOutput(const std::string& path)
 {
     if (path == "-") return false;
-#if !defined(_WIN32)
+#if defined(_WIN32)
+    // The null device and the console.
+    if (_stricmp(path.c_str(), "NUL") == 0 || _stricmp(path.c_str(), "CON") == 0) return true;
+#else
     constexpr const char kDevices[] = "/dev/";
     if (path.compare(0, sizeof kDevices - 1, kDevices) == 0) return true;
 #endif
