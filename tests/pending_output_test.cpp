@@ -1,0 +1,157 @@
+// Outputs whole or absent: a temporary beside the target, renamed over it
+// by Keep; removed, with its companions, when the output ends unkept.
+
+#include "text/pending_output.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#if !defined(_WIN32)
+#  include <unistd.h>
+#endif
+
+#include "text/output_file.h"
+
+namespace r326 {
+namespace {
+
+// A scratch folder of the test's own, emptied first.
+std::string Scratch(const std::string& name)
+{
+    const std::string folder = std::string(R326_SCRATCH_DIR) + "/pending-" + name;
+    std::remove((folder + "/out.csv").c_str());
+    std::remove((folder + "/link.csv").c_str());
+#if defined(_WIN32)
+    mkdir(folder.c_str());
+#else
+    mkdir(folder.c_str(), 0777);
+#endif
+    return folder;
+}
+
+bool Exists(const std::string& path)
+{
+    struct stat info;
+    return stat(path.c_str(), &info) == 0;
+}
+
+std::string Read(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+void Write(const std::string& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+TEST(PendingOutput, TheTargetChangesOnlyOnKeep)
+{
+    const std::string folder = Scratch("keep");
+    const std::string target = folder + "/out.csv";
+    Write(target, "earlier\n");
+    {
+        OutputFile out(target, true);
+        out.Append("new\n");
+        out.Close();
+        EXPECT_EQ(Read(target), "earlier\n") << "before Keep";
+        out.Keep();
+    }
+    EXPECT_EQ(Read(target), "new\n");
+}
+
+TEST(PendingOutput, AnOutputEndedUnkeptLeavesTheEarlierFileAndNoTemporary)
+{
+    const std::string folder = Scratch("unkept");
+    const std::string target = folder + "/out.csv";
+    Write(target, "earlier\n");
+    std::string temporary;
+    std::string journal;
+    {
+        PendingOutput output(target, true);
+        temporary = output.WritePath();
+        ASSERT_NE(temporary, target);
+        // Beside the target, with its extension.
+        EXPECT_EQ(temporary.rfind(folder + "/.out.csv-", 0), 0u) << temporary;
+        EXPECT_EQ(temporary.substr(temporary.size() - 4), ".csv");
+        output.AddCompanion("-journal");
+        journal = temporary + "-journal";
+        Write(journal, "journal");
+        EXPECT_TRUE(Exists(temporary));
+    }
+    EXPECT_FALSE(Exists(temporary));
+    EXPECT_FALSE(Exists(journal));
+    EXPECT_EQ(Read(target), "earlier\n");
+}
+
+TEST(PendingOutput, AnExistingFileIsRefusedWithoutReplace)
+{
+    const std::string folder = Scratch("refused");
+    const std::string target = folder + "/out.csv";
+    Write(target, "earlier\n");
+    try {
+        PendingOutput output(target, false);
+        FAIL() << "an existing file was not refused";
+    } catch (const OutputExists& exists) {
+        EXPECT_EQ(exists.kind, ErrorKind::CannotCreate);
+        EXPECT_EQ(exists.message, "'" + target + "' exists");
+    }
+    EXPECT_EQ(Read(target), "earlier\n");
+}
+
+TEST(PendingOutput, TheStandardOutputAndDevicesAreWrittenDirectly)
+{
+    const PendingOutput standardOutput("-", false);
+    EXPECT_EQ(standardOutput.Route(), OutputRoute::StandardOutput);
+    EXPECT_EQ(standardOutput.Descriptor(), 1);
+    EXPECT_EQ(standardOutput.Name(), "the standard output");
+#if defined(_WIN32)
+    const char* const device = "NUL";
+#else
+    const char* const device = "/dev/null";
+#endif
+    // No `replace` needed, and nothing renamed or removed.
+    PendingOutput null(device, false);
+    EXPECT_EQ(null.Route(), OutputRoute::Direct);
+    EXPECT_EQ(null.WritePath(), device);
+    null.Keep();
+}
+
+#if !defined(_WIN32)
+TEST(PendingOutput, ReplaceTakesTheSymlinkNotItsTarget)
+{
+    const std::string folder = Scratch("symlink");
+    Write(folder + "/out.csv", "the link's target\n");
+    ASSERT_EQ(symlink("out.csv", (folder + "/link.csv").c_str()), 0);
+    {
+        OutputFile out(folder + "/link.csv", true);
+        out.Append("new\n");
+        out.Close();
+        out.Keep();
+    }
+    struct stat info;
+    ASSERT_EQ(lstat((folder + "/link.csv").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISREG(info.st_mode));
+    EXPECT_EQ(Read(folder + "/link.csv"), "new\n");
+    EXPECT_EQ(Read(folder + "/out.csv"), "the link's target\n");
+}
+
+TEST(PendingOutput, ADanglingSymlinkExists)
+{
+    const std::string folder = Scratch("dangling");
+    ASSERT_EQ(symlink("nowhere.csv", (folder + "/link.csv").c_str()), 0);
+    EXPECT_THROW(PendingOutput(folder + "/link.csv", false), Failure);
+    EXPECT_FALSE(Exists(folder + "/nowhere.csv"));
+}
+#endif
+
+}  // namespace
+}  // namespace r326
