@@ -140,11 +140,12 @@ def rows(tools):
                           "--station", "ST0=0,0,0,0", "--plot", "keep.svg", "-"],
                          -getattr(signal, sig), "^$", earlier=["keep.csv", "keep.svg"],
                          fault=("signal", sig), posix=True, stdin="slow"))
-    table.append(Row("signal_during_gpkg",
-                     ["--quiet", "--force", "--format", "gpkg", "-o", "keep.gpkg",
-                      "--station", "ST0=0,0,0,0", "-"],
-                     -signal.SIGTERM, "^$", earlier=["keep.gpkg"], fault=("signal", "SIGTERM"),
-                     posix=True, gis=True, stdin="slow"))
+    for fmt in ["gpkg", "dxf"]:
+        table.append(Row("signal_during_" + fmt,
+                         ["--quiet", "--force", "--format", fmt, "-o", "keep." + fmt,
+                          "--stations", "stations.csv", "-"],
+                         -signal.SIGTERM, "^$", earlier=["keep." + fmt], fault=("signal", "SIGTERM"),
+                         posix=True, gis=True, stdin="slow", files={"stations.csv": stations_file(200)}))
 
     # Outputs that are inputs, or each other: usage errors before anything.
     usage = r"^r326-import: [^\n]*\nTry 'r326-import --help'.\n$"
