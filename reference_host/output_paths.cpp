@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "reading/download_file.h"
 #include "text/error_kind.h"
 #include "text/pending_output.h"
 
@@ -134,7 +135,7 @@ void CheckOutputPaths(const Options& options)
             struct stat inputInfo;
             if (InputFile(input.path, inputInfo) && SameRegularFile(outputInfo, inputInfo))
                 throw Failure{ErrorKind::Usage, Describe(output) + " is " +
-                                                    (input.path == "-" ? std::string("the standard input")
+                                                    (input.path == "-" ? std::string(kStandardInputName)
                                                                        : Describe(input)) +
                                                     ": an output never replaces an input"};
         }

@@ -114,7 +114,7 @@ def rows(tools):
         table.append(Row("read_error_during_" + fmt,
                          ["--quiet", "--force", "--stations", "stations.csv", "--format", fmt] + crs +
                          ["-o", out, "-"],
-                         74, r"^r326-import: error reading the standard input: Input/output error\n$",
+                         74, r"^r326-import: error reading <stdin>: Input/output error\n$",
                          earlier=[out], fault=("eio", "200000"), posix=True, gis=True,
                          stdin="download.txt", files={"stations.csv": stations_file(1000)}))
         table.append(Row("full_disk_during_" + fmt,
@@ -162,7 +162,7 @@ def rows(tools):
             r"-o 'control.csv' is --control 'control.csv'",
             check=lambda f: same_file(f, "control.csv", "traverse.control.csv")),
         Row("output_is_the_standard_input", ["--force", "-o", "in.txt", "-"], 64,
-            r"-o 'in.txt' is the standard input", stdin="in.txt", posix=True,
+            r"-o 'in.txt' is <stdin>: an output never replaces an input", stdin="in.txt", posix=True,
             check=lambda f: same_file(f, "in.txt", "traverse.txt")),
         Row("records_and_plot_the_same_file", ["-o", "x", "--plot", "x", "{ex}/traverse.txt"], 64,
             r"^r326-import: -o and --plot name the same file 'x'\n", absent=["x"]),
