@@ -220,6 +220,12 @@ def rows(tools):
                      74, r"^r326-import: cannot write '/dev/full': No space left on device\n$",
                      earlier=["keep.csv"], posix=True))
 
+    table.append(Row("residuals_fail",
+                     ["--quiet", "--force", "--adjust", "--format", "csv", "-o", "keep.csv",
+                      "--plot", "keep.svg", "--residuals", "/dev/full"] + traverse,
+                     74, r"^r326-import: cannot write '/dev/full': No space left on device\n$",
+                     earlier=["keep.csv", "keep.svg"], posix=True))
+
     # Line ends of older software, and a bounded import that was cut.
     table += [
         Row("cr_only_line_ends", ["--format", "jsonl", "in.txt"], 0,
