@@ -205,6 +205,10 @@ def rows(tools):
             stdout=rb"^StaName,Easting[^\n]*\nST01,5000,8000,50,", absent=["-"]),
         Row("devices_need_no_force", ["--quiet", "-o", "/dev/null", "--plot", "/dev/null"] + traverse,
             0, "^$", posix=True),
+        Row("gis_onto_a_device", ["--quiet", "--format", "dxf", "-o", "/dev/stdout"] + traverse,
+            0, "^$", stdout=rb"^  0\r?\nSECTION[\s\S]*1015", posix=True, gis=True),
+        Row("gpkg_onto_a_device", ["--quiet", "--format", "gpkg", "-o", "/dev/null"] + traverse,
+            0, "^$", posix=True, gis=True),
     ]
 
     # Closed standard descriptors (as under cron): nothing of stderr in the CSV.

@@ -11,7 +11,9 @@
 #include <sstream>
 #include <string>
 
-#if !defined(_WIN32)
+#if defined(_WIN32)
+#  include <direct.h>
+#else
 #  include <unistd.h>
 #endif
 

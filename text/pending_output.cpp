@@ -205,8 +205,8 @@ bool WriteAll(int fd, const char* data, std::size_t size)
     return true;
 }
 
-// Copies the file `path` to the standard output; false with errno set.
-bool CopyToStandardOutput(const std::string& path)
+// Copies the file `path` to the open descriptor `out`; false with errno set.
+bool CopyFileTo(const std::string& path, int out)
 {
     const int fd = open(path.c_str(), O_RDONLY | kBinaryFlag);
     if (fd < 0) return false;
@@ -219,7 +219,7 @@ bool CopyToStandardOutput(const std::string& path)
             copied = got == 0;
             break;
         }
-        if (!WriteAll(kStandardOutput, chunk, static_cast<std::size_t>(got))) {
+        if (!WriteAll(out, chunk, static_cast<std::size_t>(got))) {
             copied = false;
             break;
         }
@@ -271,7 +271,8 @@ PendingOutput::PendingOutput(const std::string& path, bool replace, StandardOutp
 #endif
         return;
     }
-    if (path != "-" && IsDirectOutput(path)) {
+    const bool device = path != "-" && IsDirectOutput(path);
+    if (device && use == StandardOutputUse::Stream) {
         route_ = OutputRoute::Direct;
         writePath_ = path;
         fd_ = open(path.c_str(), O_WRONLY | kBinaryFlag);
@@ -282,7 +283,8 @@ PendingOutput::PendingOutput(const std::string& path, bool replace, StandardOutp
 
     std::string folder;
     std::string base;
-    if (path == "-") {
+    if (path == "-" || device) {
+        // A writer that needs a file writes one, copied out by Keep.
         route_ = OutputRoute::Spooled;
         folder = TemporaryFolder();
         base = "r326-import" + spoolExtension;
@@ -377,10 +379,15 @@ void PendingOutput::Keep()
     switch (route_) {
     case OutputRoute::StandardOutput:
     case OutputRoute::Direct: break;
-    case OutputRoute::Spooled:
-        if (!CopyToStandardOutput(writePath_)) fail("cannot write ", errno);
+    case OutputRoute::Spooled: {
+        const int out = path_ == "-" ? kStandardOutput : open(path_.c_str(), O_WRONLY | kBinaryFlag);
+        const bool copied = out >= 0 && CopyFileTo(writePath_, out);
+        const int error = errno;
+        if (out >= 0 && out != kStandardOutput) close(out);
+        if (!copied) fail("cannot write ", error);
         RemoveTemporary(slot_);
         break;
+    }
     case OutputRoute::Replaced:
         if (!RenameOver(writePath_, path_)) fail("cannot replace ", errno);
         ForgetTemporary(slot_);

@@ -29,7 +29,7 @@ struct OutputExists : Failure {};
 // How an output reaches its target.
 enum class OutputRoute {
     StandardOutput,  // "-", written as it is made
-    Spooled,         // "-" for a writer that needs a file: a temporary, copied out by Keep
+    Spooled,         // "-" or a device for a writer that needs a file: a temporary, copied out by Keep
     Direct,          // a device or FIFO, opened and written as it is
     Replaced,        // a temporary beside the target, renamed over it by Keep
 };
@@ -41,7 +41,9 @@ bool IsDirectOutput(const std::string& path);
 
 class PendingOutput {
 public:
-    // What a writer needs of "-": its bytes as they come, or a file.
+    // What a writer needs of "-" and of a device: its bytes as they come,
+    // or a file (then a temporary in the temporary folder, copied there by
+    // Keep).
     enum class StandardOutputUse { Stream, File };
 
     // Prepares `path`. An existing entry (tested with lstat: a symlink,
@@ -49,8 +51,8 @@ public:
     // a symlink is itself replaced, never the file it points to. The
     // temporary is created empty (permissions 0666 less the umask), named
     // ".NAME-PID-N.EXT" beside the target so that it keeps the target's
-    // extension EXT; a spooled "-" gets one in the temporary folder with
-    // `spoolExtension`. Throws OutputExists when the target exists, Failure
+    // extension EXT; a spooled "-" or device gets one in the temporary
+    // folder with `spoolExtension`. Throws OutputExists when the target exists, Failure
     // (CannotCreate) when the temporary cannot be created.
     PendingOutput(const std::string& path, bool replace,
                   StandardOutputUse use = StandardOutputUse::Stream,
