@@ -174,9 +174,9 @@ std::unique_ptr<OutputFile> OpenOutput(const Options& options)
     });
 }
 
-// Files a GDAL driver may leave beside the file it writes: SQLite's
-// journals (GeoPackage) and the DXF writer's entity file.
-constexpr const char* kGisCompanions[] = {"-journal", "-wal", "-shm", ".tmp"};
+// Files a GIS writer may leave beside the file it writes: SQLite's
+// journals (GeoPackage) and the DXF writer's spool of its marks.
+constexpr const char* kGisCompanions[] = {"-journal", "-wal", "-shm", ".marks.tmp"};
 
 // The GIS output: a temporary file of the format's extension, which the
 // writer creates by name; "-" spools the file and copies it out at the end.

@@ -456,6 +456,9 @@ void DxfWriter::Finish()
     Group(0, "EOF");
     CloseSpool();
     out_.Close();
+    // Written whole: the file takes its place (the host's own temporary,
+    // which it keeps only once the whole run has succeeded).
+    out_.Keep();
 }
 
 }  // namespace
