@@ -398,7 +398,8 @@ void ResolveFormat(const std::string& given, Options& options)
 
 void CheckPlotExtension(const std::string& path)
 {
-    if (path.empty()) return;
+    // "-" is the standard output, which has no extension.
+    if (path.empty() || path == "-") return;
     const std::string extension = ExtensionOf(path);
     std::string accepted;
     for (const char* plot : kPlotExtensions) {
