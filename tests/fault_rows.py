@@ -92,15 +92,21 @@ def rows(tools):
 
     # Memory exhausted: one line, exit 71, the earlier file untouched.
     for name, args, points in [
-            ("dxf", ["--format", "dxf", "-o", "keep.dxf"], 300000),
             ("gpkg", ["--format", "gpkg", "-o", "keep.gpkg"], 1000000),
-            ("plot", ["-o", "/dev/null", "--plot", "keep.svg"], 1000000)]:
+            ("plot", ["--format", "csv", "-o", "/dev/null", "--plot", "keep.svg"], 1000000)]:
         table.append(Row("out_of_memory_" + name,
                          ["--quiet", "--force", "--stations", "stations.csv"] + args + ["-"],
                          71, OOM_LINE, earlier=["keep.dxf", "keep.gpkg", "keep.svg"],
                          fault=("data", MEMORY_LIMIT), posix=True, gis=name != "plot",
                          producer=[stream, str(points)], unsanitized=True,
                          files={"stations.csv": stations_file(points // 10)}))
+    # The DXF writer spools its marks: the same limit does not stop it.
+    table.append(Row("dxf_in_flat_memory",
+                     ["--quiet", "--force", "--stations", "stations.csv", "--format", "dxf",
+                      "-o", "out.dxf", "-"], 0, "^$", fault=("data", MEMORY_LIMIT), posix=True,
+                     producer=[stream, "300000"], unsanitized=True,
+                     files={"stations.csv": stations_file(30000)},
+                     check=lambda f: open(os.path.join(f, "out.dxf"), "rb").read(20).startswith(b"  0")))
     table.append(Row("out_of_memory_control_file",
                      ["--quiet", "--force", "--control", "control.csv", "-o", "keep.csv",
                       "{ex}/traverse.txt"],
@@ -120,7 +126,8 @@ def rows(tools):
         table.append(Row("full_disk_during_" + fmt,
                          ["--quiet", "--force", "--stations", "stations.csv", "--format", fmt] + crs +
                          ["-o", out, "-"],
-                         74, r"^r326-import: cannot write '" + re.escape(out) + r"'[^\n]*\n$",
+                         74, r"^r326-import: cannot write (the temporary file of )?'" + re.escape(out) +
+                         r"'[^\n]*\n$",
                          earlier=[out], fault=("fsize", "20000"), posix=True, gis=True,
                          producer=[stream, "2000"], files={"stations.csv": stations_file(200)}))
     for fmt in ["kml", "geojson"]:
@@ -154,9 +161,9 @@ def rows(tools):
             r"^r326-import: -o 'in.txt' is the download 'in.txt': an output never replaces an input\n",
             check=lambda f: same_file(f, "in.txt", "traverse.txt")),
         Row("output_is_the_download_through_a_symlink",
-            ["--force", "--format", "dxf", "-o", "link.txt", "--station", "ST01=0,0,0", "in.txt"], 64,
-            r"-o 'link.txt' is the download 'in.txt'", posix=True,
-            fault=("symlink", "link.txt:in.txt"), check=lambda f: same_file(f, "in.txt", "traverse.txt")),
+            ["--force", "--format", "dxf", "-o", "link.dxf", "--station", "ST01=0,0,0", "in.txt"], 64,
+            r"-o 'link.dxf' is the download 'in.txt'", posix=True,
+            fault=("symlink", "link.dxf:in.txt"), check=lambda f: same_file(f, "in.txt", "traverse.txt")),
         Row("output_is_the_control_file",
             ["--force", "-o", "control.csv", "--control", "control.csv", "{ex}/traverse.txt"], 64,
             r"-o 'control.csv' is --control 'control.csv'",
@@ -164,11 +171,12 @@ def rows(tools):
         Row("output_is_the_standard_input", ["--force", "-o", "in.txt", "-"], 64,
             r"-o 'in.txt' is <stdin>: an output never replaces an input", stdin="in.txt", posix=True,
             check=lambda f: same_file(f, "in.txt", "traverse.txt")),
-        Row("records_and_plot_the_same_file", ["-o", "x", "--plot", "x", "{ex}/traverse.txt"], 64,
-            r"^r326-import: -o and --plot name the same file 'x'\n", absent=["x"]),
-        Row("plot_and_report_the_same_file", ["--plot", "x", "--report", "./x", "-o", "/dev/null",
-                                              "{ex}/traverse.txt"], 64,
-            r"--plot and --report name the same file './x'", absent=["x"]),
+        Row("records_and_plot_the_same_file", ["-o", "x.svg", "--format", "csv", "--plot", "x.svg",
+                                               "{ex}/traverse.txt"], 64,
+            r"^r326-import: -o and --plot name the same file 'x.svg'\n", absent=["x.svg"]),
+        Row("plot_and_report_the_same_file", ["--plot", "x.svg", "--report", "./x.svg", "--format",
+                                              "csv", "-o", "/dev/null", "{ex}/traverse.txt"], 64,
+            r"--plot and --report name the same file './x.svg'", absent=["x.svg"]),
         Row("two_outputs_on_the_standard_output", ["--plot", "-", "{ex}/traverse.txt"], 64,
             r"only one output can go to the standard output: the records \(no -o\) and --plot",
             absent=["-"]),
@@ -196,14 +204,14 @@ def rows(tools):
         Row("gpkg_needs_a_file", ["--format", "gpkg", "-o", "-"] + traverse, 64,
             r"^r326-import: --format gpkg needs a file: a GeoPackage cannot go to the standard output\n",
             gis=True),
-        Row("standard_output_for_the_plot", ["--quiet", "-o", "/dev/null", "--plot", "-"] + traverse,
+        Row("standard_output_for_the_plot", ["--quiet", "--format", "csv", "-o", "/dev/null", "--plot", "-"] + traverse,
             0, "^$", stdout=rb"^<\?xml[\s\S]*</svg>\n$", absent=["-"]),
-        Row("standard_output_for_the_report", ["--quiet", "-o", "/dev/null", "--report", "-"] + traverse,
+        Row("standard_output_for_the_report", ["--quiet", "--format", "csv", "-o", "/dev/null", "--report", "-"] + traverse,
             0, "^$", stdout=rb"^<!DOCTYPE html>[\s\S]*</html>\n$", absent=["-"]),
         Row("standard_output_for_the_station_report",
-            ["--quiet", "-o", "/dev/null", "--station-report", "-"] + traverse, 0, "^$",
+            ["--quiet", "--format", "csv", "-o", "/dev/null", "--station-report", "-"] + traverse, 0, "^$",
             stdout=rb"^StaName,Easting[^\n]*\nST01,5000,8000,50,", absent=["-"]),
-        Row("devices_need_no_force", ["--quiet", "-o", "/dev/null", "--plot", "/dev/null"] + traverse,
+        Row("devices_need_no_force", ["--quiet", "--format", "csv", "-o", "/dev/null", "--station-report", "/dev/null"] + traverse,
             0, "^$", posix=True),
         Row("gis_onto_a_device", ["--quiet", "--format", "dxf", "-o", "/dev/stdout"] + traverse,
             0, "^$", stdout=rb"^  0\r?\nSECTION[\s\S]*1015", posix=True, gis=True),
@@ -325,8 +333,12 @@ def run_row(row):
         # and has records in it.
         deadline = time.time() + 30
         while time.time() < deadline:
-            if any(n.startswith(".keep.") and os.path.getsize(os.path.join(folder, n)) > 0
-                   for n in os.listdir(folder)):
+            begun = [n for n in os.listdir(folder) if n.startswith(".keep.")]
+            # The DXF writer spools its marks elsewhere and writes its file
+            # at the end: its temporary exists from the start.
+            if any(n.endswith(".dxf") or os.path.getsize(os.path.join(folder, n)) > 0
+                   for n in begun):
+                time.sleep(0.3)
                 break
             time.sleep(0.05)
         else:
