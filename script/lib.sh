@@ -50,5 +50,5 @@ ensure_packages() {
 # Configures and builds one CMake preset.
 build_preset() {
   cmake --preset "$1" -S "$ROOT" >/dev/null
-  cmake --build --preset "$1"
+  (cd "$ROOT" && cmake --build --preset "$1")
 }
