@@ -24,6 +24,10 @@ using EntryProc = const GisModuleEntry* (*)();
 struct LoadedGisModule {
     const GisModuleEntry* entry = nullptr;
     std::string reason;  // why there is no entry
+    // Asking for a format this build lacks is a usage error; a module the
+    // build has that cannot be loaded is a fault of the installation, as a
+    // plug-in that cannot be loaded is.
+    ErrorKind kind = ErrorKind::Internal;
 };
 
 const LoadedGisModule& Module()
@@ -32,6 +36,7 @@ const LoadedGisModule& Module()
         LoadedGisModule module;
 #if !defined(R326_HAVE_GIS_MODULE)
         module.reason = "this build has no GIS formats";
+        module.kind = ErrorKind::Usage;
         return module;
 #endif
         const std::string path = ModuleBesideOrInstalled(kGisModuleFileName);
@@ -80,7 +85,7 @@ const GisModuleEntry& GisWriters(GisFormat format)
 {
     if (format == GisFormat::Dxf) return kDxfWriters;
     const LoadedGisModule& module = Module();
-    if (module.entry == nullptr) throw Failure{ErrorKind::Usage, FormatOption(format) + ": " + module.reason};
+    if (module.entry == nullptr) throw Failure{module.kind, FormatOption(format) + ": " + module.reason};
     return *module.entry;
 }
 
