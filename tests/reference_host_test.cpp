@@ -313,6 +313,29 @@ TEST(ShortestNumber, PlainNumbersHaveNoExponent)
     for (const auto& [value, text] : rows) EXPECT_EQ(Plain(value), text);
 }
 
+TEST(ShortestNumber, RoundedNumbersHaveTheirDecimalsAndNoNoise)
+{
+    struct Row {
+        double value;
+        int decimals;
+        const char* text;
+    };
+    const Row rows[] = {
+        {3.0700000000000003, 3, "3.07"},     // the shortest text would show the noise
+        {-1.91213, 4, "-1.9121"},
+        {0.56494999, 4, "0.5649"},
+        {2.0, 3, "2"},
+        {-0.0004, 3, "0"},                   // rounds to zero: no "-0"
+        {12345.6789, 0, "12346"},
+        {1e-5, 4, "0"},
+    };
+    for (const Row& row : rows) {
+        char text[kPlainNumberSize];
+        EXPECT_EQ(std::string(text, WriteRoundedNumber(text, row.value, row.decimals)), row.text)
+            << row.value;
+    }
+}
+
 struct EscapeCase {
     const char* name;
     std::string text;

@@ -123,4 +123,18 @@ char* WritePlainNumber(char* out, double value)
     return WriteFixed(out, decimal, value < 0);
 }
 
+char* WriteRoundedNumber(char* out, double value, int decimals)
+{
+    char* end = std::to_chars(out, out + kPlainNumberSize, value, std::chars_format::fixed, decimals).ptr;
+    if (decimals > 0) {
+        while (end[-1] == '0') --end;
+        if (end[-1] == '.') --end;
+    }
+    if (end - out == 2 && out[0] == '-' && out[1] == '0') {  // "-0": a value that rounds to zero
+        out[0] = '0';
+        end = out + 1;
+    }
+    return end;
+}
+
 }  // namespace r326

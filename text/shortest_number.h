@@ -24,4 +24,11 @@ char* WriteShortestNumber(char* out, double value);
 // (kPlainNumberSize bytes of room); returns its end.
 char* WritePlainNumber(char* out, double value);
 
+// Writes the finite `value` rounded to `decimals` places (0 to 17), fixed,
+// without trailing zeros: "3.07", "-1.9121", "2" (a value that rounds to
+// zero is "0"), at `out` (kPlainNumberSize bytes of room); returns its end.
+// For figures stated to a precision, such as residuals, where the shortest
+// text of the rounded double could read 3.0700000000000003.
+char* WriteRoundedNumber(char* out, double value, int decimals);
+
 }  // namespace r326

@@ -15,17 +15,15 @@ namespace {
 // Residuals and SDs go out in the thousandths of the unit shown.
 constexpr double kThousand = 1000.0;
 // Decimals kept: residuals and SDs to 0.001 mgon or mm, redundancy numbers
-// and w to 4 decimals.
-constexpr double kResidualStep = 1e-3;
-constexpr double kRatioStep = 1e-4;
+// and w to 4 decimals; 0: the shortest text of the value.
+constexpr int kResidualDecimals = 3;
+constexpr int kRatioDecimals = 4;
 
-void AppendNumber(std::string& row, double value, double step = 0.0)
+void AppendNumber(std::string& row, double value, int decimals = 0)
 {
     if (!std::isfinite(value)) return;
-    if (step > 0.0) value = std::round(value / step) * step;
-    if (value == 0.0) value = 0.0;  // no "-0"
     char text[kPlainNumberSize];
-    char* end = step > 0.0 ? WritePlainNumber(text, value) : WriteShortestNumber(text, value);
+    char* end = decimals > 0 ? WriteRoundedNumber(text, value, decimals) : WriteShortestNumber(text, value);
     row.append(text, end);
 }
 
@@ -63,13 +61,13 @@ void WriteResiduals(std::FILE* out, const std::string& path, const ObservationSe
         text += ',';
         if (values) AppendNumber(text, residual.adjusted);
         text += ',';
-        if (residual.used) AppendNumber(text, residual.residual * kThousand, kResidualStep);
+        if (residual.used) AppendNumber(text, residual.residual * kThousand, kResidualDecimals);
         text += ',';
-        if (residual.used) AppendNumber(text, residual.sd * kThousand, kResidualStep);
+        if (residual.used) AppendNumber(text, residual.sd * kThousand, kResidualDecimals);
         text += ',';
-        if (residual.used) AppendNumber(text, residual.redundancy, kRatioStep);
+        if (residual.used) AppendNumber(text, residual.redundancy, kRatioDecimals);
         text += ',';
-        if (residual.used) AppendNumber(text, residual.w, kRatioStep);
+        if (residual.used) AppendNumber(text, residual.w, kRatioDecimals);
         text += ',';
         text += flag;
         text += "\r\n";
