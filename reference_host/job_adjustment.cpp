@@ -29,9 +29,13 @@ std::string NetworkLine(const char* name, const NetworkStatistics& s)
                        ", " + Counted(s.unknowns, "unknown") + ", redundancy " +
                        std::to_string(s.redundancy);
     if (!s.tested) return line + ": no redundancy, nothing tested";
+    // The test's inequality as it holds: inside the bounds, or outside them.
+    const std::string test = s.passed ? Fixed(s.lower, 2) + " <= " + Fixed(s.vtpv, 2) + " <= " +
+                                            Fixed(s.upper, 2)
+                                      : Fixed(s.vtpv, 2) + " outside " + Fixed(s.lower, 2) + " to " +
+                                            Fixed(s.upper, 2);
     line += ", sigma0 " + Fixed(s.sigma0, 2) + ", global test " + (s.passed ? "passed" : "failed") +
-            " (" + Fixed(s.lower, 2) + " <= " + Fixed(s.vtpv, 2) + " <= " + Fixed(s.upper, 2) +
-            " at 5 %)";
+            " (" + test + " at 5 %)";
     if (s.uncontrolled > 0) line += ", " + Counted(s.uncontrolled, "uncontrolled observation");
     return line;
 }
