@@ -1,5 +1,7 @@
 #include "tools/r326-import/command_line.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -397,19 +399,36 @@ void ResolveFormat(const std::string& given, Options& options)
     options.gisFormat = byExtension->gisFormat;
 }
 
-void CheckPlotExtension(const std::string& path)
+// True when `path` names something that exists and is no regular file or
+// folder: a device or a FIFO.
+bool IsDevice(const std::string& path)
 {
-    // "-" is the standard output, which has no extension.
-    if (path.empty() || path == "-") return;
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode);
+}
+
+// Refuses a side output `path` of `option` whose extension is none of
+// `extensions`: what is written there is of that kind whatever its name.
+template <std::size_t N>
+void CheckSideExtension(const char* option, const std::string& path, const char* what,
+                        const char* const (&extensions)[N])
+{
+    // "-" is the standard output, and a device (/dev/null) needs no name of
+    // its kind.
+    if (path.empty() || path == "-" || IsDevice(path)) return;
     const std::string extension = ExtensionOf(path);
     std::string accepted;
-    for (const char* plot : kPlotExtensions) {
-        if (extension == plot) return;
-        accepted += (accepted.empty() ? "" : ", ") + std::string(plot);
+    for (const char* allowed : extensions) {
+        if (extension == allowed) return;
+        accepted += (accepted.empty() ? "" : ", ") + std::string(allowed);
     }
-    throw UsageError("--plot '" + path + "': the plan is written as " + accepted +
-                     "; give the file that extension");
+    throw UsageError(std::string(option) + " '" + path + "': " + what + " is written as " +
+                     accepted + "; give the file that extension");
 }
+
+// The report page's extensions, and those of the CSV side outputs.
+const char* const kReportExtensions[] = {".html", ".htm"};
+const char* const kCsvExtensions[] = {".csv"};
 
 }  // namespace
 
@@ -519,7 +538,11 @@ Command ParseCommandLine(int argc, char** argv, Options& options)
     if (options.check && !options.outputPath.empty())
         throw UsageError("--check writes no records: it takes no -o");
     ResolveFormat(format, options);
-    CheckPlotExtension(options.plotPath);
+    CheckSideExtension("--plot", options.plotPath, "the plan", kPlotExtensions);
+    CheckSideExtension("--report", options.reportPath, "the report", kReportExtensions);
+    CheckSideExtension("--station-report", options.stationReportPath, "the station report",
+                       kCsvExtensions);
+    CheckSideExtension("--residuals", options.residualsPath, "the residuals table", kCsvExtensions);
     if (options.force && !options.WritesToFile() && options.stationReportPath.empty() &&
         options.residualsPath.empty() && !options.DrawsPlan())
         throw UsageError("--force needs -o FILE");
