@@ -464,10 +464,12 @@ int Run(const Options& options)
         stoppedAtLimit = Import(options, plugin, download, input, diagnostics, grid);
         if (pipelined) pipelined->Drain();
         pipeline.FinishSurvey();
-        checks.HandTo(diagnostics);
+        // The report's diagnostics are the download's own findings; the
+        // survey's checks have their section (the plan model's checks).
         if (outputs.plan)
             for (const std::string& line : FindingLines(DownloadLabel(options), diagnostics))
                 outputs.plan->AddDiagnostic(line);
+        checks.HandTo(diagnostics);
         pipeline.Finish();
         if (adjustment && grid.Records() > 0) {
             adjustment->Adjust(datum.stations, datum.control, download.Name());
