@@ -798,14 +798,18 @@ void WriteGrid(MarkupWriter& svg, const PlanMapping& mapping, LabelGrid& grid)
     svg.Newline();
 }
 
+// A misclosure's text where it is written.
+struct ClosureText {
+    double x;
+    double baseline;
+    std::string text;
+};
+
 // Each misclosure beside the station it was measured at (or the point,
-// for a control point not set up).
-void WriteClosures(MarkupWriter& svg, const Plan& plan, const PlanModel& model)
+// for a control point not set up), one below the other at one name.
+std::vector<ClosureText> ClosureTexts(const Plan& plan, const PlanModel& model)
 {
-    svg.Start("g");
-    svg.Attribute("class", "closures");
-    svg.Attribute("fill", kLegColour);
-    svg.Newline();
+    std::vector<ClosureText> texts;
     std::map<std::string, int> rows;  // texts already beside each name: the next goes below
     for (const PlanClosure& closure : model.closures) {
         double x = 0.0, y = 0.0;
@@ -824,9 +828,28 @@ void WriteClosures(MarkupWriter& svg, const Plan& plan, const PlanModel& model)
             }
         if (!found) continue;
         const int row = rows[closure.at]++;
-        WriteText(svg, x + kClosureOffsetX, y + kClosureOffsetY + row * kClosureSize * 1.2,
-                  kClosureSize, closure.text);
+        texts.push_back({x + kClosureOffsetX, y + kClosureOffsetY + row * kClosureSize * 1.2,
+                         closure.text});
     }
+    return texts;
+}
+
+// The misclosures' places are taken before any label is placed, so that
+// no name is written across them.
+void ReserveClosures(const std::vector<ClosureText>& texts, LabelGrid& grid)
+{
+    for (const ClosureText& closure : texts)
+        grid.Take(TextBox(closure.x, closure.baseline, kClosureSize, CharCount(closure.text)));
+}
+
+void WriteClosures(MarkupWriter& svg, const std::vector<ClosureText>& texts)
+{
+    svg.Start("g");
+    svg.Attribute("class", "closures");
+    svg.Attribute("fill", kLegColour);
+    svg.Newline();
+    for (const ClosureText& closure : texts)
+        WriteText(svg, closure.x, closure.baseline, kClosureSize, closure.text);
     svg.End();
     svg.Newline();
 }
@@ -1174,6 +1197,8 @@ void WritePlanSvg(const PlanModel& model, PlanEmbedding embedding, std::string& 
     WriteTitle(svg, model);
     const bool nothing = plan.drawnPoints == 0 && plan.stations.empty();
     if (!nothing) WriteGrid(svg, plan.mapping, grid);
+    const std::vector<ClosureText> closures = ClosureTexts(plan, model);
+    ReserveClosures(closures, grid);
     PlaceLabels(plan, grid);
     if (nothing)
         WriteText(svg, kPlotLeft + kPlotWidth / 2.0, kPlotTop + kPlotHeight / 2.0, kTitleSize,
@@ -1184,7 +1209,7 @@ void WritePlanSvg(const PlanModel& model, PlanEmbedding embedding, std::string& 
     if (plan.large) WriteCells(svg, plan);
     WritePoints(svg, plan, model);
     WriteStations(svg, plan);
-    WriteClosures(svg, plan, model);
+    WriteClosures(svg, closures);
     WriteLabels(svg, plan.labels);
     WriteNorthArrow(svg);
     WriteScaleBar(svg, plan.mapping, model.unit);

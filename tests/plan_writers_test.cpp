@@ -600,6 +600,32 @@ TEST(PlanViewTest, ATargetReadInBothFacesHasOneLabel)
     EXPECT_EQ(LabelBoxes(Svg(model)).size(), before);
 }
 
+TEST(PlanViewTest, NoLabelIsWrittenAcrossAMisclosure)
+{
+    // A point just below and right of station B, where its misclosure's
+    // text goes: its name must be placed elsewhere.
+    PlanModel model = SmallSurvey();
+    model.points.push_back(Point("A", "B", "FS", 1050.0, 1980.0));
+    model.points.push_back(Point("B", "NEAR", "KERB", 1050.5, 1979.0));
+    model.closures.push_back({"B", "misclosure 6 mm, 1:92000 (from A)"});
+    const std::string svg = Svg(model);
+    const std::size_t at = svg.find("class=\"closures\"");
+    ASSERT_NE(at, std::string::npos);
+    const std::string closures = svg.substr(at, svg.find("</g>", at) - at);
+    std::vector<Box> texts;
+    for (const auto& [tag, attributes] : StartTags(closures))
+        if (tag == "text") {
+            const double x = std::stod(attributes.at("x")), y = std::stod(attributes.at("y"));
+            texts.push_back({x, y - 0.8 * 10.0, x + 0.6 * 10.0 * 33, y + 0.25 * 10.0});
+        }
+    ASSERT_EQ(texts.size(), 1u);
+    for (const Box& label : LabelBoxes(svg)) {
+        const bool apart = label.right <= texts[0].left || label.left >= texts[0].right ||
+                           label.bottom <= texts[0].top || label.top >= texts[0].bottom;
+        EXPECT_TRUE(apart) << label.left << "," << label.top;
+    }
+}
+
 TEST(PlanViewTest, SameModelGivesTheSameBytes)
 {
     const PlanModel model = Ring(200, 9);
