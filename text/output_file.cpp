@@ -17,23 +17,6 @@ namespace r326 {
 
 namespace {
 
-// Writes all `size` bytes; false with errno set when a write fails.
-bool WriteAll(int fd, const char* data, std::size_t size)
-{
-    // Bytes handed to one write call: Windows takes an unsigned int.
-    constexpr std::size_t kMaxWrite = 1 << 30;
-    while (size > 0) {
-        const auto written = write(fd, data, static_cast<unsigned>(std::min(size, kMaxWrite)));
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data += written;
-        size -= static_cast<std::size_t>(written);
-    }
-    return true;
-}
-
 Failure WriteFailure(const std::string& name, int error)
 {
     return Failure{ErrorKind::Io, "cannot write " + name +

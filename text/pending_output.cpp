@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -188,21 +189,6 @@ bool EntryExists(const std::string& path, bool& isDirectory)
 #endif
     isDirectory = exists && S_ISDIR(info.st_mode);
     return exists;
-}
-
-// Writes all `size` bytes to `fd`; false with errno set when a write fails.
-bool WriteAll(int fd, const char* data, std::size_t size)
-{
-    while (size > 0) {
-        const auto written = write(fd, data, static_cast<unsigned>(size));
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data += written;
-        size -= static_cast<std::size_t>(written);
-    }
-    return true;
 }
 
 // Copies the file `path` to the open descriptor `out`; false with errno set.
@@ -395,6 +381,22 @@ void PendingOutput::Keep()
     }
     for (int& companion : companions_) RemoveTemporary(companion);
     kept_ = true;
+}
+
+bool WriteAll(int fd, const char* data, std::size_t size)
+{
+    // Bytes handed to one write call: Windows takes an unsigned int.
+    constexpr std::size_t kMaxWrite = std::size_t{1} << 30;
+    while (size > 0) {
+        const auto written = write(fd, data, static_cast<unsigned>(std::min(size, kMaxWrite)));
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += written;
+        size -= static_cast<std::size_t>(written);
+    }
+    return true;
 }
 
 }  // namespace r326

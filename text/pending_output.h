@@ -39,6 +39,11 @@ enum class OutputRoute {
 // symlink or a path that does not exist.
 bool IsDirectOutput(const std::string& path);
 
+// Writes all `size` bytes to the descriptor `fd`, in as many writes as it
+// takes (an interrupted one is repeated); false with errno set when a
+// write fails.
+bool WriteAll(int fd, const char* data, std::size_t size);
+
 class PendingOutput {
 public:
     // What a writer needs of "-" and of a device: its bytes as they come,
