@@ -58,7 +58,7 @@ char* WriteText(char* out, std::string_view text)
 
 }  // namespace
 
-std::string CsvColumnTypes(bool withPoints)
+std::string CsvColumnTypes(bool withPoints, bool withPrecision)
 {
     std::string types;
     for (const RecordField& field : kRecordFields)
@@ -66,6 +66,8 @@ std::string CsvColumnTypes(bool withPoints)
     types += "\"String\"";  // the code
     if (withPoints)
         for (std::size_t c = 0; c < kPointColumnCount; ++c) types += ",\"Real\"";
+    if (withPoints && withPrecision)
+        for (std::size_t c = 0; c < kPrecisionColumnCount; ++c) types += ",\"Real\"";
     return types + "\n";
 }
 
@@ -79,7 +81,8 @@ std::string CsvtPathOf(const std::string& path)
     return path.substr(0, path.size() - kCsv.size()) + ".csvt";
 }
 
-CsvWriter::CsvWriter(OutputFile& out, bool withPoints) : out_(out), withPoints_(withPoints)
+CsvWriter::CsvWriter(OutputFile& out, bool withPoints, bool withPrecision)
+    : out_(out), withPoints_(withPoints), withPrecision_(withPoints && withPrecision)
 {
     std::string header;
     for (const RecordField& field : kRecordFields) {
@@ -89,6 +92,8 @@ CsvWriter::CsvWriter(OutputFile& out, bool withPoints) : out_(out), withPoints_(
     header += std::string(",") + kCodeColumn;
     if (withPoints_)
         for (const char* column : kPointColumns) header += std::string(",") + column;
+    if (withPrecision_)
+        for (const char* column : kPrecisionColumns) header += std::string(",") + column;
     header += '\n';
     out_.Append(header);
 }
@@ -120,6 +125,12 @@ void CsvWriter::Write(const OutputRecord& output)
         for (std::size_t c = 0; c < kPointColumnCount; ++c) {
             *p++ = ',';
             if (output.point.known) p = WriteNumber(p, PointValue(output.point, c));
+        }
+    }
+    if (withPrecision_) {
+        for (std::size_t c = 0; c < kPrecisionColumnCount; ++c) {
+            *p++ = ',';
+            if (output.precision != nullptr) p = WriteNumber(p, PrecisionValue(*output.precision, c));
         }
     }
     *p++ = '\n';

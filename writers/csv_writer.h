@@ -1,7 +1,9 @@
 #pragma once
 // RFC 4180 CSV for spreadsheets and GIS: a header row of the field names, one row per
 // record, the fifteen fields in record order, the code in effect for the
-// point as Code, then Easting, Northing and Height when points are located. Texts are written as UTF-8 (each byte
+// point as Code, then Easting, Northing and Height when points are located,
+// and after an adjustment SdEasting, SdNorthing and SdHeight (0.01 mm;
+// empty for a point the adjustment did not determine). Texts are written as UTF-8 (each byte
 // taken as Latin-1), quoted when they hold a comma, a quote, a CR or a LF
 // or start or end with a blank. Numbers are the shortest plain decimal that
 // reads back as the same double, without an exponent; a value that is not
@@ -19,7 +21,7 @@ namespace r326 {
 // it (one line: "String" for a text, "Real" for a number, quoted, comma-
 // separated, in column order), so that QGIS and ogr2ogr keep a point name
 // such as 001 a text instead of taking it for the integer 1.
-std::string CsvColumnTypes(bool withPoints);
+std::string CsvColumnTypes(bool withPoints, bool withPrecision = false);
 
 // The .csvt file for the CSV file `path`: its name with the extension
 // ".csv" (in any case) replaced by ".csvt"; empty for a name without it.
@@ -27,8 +29,9 @@ std::string CsvtPathOf(const std::string& path);
 
 class CsvWriter final : public RecordWriter {
 public:
-    // Writes to `out`; `withPoints` adds the coordinate columns.
-    CsvWriter(OutputFile& out, bool withPoints);
+    // Writes to `out`; `withPoints` adds the coordinate columns, and
+    // `withPrecision` (with them) the standard deviations.
+    CsvWriter(OutputFile& out, bool withPoints, bool withPrecision = false);
     void Write(const OutputRecord& record) override;
     // Closes `out`.
     void Finish() override;
@@ -41,6 +44,7 @@ private:
 
     OutputFile& out_;
     bool withPoints_;
+    bool withPrecision_;
     bool haveStation_ = false;
     char stationBytes_[kStationBytes] = {};
     std::string stationText_;

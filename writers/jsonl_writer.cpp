@@ -71,8 +71,8 @@ char* WriteKey(char* out, const char* name, bool first)
 
 }  // namespace
 
-JsonLinesWriter::JsonLinesWriter(OutputFile& out, bool withPoints)
-    : out_(out), withPoints_(withPoints)
+JsonLinesWriter::JsonLinesWriter(OutputFile& out, bool withPoints, bool withPrecision)
+    : out_(out), withPoints_(withPoints), withPrecision_(withPoints && withPrecision)
 {
 }
 
@@ -93,6 +93,14 @@ void JsonLinesWriter::Write(const OutputRecord& output)
             p = WriteKey(p, kPointColumns[c], false);
             p = output.point.known ? WriteJsonNumber(p, PointValue(output.point, c))
                                    : WriteLiteral(p, "null");
+        }
+    }
+    if (withPrecision_) {
+        for (std::size_t c = 0; c < kPrecisionColumnCount; ++c) {
+            p = WriteKey(p, kPrecisionColumns[c], false);
+            p = output.precision != nullptr
+                    ? WriteJsonNumber(p, PrecisionValue(*output.precision, c))
+                    : WriteLiteral(p, "null");
         }
     }
     *p++ = '}';

@@ -1,7 +1,9 @@
 #pragma once
 // JSON Lines for programs: one object per record and line, the fifteen
 // fields under their names in record order, the code in effect for the
-// point as Code, then Easting, Northing and Height when points are located. Texts are UTF-8 (each byte taken as
+// point as Code, then Easting, Northing and Height when points are located,
+// and after an adjustment SdEasting, SdNorthing and SdHeight (0.01 mm; null
+// for a point the adjustment did not determine). Texts are UTF-8 (each byte taken as
 // Latin-1) with JSON's escapes. Numbers are the shortest text that reads
 // back as the same double; a negative zero keeps its sign; a value that is
 // not finite, and the coordinates of an unknown point, are null.
@@ -13,8 +15,9 @@ namespace r326 {
 
 class JsonLinesWriter final : public RecordWriter {
 public:
-    // Writes to `out`; `withPoints` adds the coordinate columns.
-    JsonLinesWriter(OutputFile& out, bool withPoints);
+    // Writes to `out`; `withPoints` adds the coordinate columns, and
+    // `withPrecision` (with them) the standard deviations.
+    JsonLinesWriter(OutputFile& out, bool withPoints, bool withPrecision = false);
     void Write(const OutputRecord& record) override;
     // Closes `out`.
     void Finish() override;
@@ -22,6 +25,7 @@ public:
 private:
     OutputFile& out_;
     bool withPoints_;
+    bool withPrecision_;
 };
 
 }  // namespace r326

@@ -2,12 +2,14 @@
 // The fifteen fields of the polar record as the writers show them: name,
 // kind and place in the record, in record order.
 
+#include <cmath>
 #include <cstddef>
 #include <cstring>
 #include <string_view>
 
 #include "host/imp_pol_data.h"
 #include "survey/point_coordinates.h"
+#include "writers/record_writer.h"
 
 namespace r326 {
 
@@ -45,6 +47,14 @@ inline constexpr const char* kCodeColumn = "Code";
 inline constexpr const char* kPointColumns[] = {"Easting", "Northing", "Height"};
 inline constexpr std::size_t kPointColumnCount = 3;
 
+// The precision columns that follow the coordinates after an adjustment:
+// the standard deviations of the three, in the unit of the data.
+inline constexpr const char* kPrecisionColumns[] = {"SdEasting", "SdNorthing", "SdHeight"};
+inline constexpr std::size_t kPrecisionColumnCount = 3;
+// Standard deviations are written rounded to 1/this of a metre (0.01 mm):
+// their further digits are noise.
+inline constexpr double kPrecisionStepsPerMetre = 100000.0;
+
 // The bytes of a text field up to its first zero (all of them without one).
 inline std::string_view FieldText(const ImpPolData& record, const RecordField& field)
 {
@@ -65,6 +75,16 @@ inline double FieldNumber(const ImpPolData& record, const RecordField& field)
 inline double PointValue(const PointCoordinates& point, std::size_t column)
 {
     return column == 0 ? point.easting : column == 1 ? point.northing : point.height;
+}
+
+// SdEasting (0), SdNorthing (1) or SdHeight (2) of `precision`, rounded to
+// kPrecisionStepsPerMetre; not finite when it is not known.
+inline double PrecisionValue(const PointPrecision& precision, std::size_t column)
+{
+    const double sd = column == 0   ? precision.sdEasting
+                      : column == 1 ? precision.sdNorthing
+                                    : precision.sdHeight;
+    return std::round(sd * kPrecisionStepsPerMetre) / kPrecisionStepsPerMetre;
 }
 
 }  // namespace r326

@@ -11,11 +11,27 @@
 
 namespace r326 {
 
+// The precision of a point from the least-squares adjustment (--adjust):
+// 1-sigma standard deviations of its coordinates and its standard error
+// ellipse, a-priori (multiply by sigma0 for the a-posteriori ones).
+struct PointPrecision {
+    double sdEasting = 0.0;   // m; 0 for a fixed point
+    double sdNorthing = 0.0;  // m
+    double sdHeight = 0.0;    // m; not finite when its height is not determined
+    double semiMajor = 0.0;   // m, of the 1-sigma ellipse
+    double semiMinor = 0.0;   // m
+    double bearing = 0.0;     // gon, of the semi-major axis, clockwise from north, 0 to below 200
+};
+
 // One record on its way out.
 struct OutputRecord {
     const ImpPolData& record;       // as the plug-in handed it to the grid
     std::string_view code;          // the code in effect for the point (record bytes)
     const PointCoordinates& point;  // its coordinates; known false when its station has none
+    // Its precision from the adjustment; nullptr without --adjust or when
+    // the adjustment did not determine the point. Writers made with the
+    // precision columns leave them empty then; the others ignore it.
+    const PointPrecision* precision = nullptr;
 };
 
 // A station as the outputs show it: its name, code and ground-mark

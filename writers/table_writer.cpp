@@ -1,6 +1,7 @@
 #include "writers/table_writer.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -24,6 +25,8 @@ constexpr std::size_t kTableNumberSize = 320;
 constexpr std::size_t kTableRowSize = 8192;
 static_assert(kTableRowSize <= OutputFile::kMaxRoom);
 
+// Columns of a standard deviation: its header, SdNorthing, is the widest.
+constexpr std::size_t kSdWidth = 10;
 // Columns of the Code column; a longer code pushes the rest of its row along.
 constexpr std::size_t kCodeWidth = 8;
 
@@ -77,7 +80,8 @@ char* EndRow(char* rowStart, char* out)
 
 }  // namespace
 
-TableWriter::TableWriter(OutputFile& out, bool withPoints) : out_(out), withPoints_(withPoints)
+TableWriter::TableWriter(OutputFile& out, bool withPoints, bool withPrecision)
+    : out_(out), withPoints_(withPoints), withPrecision_(withPoints && withPrecision)
 {
     std::string header;
     auto addColumn = [&header](const char* name, std::size_t width, bool right) {
@@ -92,6 +96,8 @@ TableWriter::TableWriter(OutputFile& out, bool withPoints) : out_(out), withPoin
             addColumn(field.name, ColumnWidth(field), field.kind == FieldKind::Number);
     if (withPoints_)
         for (const char* name : kPointColumns) addColumn(name, kNumberWidth, true);
+    if (withPrecision_)
+        for (const char* name : kPrecisionColumns) addColumn(name, kSdWidth, true);
     addColumn(kCodeColumn, kCodeWidth, false);
     addColumn(kRecordFields[kLastField].name, ColumnWidth(kRecordFields[kLastField]), false);
     while (!header.empty() && header.back() == ' ') header.pop_back();
@@ -114,7 +120,15 @@ void TableWriter::Write(const OutputRecord& output)
     if (withPoints_) {
         for (std::size_t c = 0; c < kPointColumnCount; ++c) {
             p = Pad(p, kColumnGap);
-            p = WriteNumberCell(p, PointValue(output.point, c), output.point.known, kNumberWidth);
+            const double value = PointValue(output.point, c);
+            p = WriteNumberCell(p, value, output.point.known && std::isfinite(value), kNumberWidth);
+        }
+    }
+    if (withPrecision_) {
+        for (std::size_t c = 0; c < kPrecisionColumnCount; ++c) {
+            const double sd = output.precision != nullptr ? PrecisionValue(*output.precision, c) : 0.0;
+            p = Pad(p, kColumnGap);
+            p = WriteNumberCell(p, sd, output.precision != nullptr && std::isfinite(sd), kSdWidth);
         }
     }
     p = Pad(p, kColumnGap);

@@ -6,7 +6,8 @@
 // column and PtCodeLong come last, after the coordinates, the widest field
 // at the very end; the three texts the import never sets
 // are left out. Control characters show as \xHH; the coordinates of an
-// unknown point are blank.
+// unknown point are blank. After an adjustment SdEasting, SdNorthing and
+// SdHeight follow the coordinates (blank for a point it did not determine).
 
 #include "text/output_file.h"
 #include "writers/record_writer.h"
@@ -15,8 +16,9 @@ namespace r326 {
 
 class TableWriter final : public RecordWriter {
 public:
-    // Writes to `out`; `withPoints` adds the coordinate columns.
-    TableWriter(OutputFile& out, bool withPoints);
+    // Writes to `out`; `withPoints` adds the coordinate columns, and
+    // `withPrecision` (with them) the standard deviations.
+    TableWriter(OutputFile& out, bool withPoints, bool withPrecision = false);
     void Write(const OutputRecord& record) override;
     // Closes `out`.
     void Finish() override;
@@ -24,6 +26,7 @@ public:
 private:
     OutputFile& out_;
     bool withPoints_;
+    bool withPrecision_;
 };
 
 }  // namespace r326

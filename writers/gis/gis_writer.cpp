@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 #include <iterator>
+#include <limits>
 #include <new>
 #include <utility>
 #include <vector>
@@ -37,6 +38,10 @@ constexpr const char* kGeoJsonDecimals = "COORDINATE_PRECISION=10";
 constexpr const char* kTextFields[] = {"StaName", "PtName", "Code"};
 constexpr const char* kRealFields[] = {"InstHeight", "TargetHeight", "SlopeDist",  "ZenithAngle",
                                        "HorizDist",  "HorizAngle",   "VertDist"};
+// The attributes of a point after an adjustment: its standard deviations
+// and its 1-sigma error ellipse (m, m, gon).
+constexpr const char* kPrecisionFields[] = {"SdEasting",    "SdNorthing",   "SdHeight",
+                                            "EllipseMajor", "EllipseMinor", "EllipseBearing"};
 // The attributes of a station feature.
 constexpr const char* kStationFields[] = {"StaName", "Code"};
 // KML shows a placemark's "Name" field as its label.
@@ -230,6 +235,9 @@ bool Finite(const PointCoordinates& point)
            std::isfinite(point.height);
 }
 
+// An attribute without a value: written as null.
+constexpr double kNoValue = std::numeric_limits<double>::quiet_NaN();
+
 void SetReal(OGRFeature& feature, const char* field, double value)
 {
     if (std::isfinite(value))
@@ -242,7 +250,7 @@ using FieldList = std::vector<std::pair<const char*, OGRFieldType>>;
 
 // The attributes of a layer of points or stations; a KML placemark also
 // has its label.
-FieldList Fields(GisFormat format, bool stations)
+FieldList Fields(GisFormat format, bool stations, bool withPrecision)
 {
     FieldList fields;
     if (format == GisFormat::Kml) fields.emplace_back(kKmlNameField, OFTString);
@@ -253,6 +261,8 @@ FieldList Fields(GisFormat format, bool stations)
     }
     for (const char* name : kTextFields) fields.emplace_back(name, OFTString);
     for (const char* name : kRealFields) fields.emplace_back(name, OFTReal);
+    if (withPrecision)
+        for (const char* name : kPrecisionFields) fields.emplace_back(name, OFTReal);
     return fields;
 }
 
@@ -265,7 +275,7 @@ struct KeptStation {
 
 class GdalGisWriter final : public GisWriter {
 public:
-    GdalGisWriter(GisFormat format, std::string path, const std::string& crs);
+    GdalGisWriter(GisFormat format, std::string path, const std::string& crs, bool withPrecision);
     ~GdalGisWriter() override;
     GdalGisWriter(const GdalGisWriter&) = delete;
     GdalGisWriter& operator=(const GdalGisWriter&) = delete;
@@ -290,6 +300,7 @@ private:
 
     GisFormat format_;
     std::string path_;
+    bool withPrecision_;
     OGRSpatialReference srs_;
     OGRSpatialReference* layerSrs_ = nullptr;  // &srs_
     std::unique_ptr<OGRCoordinateTransformation> toLonLat_;
@@ -309,8 +320,9 @@ private:
     std::size_t skipped_ = 0;
 };
 
-GdalGisWriter::GdalGisWriter(GisFormat format, std::string path, const std::string& crs)
-    : format_(format), path_(std::move(path))
+GdalGisWriter::GdalGisWriter(GisFormat format, std::string path, const std::string& crs,
+                             bool withPrecision)
+    : format_(format), path_(std::move(path)), withPrecision_(withPrecision)
 {
     RegisterDrivers();
     // The host checks first; a caller that did not is refused here.
@@ -375,7 +387,7 @@ void GdalGisWriter::CreatePointsLayer()
         kmlDocumentName = "<name>" + XmlEscaped(title) + "</name>";
     if (dataset_ == nullptr) OpenDataset();
     const bool named = format_ == GisFormat::GeoJson && !title.empty();
-    points_ = CreateLayer(named ? title.c_str() : kPointsLayer, Fields(format_, false));
+    points_ = CreateLayer(named ? title.c_str() : kPointsLayer, Fields(format_, false, withPrecision_));
 }
 
 void GdalGisWriter::Header(const DownloadMetadata& metadata)
@@ -492,6 +504,15 @@ void GdalGisWriter::Write(const OutputRecord& output)
                                            record.VertDist};
     static_assert(std::size(reals) == std::size(kRealFields));
     for (std::size_t i = 0; i < std::size(reals); ++i) SetReal(feature, kRealFields[i], reals[i]);
+    if (withPrecision_) {
+        const PointPrecision* sd = output.precision;
+        const double precision[] = {sd ? sd->sdEasting : kNoValue,  sd ? sd->sdNorthing : kNoValue,
+                                    sd ? sd->sdHeight : kNoValue,   sd ? sd->semiMajor : kNoValue,
+                                    sd ? sd->semiMinor : kNoValue,  sd ? sd->bearing : kNoValue};
+        static_assert(std::size(precision) == std::size(kPrecisionFields));
+        for (std::size_t i = 0; i < std::size(precision); ++i)
+            SetReal(feature, kPrecisionFields[i], precision[i]);
+    }
     const OGRPoint place = Geometry(output.point, ptName);
     feature.SetGeometry(&place);
     Add(*points_, feature);
@@ -535,7 +556,7 @@ void GdalGisWriter::Finish()
     // next layer is created; created at the start, it would have the index
     // built at once and updated on every insert, twice as slow.
     if (format_ == GisFormat::Gpkg || (format_ == GisFormat::Kml && !keptStations_.empty()))
-        stations_ = CreateLayer(kStationsLayer, Fields(format_, true));
+        stations_ = CreateLayer(kStationsLayer, Fields(format_, true, false));
     for (const KeptStation& station : keptStations_) WriteStation(station);
     if (inTransaction_) {
         inTransaction_ = false;
@@ -569,10 +590,10 @@ GisOptionCheck CheckGisOptions(GisFormat format, const std::string& path, const 
 }
 
 std::unique_ptr<GisWriter> CreateGisWriter(GisFormat format, const std::string& path,
-                                           const std::string& crs)
+                                           const std::string& crs, bool withPrecision)
 {
     if (format == GisFormat::Dxf) return CreateDxfWriter(path);
-    return std::make_unique<GdalGisWriter>(format, path, crs);
+    return std::make_unique<GdalGisWriter>(format, path, crs, withPrecision);
 }
 
 }  // namespace r326
