@@ -47,7 +47,45 @@ std::string ResidualText(const ObservationResidual& residual)
     return Fixed(residual.residual * kThousand, 1) + (direction ? " mgon" : " mm");
 }
 
+AdjustedOutput OutputOf(const AdjustedPoint& adjusted)
+{
+    AdjustedOutput output;
+    if (adjusted.role == PointRole::Unsolved) return output;
+    const double noValue = std::nan("");
+    output.point = {true, adjusted.easting, adjusted.northing,
+                    adjusted.hasHeight ? adjusted.height : noValue};
+    output.precision = {adjusted.sdEasting,        adjusted.sdNorthing,
+                        adjusted.hasHeight ? adjusted.sdHeight : noValue,
+                        adjusted.ellipse.semiMajor, adjusted.ellipse.semiMinor,
+                        adjusted.ellipse.bearing};
+    return output;
+}
+
 }  // namespace
+
+AdjustedOutput JobAdjustment::PointOf(std::size_t record) const
+{
+    const std::vector<Observation>& observations = set_.Observations();
+    if (record >= observations.size() || observations[record].point >= result_.points.size())
+        return {};
+    return OutputOf(result_.points[observations[record].point]);
+}
+
+AdjustedOutput JobAdjustment::StationOf(std::size_t record) const
+{
+    const std::vector<Observation>& observations = set_.Observations();
+    if (record >= observations.size() || observations[record].station >= result_.points.size())
+        return {};
+    return OutputOf(result_.points[observations[record].station]);
+}
+
+const AdjustedSetup* JobAdjustment::SetupOf(std::size_t record) const
+{
+    const std::vector<Observation>& observations = set_.Observations();
+    if (record >= observations.size() || observations[record].setup >= result_.setups.size())
+        return nullptr;
+    return &result_.setups[observations[record].setup];
+}
 
 void JobAdjustment::Add(const ImpPolData& record, std::uint64_t line)
 {

@@ -3,6 +3,7 @@
 // plug-in hands them over, the least-squares adjustment after the import,
 // and what it found in words for stderr.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -12,8 +13,17 @@
 #include "survey/adjustment_result.h"
 #include "survey/control_points.h"
 #include "survey/station_coordinates.h"
+#include "writers/record_writer.h"
 
 namespace r326 {
+
+// A point as the adjustment determined it, for the outputs: `point.known`
+// false when it did not (its station had no coordinates); a height it did
+// not determine is NaN, as is its SD.
+struct AdjustedOutput {
+    PointCoordinates point;
+    PointPrecision precision;
+};
 
 class JobAdjustment {
 public:
@@ -26,6 +36,14 @@ public:
     // Failure (ErrorKind::Data) naming `label`.
     void Adjust(const StationTable& stations, const ControlTable& control,
                 const std::string& label);
+
+    // The observed point, and the station, of record `record` (0-based, in
+    // the order of Add) after Adjust; not known for a record past the last.
+    AdjustedOutput PointOf(std::size_t record) const;
+    AdjustedOutput StationOf(std::size_t record) const;
+    // The setup record `record` belongs to; nullptr past the last or
+    // before Adjust.
+    const AdjustedSetup* SetupOf(std::size_t record) const;
 
     const ObservationSet& Observations() const { return set_; }
     const AdjustmentResult& Result() const { return result_; }

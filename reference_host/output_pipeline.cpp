@@ -1,5 +1,6 @@
 #include "reference_host/output_pipeline.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <utility>
@@ -60,6 +61,44 @@ void OutputPipeline::SendHeader()
             outputs_.plan->Model().metadata.push_back({Latin1AsUtf8(key), Latin1AsUtf8(value)});
 }
 
+void OutputPipeline::WriteHeld(const JobAdjustment& adjustment)
+{
+    static_assert(sizeof(HeldRecord) <= kHeldBytesPerRecord);
+    SendHeader();
+    std::size_t next = 0;  // the next held station
+    for (std::size_t i = 0; i <= heldRecords_.size(); ++i) {
+        for (; next < heldStations_.size() && heldStations_[next].end == i; ++next) {
+            const StationSolution& solution = heldStations_[next].solution;
+            const std::size_t first = i - std::min(i, solution.points);
+            const AdjustedOutput station = adjustment.StationOf(first);
+            const PointCoordinates shown = outputs_.showCoordinates ? station.point : PointCoordinates();
+            for (RecordWriter* writer : outputs_.writers)
+                writer->Station(OutputStation{solution.nameBytes, solution.codeBytes, shown});
+            if (outputs_.stationReport != nullptr) {
+                StationAdjustment adjusted;
+                adjusted.mark = station.point;
+                adjusted.sdEasting = station.precision.sdEasting;
+                adjusted.sdNorthing = station.precision.sdNorthing;
+                adjusted.sdHeight = station.precision.sdHeight;
+                if (const AdjustedSetup* setup = adjustment.SetupOf(first); setup && setup->solved) {
+                    adjusted.orientation = setup->orientation;
+                    adjusted.sdOrientation = setup->sdOrientation;
+                }
+                outputs_.stationReport->Write(solution, &adjusted);
+            }
+        }
+        if (i == heldRecords_.size()) break;
+        const HeldRecord& held = heldRecords_[i];
+        const AdjustedOutput point = adjustment.PointOf(i);
+        const PointCoordinates shown = outputs_.showCoordinates ? point.point : PointCoordinates();
+        const PointPrecision* precision = point.point.known ? &point.precision : nullptr;
+        for (RecordWriter* writer : outputs_.writers)
+            writer->Write(OutputRecord{held.record, held.code, shown, precision});
+    }
+    heldRecords_.clear();
+    heldStations_.clear();
+}
+
 void OutputPipeline::Finish()
 {
     if (!surveyFinished_) FinishSurvey();
@@ -74,17 +113,25 @@ void OutputPipeline::Point(const ImpPolData& record, const PointCoordinates& poi
     SendHeader();
     const std::string code = std::move(codes_.front());
     codes_.pop_front();
-    const PointCoordinates shown = outputs_.showCoordinates ? point : PointCoordinates();
-    for (RecordWriter* writer : outputs_.writers) writer->Write(OutputRecord{record, code, shown});
+    if (outputs_.holdForAdjustment) {
+        heldRecords_.push_back(HeldRecord{record, code});
+    } else {
+        const PointCoordinates shown = outputs_.showCoordinates ? point : PointCoordinates();
+        for (RecordWriter* writer : outputs_.writers) writer->Write(OutputRecord{record, code, shown});
+    }
     if (outputs_.plan != nullptr) outputs_.plan->Write(OutputRecord{record, code, point});
 }
 
 void OutputPipeline::Station(const StationSolution& station)
 {
     SendHeader();
-    const PointCoordinates shown = outputs_.showCoordinates ? station.mark : PointCoordinates();
-    for (RecordWriter* writer : outputs_.writers)
-        writer->Station(OutputStation{station.nameBytes, station.codeBytes, shown});
+    if (outputs_.holdForAdjustment) {
+        heldStations_.push_back(HeldStation{heldRecords_.size(), station});
+    } else {
+        const PointCoordinates shown = outputs_.showCoordinates ? station.mark : PointCoordinates();
+        for (RecordWriter* writer : outputs_.writers)
+            writer->Station(OutputStation{station.nameBytes, station.codeBytes, shown});
+    }
 
     if (PlanWriter* plan = outputs_.plan) {
         plan->Station(OutputStation{station.nameBytes, station.codeBytes, station.mark});
@@ -106,7 +153,8 @@ void OutputPipeline::Station(const StationSolution& station)
                                         Formatted("%+.1f", station.angularMisclosure * kMgonPerGon) +
                                         " mgon"});
     }
-    if (outputs_.stationReport != nullptr) outputs_.stationReport->Write(station);
+    if (outputs_.stationReport != nullptr && !outputs_.holdForAdjustment)
+        outputs_.stationReport->Write(station);
     if (outputs_.check)
         for (const SurveyCheck& check : station.checks) outputs_.check(check);
 

@@ -3,6 +3,14 @@
 // survey (coordinates, orientation, traverse) and on to every writer, with
 // the code in effect for its point; and of each station to the writers, the
 // station report, the plan and the surveyor's summary on stderr.
+//
+// With --adjust the writers and the station report show the adjusted
+// coordinates, which exist only once the whole job is in: the pipeline then
+// holds what it would have written (per record its 315-byte record and its
+// code, kHeldBytesPerRecord in all, a code longer than 15 bytes on the heap
+// beside it; per station its name, code and survey solution) and writes it,
+// in the same order, from WriteHeld after the adjustment. The plan still
+// takes every record as it comes.
 
 #include <cstdint>
 #include <deque>
@@ -13,6 +21,7 @@
 
 #include "host/imp_pol_data.h"
 #include "plan/plan_writer.h"
+#include "reference_host/job_adjustment.h"
 #include "reference_host/record_sink.h"
 #include "survey/station_report.h"
 #include "survey/traverse_solver.h"
@@ -44,6 +53,9 @@ struct PipelineOutputs {
     MessageSink say;
     // Gets every check that warned, as its station ends; none: dropped.
     CheckSink check;
+    // --adjust: the writers and the station report get the records and
+    // stations from WriteHeld, with the adjusted coordinates.
+    bool holdForAdjustment = false;
 };
 
 class OutputPipeline final : public RecordSink, public SurveySink {
@@ -60,6 +72,11 @@ public:
     // Ends the last station: its checks come out now. Finish calls it when
     // it has not been called.
     void FinishSurvey();
+    // With holdForAdjustment: writes what was held, in download order, with
+    // the coordinates and precisions of `adjustment` (adjusted, with one
+    // record per Add of it in the same order). Call after FinishSurvey and
+    // before Finish. A Failure of a writer passes through.
+    void WriteHeld(const JobAdjustment& adjustment);
     // Ends the last station, then every output.
     void Finish() override;
 
@@ -70,7 +87,21 @@ private:
     // Hands the header lines on, the first time only.
     void SendHeader();
 
+    // A record held for WriteHeld.
+    struct HeldRecord {
+        ImpPolData record;
+        std::string code;
+    };
+    // A station held for WriteHeld: written after the record `end - 1`,
+    // its first record `end - solution.points`.
+    struct HeldStation {
+        std::size_t end = 0;
+        StationSolution solution;
+    };
+
     PipelineOutputs outputs_;
+    std::vector<HeldRecord> heldRecords_;
+    std::vector<HeldStation> heldStations_;
     bool headerSent_ = false;
     TraverseSolver solver_;
     // Codes of the records the survey holds until their station ends, in
@@ -78,5 +109,9 @@ private:
     std::deque<std::string> codes_;
     bool surveyFinished_ = false;
 };
+
+// The memory a record held for the adjustment takes at most (its code
+// short), on 64 and 32 bits.
+inline constexpr std::size_t kHeldBytesPerRecord = 352;
 
 }  // namespace r326

@@ -198,7 +198,8 @@ std::unique_ptr<RecordWriter> CreateGisWriter(const Options& options, const Pend
 {
     const GisFormat format = options.gisFormat;
     try {
-        return GisWriters(format).createWriter(format, output.WritePath(), options.crs);
+        return GisWriters(format).createWriter(format, output.WritePath(), options.crs,
+                                               options.adjust);
     } catch (const Failure& failure) {
         if (failure.kind == ErrorKind::Usage) throw Failure{failure.kind, "--format " + failure.message};
         throw;
@@ -210,13 +211,14 @@ std::unique_ptr<RecordWriter> MakeWriter(const Options& options, OutputFile* out
 {
     const bool withPoints = options.LocatesPoints();
     switch (options.format) {
-    case OutputFormat::Csv: return std::make_unique<CsvWriter>(*out, withPoints);
-    case OutputFormat::Jsonl: return std::make_unique<JsonLinesWriter>(*out, withPoints);
+    case OutputFormat::Csv: return std::make_unique<CsvWriter>(*out, withPoints, options.adjust);
+    case OutputFormat::Jsonl:
+        return std::make_unique<JsonLinesWriter>(*out, withPoints, options.adjust);
     case OutputFormat::Pnezd: return std::make_unique<PnezdWriter>(*out);
     case OutputFormat::Gis: return CreateGisWriter(options, *gis);
     case OutputFormat::Table: break;
     }
-    return std::make_unique<TableWriter>(*out, withPoints);
+    return std::make_unique<TableWriter>(*out, withPoints, options.adjust);
 }
 
 // A side output the command line asks for; nullptr when it does not.
@@ -285,7 +287,7 @@ void OpenOutputs(const Options& options, bool localGrid, Outputs& outputs)
     if (options.format == OutputFormat::Csv && options.WritesToFile())
         outputs.csvtFile = OpenSide(CsvtPathOf(options.outputPath), true);
     if (outputs.csvtFile) {
-        const std::string types = CsvColumnTypes(options.LocatesPoints());
+        const std::string types = CsvColumnTypes(options.LocatesPoints(), options.adjust);
         std::fputs(types.c_str(), outputs.csvtFile->Stream());
     }
     outputs.stationReportFile = OpenSide(options.stationReportPath, options.force);
@@ -294,7 +296,7 @@ void OpenOutputs(const Options& options, bool localGrid, Outputs& outputs)
     outputs.residualsFile = OpenSide(options.residualsPath, options.force);
     if (outputs.stationReportFile)
         outputs.stationReport = std::make_unique<StationReportWriter>(
-            outputs.stationReportFile->Stream(), outputs.stationReportFile->Path());
+            outputs.stationReportFile->Stream(), outputs.stationReportFile->Path(), options.adjust);
     if (options.DrawsPlan()) {
         outputs.plan = std::make_unique<PlanWriter>(PlanOutput(outputs.plotFile),
                                                     PlanOutput(outputs.reportFile));
@@ -421,6 +423,9 @@ int Run(const Options& options)
     routes.stationReport = outputs.stationReport.get();
     routes.showCoordinates = options.LocatesPoints();
     routes.say = [&options](const std::string& line) { Note(options, line); };
+    // --adjust: the records reach the writers after the adjustment, with
+    // its coordinates.
+    routes.holdForAdjustment = options.adjust;
     SurveySettings settings;
     settings.curvature = options.curvature || options.refraction;
     settings.refraction = options.refraction ? options.refractionK : 0.0;
@@ -470,13 +475,14 @@ int Run(const Options& options)
             for (const std::string& line : FindingLines(DownloadLabel(options), diagnostics))
                 outputs.plan->AddDiagnostic(line);
         checks.HandTo(diagnostics);
-        pipeline.Finish();
         if (adjustment && grid.Records() > 0) {
             adjustment->Adjust(datum.stations, datum.control, download.Name());
-            if (outputs.residualsFile)
-                WriteResiduals(outputs.residualsFile->Stream(), outputs.residualsFile->Path(),
-                               adjustment->Observations(), adjustment->Result());
+            pipeline.WriteHeld(*adjustment);
         }
+        pipeline.Finish();
+        if (adjustment && grid.Records() > 0 && outputs.residualsFile)
+            WriteResiduals(outputs.residualsFile->Stream(), outputs.residualsFile->Path(),
+                           adjustment->Observations(), adjustment->Result());
         outputs.Close();
         outputs.Keep();
     } catch (Failure& failure) {

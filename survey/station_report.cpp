@@ -38,6 +38,9 @@ constexpr const char* kMm = "%.1f";
 constexpr double kMgonPerGon = 1000.0;
 constexpr const char* kSignedMgon = "%+.1f";
 constexpr const char* kMgon = "%.1f";
+// The adjustment's SDs are written rounded to 0.01 mm and 0.01 mgon.
+constexpr double kSdStepsPerMetre = 100000.0;
+constexpr double kSdStepsPerMgon = 100.0;
 
 std::string Backsights(std::size_t count)
 {
@@ -46,15 +49,19 @@ std::string Backsights(std::size_t count)
 
 }  // namespace
 
-std::string StationReportRow(const StationSolution& station)
+std::string StationReportRow(const StationSolution& station, const StationAdjustment* adjusted)
 {
     std::string row;
     AppendCsvField(row, station.name);
+    const PointCoordinates& mark = adjusted != nullptr ? adjusted->mark : station.mark;
+    const double orientation = adjusted != nullptr ? adjusted->orientation
+                               : station.oriented  ? station.orientation
+                                                   : kUnknown;
     const double numbers[] = {
-        station.mark.known ? station.mark.easting : kUnknown,
-        station.mark.known ? station.mark.northing : kUnknown,
-        station.mark.known ? station.mark.height : kUnknown,
-        station.oriented ? station.orientation : kUnknown,
+        mark.known ? mark.easting : kUnknown,
+        mark.known ? mark.northing : kUnknown,
+        mark.known ? mark.height : kUnknown,
+        orientation,
         station.orientationSd,
     };
     for (double number : numbers) {
@@ -82,17 +89,34 @@ std::string StationReportRow(const StationSolution& station)
     row += ',';
     AppendNumber(row, station.maxFaceDifferenceMgon);
     row += ',' + std::to_string(station.checks.size());
+    if (adjusted != nullptr) {
+        const bool known = adjusted->mark.known;
+        for (double sd : {adjusted->sdEasting, adjusted->sdNorthing, adjusted->sdHeight}) {
+            row += ',';
+            if (known) AppendNumber(row, std::round(sd * kSdStepsPerMetre) / kSdStepsPerMetre);
+        }
+        row += ',';
+        AppendNumber(row, std::round(adjusted->sdOrientation * kMgonPerGon * kSdStepsPerMgon) /
+                              kSdStepsPerMgon);
+    }
     row += '\n';
     return row;
 }
 
-StationReportWriter::StationReportWriter(std::FILE* file, std::string path)
-    : file_(file), path_(std::move(path))
+StationReportWriter::StationReportWriter(std::FILE* file, std::string path, bool withAdjustment)
+    : file_(file), path_(std::move(path)), withAdjustment_(withAdjustment)
 {
-    Put(std::string(kStationReportHeader) + '\n');
+    Put(std::string(kStationReportHeader) + (withAdjustment ? kStationReportPrecisionHeader : "") +
+        '\n');
 }
 
-void StationReportWriter::Write(const StationSolution& station) { Put(StationReportRow(station)); }
+void StationReportWriter::Write(const StationSolution& station, const StationAdjustment* adjusted)
+{
+    // A row without its adjustment still has every column.
+    static const StationAdjustment kNotAdjusted;
+    if (withAdjustment_ && adjusted == nullptr) adjusted = &kNotAdjusted;
+    Put(StationReportRow(station, withAdjustment_ ? adjusted : nullptr));
+}
 
 void StationReportWriter::Put(const std::string& text)
 {

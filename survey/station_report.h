@@ -16,6 +16,25 @@ inline constexpr const char kStationReportHeader[] =
     "AngularMisclosureMgon,LinearMisclosure,TraverseLength,MisclosureRatio,MaxFaceDifferenceMgon,"
     "Checks";
 
+// The columns the station report gains after an adjustment, after the
+// others: the standard deviations of the station's adjusted coordinates (m)
+// and of its setup's orientation (mgon).
+inline constexpr const char kStationReportPrecisionHeader[] =
+    ",SdEasting,SdNorthing,SdHeight,SdOrientationMgon";
+
+// A station as the least-squares adjustment determined it: its adjusted
+// ground mark (known false when it did not), the SDs of its coordinates
+// (m; 0 for a fixed station, NaN not known), and the orientation of its
+// setup with its SD (gon; NaN when not adjusted, SD 0 when given).
+struct StationAdjustment {
+    PointCoordinates mark;
+    double sdEasting = kUnknown;
+    double sdNorthing = kUnknown;
+    double sdHeight = kUnknown;
+    double orientation = kUnknown;
+    double sdOrientation = kUnknown;
+};
+
 // One row of the station report with its LF line end: the name (RFC 4180
 // quoting), the ground mark's coordinates, orientation and its deviation in
 // gon, the number of backsights, the largest residual in mm and the source
@@ -26,15 +45,23 @@ inline constexpr const char kStationReportHeader[] =
 // number of its checks that warned. Numbers are the shortest text that
 // reads back as the same double; numbers not known (and the source of a
 // station without coordinates) are empty fields.
-std::string StationReportRow(const StationSolution& station);
+//
+// With `adjusted` (--adjust) Easting, Northing, Height and Orientation are
+// the adjusted ones, the rest (backsights, residuals, misclosures, face
+// differences) the survey's checks of the observations as before, and the
+// row ends in the precision columns: SDs rounded to 0.01 mm and 0.01 mgon.
+std::string StationReportRow(const StationSolution& station,
+                             const StationAdjustment* adjusted = nullptr);
 
 // Writes the station report to a file the host has opened (and closes):
-// the header at construction, a row per Write. Throws Failure ErrorKind::Io
-// with "cannot write 'PATH': reason" when a write fails.
+// the header at construction, a row per Write; `withAdjustment` adds the
+// precision columns, and every Write then gives the station's adjustment.
+// Throws Failure ErrorKind::Io with "cannot write 'PATH': reason" when a
+// write fails.
 class StationReportWriter {
 public:
-    StationReportWriter(std::FILE* file, std::string path);
-    void Write(const StationSolution& station);
+    StationReportWriter(std::FILE* file, std::string path, bool withAdjustment = false);
+    void Write(const StationSolution& station, const StationAdjustment* adjusted = nullptr);
     // Flushes the file; throws Failure as Write.
     void Finish();
 
@@ -43,6 +70,7 @@ private:
 
     std::FILE* file_;
     std::string path_;
+    bool withAdjustment_;
 };
 
 // One or two lines about the station for people, without line ends: its
