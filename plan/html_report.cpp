@@ -16,6 +16,13 @@ namespace {
 constexpr int kLengthDecimals = 4;
 constexpr int kAngleDecimals = 4;
 constexpr int kResidualDecimals = 1;
+// The adjustment's figures: SDs and ellipses in mm to 0.1 mm, sigma0 and
+// the test's sums to two decimals, bearings to 0.1 gon.
+constexpr int kSdDecimals = 1;
+constexpr int kStatisticDecimals = 2;
+constexpr int kBearingDecimals = 1;
+// Millimetres in a metre.
+constexpr double kMmPerMetre = 1000.0;
 
 constexpr const char* kStyle = R"(
 body { font-family: "DejaVu Sans", "Liberation Sans", Arial, sans-serif; color: #111;
@@ -166,6 +173,163 @@ void WriteClosures(MarkupWriter& html, const PlanModel& model)
         html.Element("li", "No misclosure measured; no check warned.");
         html.Newline();
     }
+    html.End();
+    html.Newline();
+}
+
+std::string Fixed(double value, int decimals)
+{
+    std::string text;
+    if (std::isfinite(value)) AppendFixed(text, value, decimals);
+    else text = "-";
+    return text;
+}
+
+// The a-priori model in one sentence.
+std::string ModelText(const PlanAdjustment& adjustment)
+{
+    const AdjustmentSettings& s = adjustment.settings;
+    std::string text = "Least squares, the horizontal and the vertical network one after the "
+                       "other. A-priori SDs: direction " + Fixed(s.sdDirectionMgon, 1) +
+                       " mgon, distance " + Fixed(s.sdDistanceMm, 1) + " mm + " +
+                       Fixed(s.sdDistancePpm, 1) + " ppm, zenith angle " +
+                       Fixed(s.sdZenithMgon, 1) + " mgon; ";
+    text += !s.curvature          ? std::string("heights without curvature")
+            : s.refraction == 0.0 ? std::string("heights with curvature")
+                                  : "heights with curvature and refraction K = " +
+                                        Fixed(s.refraction, 2);
+    return text + ". " + Counted(adjustment.pointBlocks, "point block") + " from " +
+           Counted(adjustment.setups, "setup") + ", " +
+           Counted(static_cast<std::size_t>(adjustment.iterations), "iteration") + ".";
+}
+
+void NetworkRow(MarkupWriter& html, const char* name, const NetworkStatistics& s)
+{
+    html.Start("tr");
+    html.Attribute("data-network", name);
+    TextCell(html, name);
+    NumberCell(html, true, static_cast<double>(s.observations), 0);
+    NumberCell(html, true, static_cast<double>(s.unknowns), 0);
+    NumberCell(html, true, static_cast<double>(s.redundancy), 0);
+    NumberCell(html, s.tested, s.sigma0, kStatisticDecimals);
+    NumberCell(html, s.tested, s.vtpv, kStatisticDecimals);
+    TextCell(html, s.tested ? Fixed(s.lower, kStatisticDecimals) + " to " +
+                                  Fixed(s.upper, kStatisticDecimals)
+                            : std::string());
+    TextCell(html, !s.tested ? "no redundancy" : s.passed ? "passed" : "failed");
+    html.End();
+    html.Newline();
+}
+
+const char* RoleName(const AdjustedPoint& point)
+{
+    switch (point.role) {
+    case PointRole::Fixed: return "fixed";
+    case PointRole::Network: return point.station ? "station" : "network";
+    case PointRole::SideShot: return "side shot";
+    case PointRole::Unsolved: break;
+    }
+    return "";
+}
+
+void PrecisionRow(MarkupWriter& html, const AdjustedPoint& point)
+{
+    html.Start("tr");
+    html.Attribute("data-name", point.name);
+    TextCell(html, point.name);
+    TextCell(html, RoleName(point));
+    NumberCell(html, true, point.easting, kLengthDecimals);
+    NumberCell(html, true, point.northing, kLengthDecimals);
+    NumberCell(html, point.hasHeight, point.height, kLengthDecimals);
+    NumberCell(html, true, point.sdEasting * kMmPerMetre, kSdDecimals);
+    NumberCell(html, true, point.sdNorthing * kMmPerMetre, kSdDecimals);
+    NumberCell(html, point.hasHeight, point.sdHeight * kMmPerMetre, kSdDecimals);
+    NumberCell(html, true, point.ellipse.semiMajor * kMmPerMetre, kSdDecimals);
+    NumberCell(html, true, point.ellipse.semiMinor * kMmPerMetre, kSdDecimals);
+    NumberCell(html, point.role != PointRole::Fixed, point.ellipse.bearing, kBearingDecimals);
+    html.End();
+    html.Newline();
+}
+
+// The least-squares adjustment: the model, the networks' statistics, the
+// flagged observations, the largest ellipse and every point's precision.
+void WriteAdjustment(MarkupWriter& html, const PlanModel& model)
+{
+    const PlanAdjustment& adjustment = model.adjustment;
+    if (!adjustment.done) return;
+    html.Start("section");
+    html.Attribute("id", "adjustment");
+    html.Newline();
+    html.Element("h2", "Adjustment");
+    html.Newline();
+    html.Element("p", ModelText(adjustment));
+    html.Newline();
+    html.Start("table");
+    html.Attribute("id", "networks");
+    html.Newline();
+    HeaderRow(html, {"Network", "Observations", "Unknowns", "Redundancy", "σ0", "vᵀPv",
+                     "Bounds at 5 %", "Global test"});
+    html.Start("tbody");
+    html.Newline();
+    NetworkRow(html, "horizontal", adjustment.horizontal);
+    NetworkRow(html, "vertical", adjustment.vertical);
+    html.End();
+    html.End();
+    html.Newline();
+
+    const AdjustedPoint* largest = nullptr;
+    for (const AdjustedPoint& point : adjustment.points)
+        if (point.role != PointRole::Fixed &&
+            (largest == nullptr || point.ellipse.semiMajor > largest->ellipse.semiMajor))
+            largest = &point;
+    if (largest != nullptr) {
+        html.Start("p");
+        html.Attribute("id", "largest-ellipse");
+        html.Text("Largest error ellipse (1σ): " +
+                  Fixed(largest->ellipse.semiMajor * kMmPerMetre, kSdDecimals) + " × " +
+                  Fixed(largest->ellipse.semiMinor * kMmPerMetre, kSdDecimals) + " mm at " +
+                  largest->name + ", bearing " + Fixed(largest->ellipse.bearing, kBearingDecimals) +
+                  " gon; × 2.45 for 95 %.");
+        html.End();
+        html.Newline();
+    }
+
+    html.Start("ul");
+    html.Attribute("id", "flagged");
+    html.Attribute("class", "diagnostics");
+    html.Newline();
+    for (const std::string& line : adjustment.flagged) {
+        html.Element("li", line);
+        html.Newline();
+    }
+    if (adjustment.flagged.empty()) {
+        html.Element("li", "No observation flagged by data snooping (|w| ≤ 3.29).");
+        html.Newline();
+    }
+    html.End();
+    html.Newline();
+
+    html.Start("table");
+    html.Attribute("id", "precisions");
+    html.Newline();
+    HeaderRow(html, {"Point", "Role", "Easting", "Northing", "Height", "SD E (mm)", "SD N (mm)",
+                     "SD H (mm)", "Semi-major (mm)", "Semi-minor (mm)", "Bearing (gon)"});
+    html.Start("tbody");
+    html.Newline();
+    const std::size_t listed = std::min(adjustment.points.size(), kStationsListed);
+    for (std::size_t i = 0; i < listed; ++i) PrecisionRow(html, adjustment.points[i]);
+    html.End();
+    html.End();
+    html.Newline();
+    html.Start("p");
+    html.Attribute("class", "more");
+    std::string note = "SDs and ellipses are a-priori (1σ, from the stated precisions); multiply "
+                       "by σ0 for the a-posteriori ones.";
+    if (listed < adjustment.points.size())
+        note += " Points 1 to " + Grouped(listed) + " of " + Grouped(adjustment.points.size()) + ".";
+    html.Text(note);
+    html.End();
+    html.Newline();
     html.End();
     html.Newline();
 }
@@ -341,6 +505,7 @@ void WriteHtmlReport(const PlanModel& model, std::string& out)
     html.Newline();
     WriteStations(html, model);
     WriteClosures(html, model);
+    WriteAdjustment(html, model);
     WriteDiagnostics(html, model);
     WriteRecords(html, model);
     html.End();

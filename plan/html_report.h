@@ -4,6 +4,10 @@
 // view, the table of stations (id="stations": coordinates, orientation and
 // its standard deviation, backsights, largest residual, source), the
 // download's diagnostics (id="diagnostics") and the records (id="records"),
+// and after --adjust the adjustment (id="adjustment": the model, each
+// network's statistics and global test, the flagged observations, the
+// largest error ellipse and the precision of the first kStationsListed
+// points it determined, id="precisions"),
 // in collapsed pages of kRecordsPerPage when there are more than
 // kRecordsShownOpen. A large job lists the records its model keeps (the
 // first ones) and says where the rest are; the station table lists the

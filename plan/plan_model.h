@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "survey/adjustment_input.h"
+#include "survey/adjustment_result.h"
 #include "survey/point_coordinates.h"
 
 namespace r326 {
@@ -121,6 +123,22 @@ struct PlanClosure {
     std::string text;  // UTF-8, e.g. "misclosure 6 mm, 1:92000"
 };
 
+// The least-squares adjustment of the job (--adjust), as the report shows
+// it and the plan draws its error ellipses. Names are UTF-8.
+struct PlanAdjustment {
+    bool done = false;             // the job was adjusted; nothing else is set without
+    AdjustmentSettings settings;   // the a-priori model
+    std::size_t pointBlocks = 0;   // observations (point blocks) adjusted
+    std::size_t setups = 0;
+    int iterations = 0;
+    NetworkStatistics horizontal;
+    NetworkStatistics vertical;
+    // The points it determined (fixed, network and side shots), by name
+    // order of the adjustment; SDs and ellipses 1 sigma, a-priori.
+    std::vector<AdjustedPoint> points;
+    std::vector<std::string> flagged;  // a warning per flagged observation, as stderr shows it
+};
+
 struct PlanModel {
     std::string title;                     // e.g. the download's file name
     std::string unit = "m";                // unit of the coordinates, shown on the scale bar
@@ -143,6 +161,7 @@ struct PlanModel {
     PlanExtent markExtent;                 // of the marks
     std::vector<PlanClosure> closures;     // the survey's misclosures, in download order
     std::vector<std::string> checks;       // the survey's checks that warned, as stderr shows them
+    PlanAdjustment adjustment;             // done false without --adjust
 };
 
 }  // namespace r326

@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "geometry/angle_constants.h"
 #include "plan/code_style.h"
 #include "plan/label_grid.h"
 #include "plan/markup_writer.h"
@@ -104,6 +105,18 @@ constexpr double kClosureSize = 10.0;
 constexpr const char* kGridColour = "#dcdcdc";
 constexpr const char* kGridTextColour = "#606060";
 constexpr const char* kNoCodeText = "(no code)";
+// The error ellipses: their colour and line, and the longest bar of their
+// scale in the legend, picture units.
+constexpr const char* kEllipseColour = "#8a1f9e";
+constexpr const char* kEllipseWidth = "1.2";
+constexpr double kEllipseBarMaxLength = 70.0;
+// The ellipse drawn in the legend row, semi-axes in picture units.
+constexpr double kLegendEllipseMajor = 9.0;
+constexpr double kLegendEllipseMinor = 5.0;
+// Degrees in a gon.
+constexpr double kDegreesPerGon = 0.9;
+// Millimetres in a metre, for the ellipse scale.
+constexpr double kEllipseMmPerMetre = 1000.0;
 
 bool IsLocated(const PointCoordinates& at)
 {
@@ -215,6 +228,7 @@ struct Plan {
     std::size_t hiddenStations = 0;
     std::size_t labelsLeftOut = 0;
     std::vector<Label> labels;
+    double ellipseFactor = 0.0;  // the error ellipses' enlargement; 0 for none drawn
 };
 
 LabelBox MarkerBox(double x, double y, double radius)
@@ -929,6 +943,122 @@ void WriteLegendLine(MarkupWriter& svg, double y, const char* colour, const char
     svg.Newline();
 }
 
+// The largest of 1, 2 and 5 × 10^k of at most `most`; 0 for a value that
+// is not positive and finite.
+double RoundDown125(double most)
+{
+    if (!(most > 0.0) || !std::isfinite(most)) return 0.0;
+    const double decade = std::pow(10.0, std::floor(std::log10(most)));
+    for (const double step : {10.0, 5.0, 2.0, 1.0})
+        if (step * decade <= most * (1.0 + 1e-12)) return step * decade;
+    return decade;
+}
+
+// The points whose ellipses are drawn: determined, not fixed, with an
+// ellipse; a large job's network points only.
+bool DrawsEllipse(const AdjustedPoint& point, bool large)
+{
+    if (point.role != PointRole::Network && (large || point.role != PointRole::SideShot))
+        return false;
+    return std::isfinite(point.easting) && std::isfinite(point.northing) &&
+           std::isfinite(point.ellipse.semiMajor) && point.ellipse.semiMajor > 0.0;
+}
+
+// An ellipse centred at x, y with semi-axes a (along `bearing`, gon
+// clockwise from north) and b in picture units, as two arcs.
+std::string EllipsePath(double x, double y, double a, double b, double bearing)
+{
+    const double radians = bearing * kRadPerGon;
+    const double dx = a * std::sin(radians);
+    const double dy = -a * std::cos(radians);
+    // SVG turns the x axis clockwise towards y (down): north is -90 degrees.
+    const double rotation = bearing * kDegreesPerGon - 90.0;
+    std::string d = "M";
+    auto point = [&d](double px, double py) {
+        AppendFixed(d, px, 2);
+        d += ',';
+        AppendFixed(d, py, 2);
+    };
+    auto arc = [&](double px, double py) {
+        d += 'A';
+        point(a, b);
+        d += ' ';
+        AppendFixed(d, rotation, 2);
+        d += " 1 0 ";
+        point(px, py);
+    };
+    point(x + dx, y + dy);
+    arc(x - dx, y - dy);
+    arc(x + dx, y + dy);
+    return d + 'Z';
+}
+
+void WriteEllipses(MarkupWriter& svg, const Plan& plan, const PlanModel& model)
+{
+    if (plan.ellipseFactor <= 0.0) return;
+    svg.Start("g");
+    svg.Attribute("class", "ellipses");
+    svg.Attribute("data-factor", ShortestText(plan.ellipseFactor));
+    svg.Attribute("fill", "none");
+    svg.Attribute("stroke", kEllipseColour);
+    svg.Attribute("stroke-width", kEllipseWidth);
+    svg.Newline();
+    const double units = plan.ellipseFactor * plan.mapping.scale;
+    for (const AdjustedPoint& point : model.adjustment.points) {
+        if (!DrawsEllipse(point, plan.large)) continue;
+        const double x = plan.mapping.X(point.easting);
+        const double y = plan.mapping.Y(point.northing);
+        svg.Start("path");
+        svg.Attribute("class", "ellipse");
+        svg.Attribute("data-name", point.name);
+        svg.Attribute("data-semi-major", ShortestText(point.ellipse.semiMajor));
+        svg.Attribute("data-semi-minor", ShortestText(point.ellipse.semiMinor));
+        svg.Attribute("data-bearing", ShortestText(point.ellipse.bearing));
+        svg.Attribute("d", EllipsePath(x, y, point.ellipse.semiMajor * units,
+                                       point.ellipse.semiMinor * units, point.ellipse.bearing));
+        svg.End();
+        svg.Newline();
+    }
+    svg.End();
+    svg.Newline();
+}
+
+// The legend's two rows of the ellipses: their enlargement, and a bar of
+// a round length of ellipse (mm) at it. Returns the height taken.
+double WriteEllipseLegend(MarkupWriter& svg, const Plan& plan, double y, double symbolX,
+                          double textX, double textDrop)
+{
+    if (plan.ellipseFactor <= 0.0) return 0.0;
+    svg.Start("path");
+    svg.Attribute("d", EllipsePath(symbolX, y, kLegendEllipseMajor, kLegendEllipseMinor, 50.0));
+    svg.Attribute("fill", "none");
+    svg.Attribute("stroke", kEllipseColour);
+    svg.Attribute("stroke-width", kEllipseWidth);
+    svg.End();
+    svg.Newline();
+    WriteText(svg, textX, y + textDrop, kPanelTextSize,
+              "Error ellipse 1σ × " + Grouped(plan.ellipseFactor));
+    y += kLegendRow;
+    const double unitsPerMm = plan.ellipseFactor * plan.mapping.scale / kEllipseMmPerMetre;
+    const double mm = RoundDown125(kEllipseBarMaxLength / unitsPerMm);
+    if (mm <= 0.0) return kLegendRow;
+    const double length = mm * unitsPerMm;
+    svg.Start("line");
+    svg.Attribute("class", "ellipse-scale");
+    svg.Attribute("data-length-mm", ShortestText(mm));
+    svg.Attribute("x1", textX);
+    svg.Attribute("y1", y);
+    svg.Attribute("x2", textX + length);
+    svg.Attribute("y2", y);
+    svg.Attribute("stroke", kEllipseColour);
+    svg.Attribute("stroke-width", "3");
+    svg.End();
+    svg.Newline();
+    WriteText(svg, textX + length + 6.0, y + textDrop, kPanelTextSize,
+              LengthText(mm, "mm") + " of ellipse");
+    return 2.0 * kLegendRow;
+}
+
 // The lines of the title block: the job's metadata, the coordinate
 // reference system, the print scale and the grid interval.
 std::vector<std::string> TitleBlockLines(const PlanModel& model, const PlanMapping& mapping)
@@ -1004,7 +1134,9 @@ void WritePanel(MarkupWriter& svg, const Plan& plan, const PlanModel& model)
     y += kLegendRow;
     WriteLegendLine(svg, y, kLegColour, "2.2", false);
     WriteText(svg, textX, y + textDrop, kPanelTextSize, "Traverse leg");
-    y += kLegendRow * 1.5;
+    y += kLegendRow;
+    y += WriteEllipseLegend(svg, plan, y, symbolX, textX, textDrop);
+    y += kLegendRow * 0.5;
 
     const double last = countsTop - kLegendRow;
     const std::size_t room = static_cast<std::size_t>(std::max(0.0, (last - y) / kLegendRow + 1.0));
@@ -1127,6 +1259,16 @@ PlanMapping FitPlan(const PlanModel& model)
     return mapping;
 }
 
+double EllipseExaggeration(const PlanModel& model, double scale)
+{
+    if (!model.adjustment.done || !(scale > 0.0) || !std::isfinite(scale)) return 0.0;
+    const bool large = model.marks != nullptr;
+    double largest = 0.0;
+    for (const AdjustedPoint& point : model.adjustment.points)
+        if (DrawsEllipse(point, large)) largest = std::max(largest, point.ellipse.semiMajor);
+    return largest > 0.0 ? RoundDown125(kEllipseLargestDrawn / (largest * scale)) : 0.0;
+}
+
 double PrintScaleDenominator(double scale)
 {
     if (!(scale > 0.0) || !std::isfinite(scale)) return 0.0;
@@ -1164,6 +1306,7 @@ void WritePlanSvg(const PlanModel& model, PlanEmbedding embedding, std::string& 
 {
     Plan plan;
     plan.mapping = FitPlan(model);
+    plan.ellipseFactor = EllipseExaggeration(model, plan.mapping.scale);
     LabelGrid grid(kPlotLeft, kPlotTop, kPlotWidth, kPlotHeight, kLabelCell);
     ArrangeStations(model, plan, grid);
     if (model.marks != nullptr)
@@ -1208,6 +1351,7 @@ void WritePlanSvg(const PlanModel& model, PlanEmbedding embedding, std::string& 
     WriteLegs(svg, plan, plan.mapping);
     if (plan.large) WriteCells(svg, plan);
     WritePoints(svg, plan, model);
+    WriteEllipses(svg, plan, model);
     WriteStations(svg, plan);
     WriteClosures(svg, closures);
     WriteLabels(svg, plan.labels);

@@ -29,6 +29,14 @@
 // into it, one path (class="point-cells", data-code) per code; only its
 // backsights keep a marker of their own and a sight line; point names are
 // left out. The panel says so.
+//
+// After an adjustment (PlanModel::adjustment) every point it determined
+// that is not fixed gets its 1-sigma error ellipse (class="ellipse",
+// data-name, at its adjusted coordinates; drawn as a path of two arcs, so
+// without a transform), enlarged by a round factor (EllipseExaggeration)
+// that makes the largest one a visible size; the legend states the factor
+// and draws a bar of a round length of ellipse. A large job draws only the
+// network's ellipses (stations and points observed more than once).
 
 #include <string>
 #include <string_view>
@@ -94,6 +102,17 @@ double ScaleBarLength(double scale, double maxLength);
 // units that is drawn at least `minSpacing` picture units apart at
 // `scale`; 0 when `scale` is not a positive finite number.
 double GridInterval(double scale, double minSpacing);
+
+// The drawn size of the largest semi-major axis at most, picture units
+// (6 mm on A4).
+inline constexpr double kEllipseLargestDrawn = 24.0;
+
+// The factor the error ellipses of `model` are enlarged by on a plan of
+// `scale` picture units per unit of the data: the largest of 1, 2 and
+// 5 × 10^k that draws the largest semi-major axis at most
+// kEllipseLargestDrawn long; 0 when there is no ellipse to draw (no
+// adjustment, or only fixed points) or `scale` is not positive.
+double EllipseExaggeration(const PlanModel& model, double scale);
 
 // How the picture stands: a file of its own, or inside an HTML page.
 enum class PlanEmbedding { File, Html };
