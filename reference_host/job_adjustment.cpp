@@ -134,6 +134,22 @@ std::vector<std::string> JobAdjustment::SummaryLines() const
     return lines;
 }
 
+PlanAdjustment JobAdjustment::ForPlan(const std::string& label) const
+{
+    PlanAdjustment plan;
+    plan.done = result_.solved;
+    plan.settings = settings_;
+    plan.pointBlocks = set_.Observations().size();
+    plan.setups = set_.Setups();
+    plan.iterations = result_.iterations;
+    plan.horizontal = result_.horizontal;
+    plan.vertical = result_.vertical;
+    for (const AdjustedPoint& point : result_.points)
+        if (point.role != PointRole::Unsolved) plan.points.push_back(point);
+    plan.flagged = FlagLines(label);
+    return plan;
+}
+
 std::vector<std::string> JobAdjustment::FlagLines(const std::string& label) const
 {
     std::vector<std::string> lines;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/imp_pol_data.h"
+#include "plan/plan_model.h"
 #include "survey/adjustment_input.h"
 #include "survey/adjustment_result.h"
 #include "survey/control_points.h"
@@ -52,6 +53,9 @@ public:
     std::vector<std::string> SummaryLines() const;
     // "LABEL:LINE: warning: ..." for every flagged observation, worst first.
     std::vector<std::string> FlagLines(const std::string& label) const;
+    // What the report and the plan show of it, after Adjust: the model,
+    // the statistics, the points it determined and FlagLines(label).
+    PlanAdjustment ForPlan(const std::string& label) const;
 
 private:
     AdjustmentSettings settings_;

@@ -65,7 +65,9 @@ void OutputPipeline::WriteHeld(const JobAdjustment& adjustment)
 {
     static_assert(sizeof(HeldRecord) <= kHeldBytesPerRecord);
     SendHeader();
-    std::size_t next = 0;  // the next held station
+    PlanModel* plan = outputs_.plan != nullptr ? &outputs_.plan->Model() : nullptr;
+    std::size_t planStation = 0;  // where the next station is looked for in the plan
+    std::size_t next = 0;         // the next held station
     for (std::size_t i = 0; i <= heldRecords_.size(); ++i) {
         for (; next < heldStations_.size() && heldStations_[next].end == i; ++next) {
             const StationSolution& solution = heldStations_[next].solution;
@@ -74,6 +76,14 @@ void OutputPipeline::WriteHeld(const JobAdjustment& adjustment)
             const PointCoordinates shown = outputs_.showCoordinates ? station.point : PointCoordinates();
             for (RecordWriter* writer : outputs_.writers)
                 writer->Station(OutputStation{solution.nameBytes, solution.codeBytes, shown});
+            if (plan != nullptr) {
+                std::size_t k = planStation;
+                while (k < plan->stations.size() && plan->stations[k].name != solution.nameBytes) ++k;
+                if (k < plan->stations.size()) {
+                    plan->stations[k].mark = station.point;
+                    planStation = k + 1;
+                }
+            }
             if (outputs_.stationReport != nullptr) {
                 StationAdjustment adjusted;
                 adjusted.mark = station.point;
@@ -94,6 +104,7 @@ void OutputPipeline::WriteHeld(const JobAdjustment& adjustment)
         const PointPrecision* precision = point.point.known ? &point.precision : nullptr;
         for (RecordWriter* writer : outputs_.writers)
             writer->Write(OutputRecord{held.record, held.code, shown, precision});
+        if (plan != nullptr && i < plan->points.size()) plan->points[i].at = point.point;
     }
     heldRecords_.clear();
     heldStations_.clear();

@@ -10,7 +10,9 @@
 // code, kHeldBytesPerRecord in all, a code longer than 15 bytes on the heap
 // beside it; per station its name, code and survey solution) and writes it,
 // in the same order, from WriteHeld after the adjustment. The plan still
-// takes every record as it comes.
+// takes every record as it comes; WriteHeld moves its stations and the
+// points it keeps to their adjusted coordinates (a large job's marks stay
+// where the survey put them).
 
 #include <cstdint>
 #include <deque>

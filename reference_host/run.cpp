@@ -478,6 +478,7 @@ int Run(const Options& options)
         if (adjustment && grid.Records() > 0) {
             adjustment->Adjust(datum.stations, datum.control, download.Name());
             pipeline.WriteHeld(*adjustment);
+            if (outputs.plan) outputs.plan->Model().adjustment = adjustment->ForPlan(label);
         }
         pipeline.Finish();
         if (adjustment && grid.Records() > 0 && outputs.residualsFile)
