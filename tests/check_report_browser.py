@@ -3,6 +3,11 @@
   check_report_browser.py CHROMIUM HTML SCRATCH_DIR dom STATION...
       the DOM Chromium builds holds the station table (id="stations") with
       one row per named station, in that order, and the plan's markers
+  check_report_browser.py CHROMIUM HTML SCRATCH_DIR adjustment POINT...
+      the DOM holds the adjustment's section (id="adjustment") with its
+      networks' table and the precision table (id="precisions") of the
+      named points, in that order, and the plan an error ellipse for each
+      of them that is not fixed
   check_report_browser.py CHROMIUM HTML SCRATCH_DIR screenshot
       a screenshot of the page is not blank
   check_report_browser.py CHROMIUM HTML SCRATCH_DIR print
@@ -96,6 +101,46 @@ class StationTable(html.parser.HTMLParser):
             self.row[self.cell] += data
 
 
+class AdjustmentSection(html.parser.HTMLParser):
+    """Collects the ids of the page, the first cell and role of every row
+    of table#precisions, and the data-name of every error ellipse."""
+
+    def __init__(self):
+        super().__init__()
+        self.ids = set()
+        self.in_table = False
+        self.cell = None
+        self.row = []
+        self.rows = []
+        self.ellipses = []
+
+    def handle_starttag(self, tag, attrs):
+        attrs = dict(attrs)
+        if "id" in attrs:
+            self.ids.add(attrs["id"])
+        if attrs.get("class") == "ellipse":
+            self.ellipses.append(attrs.get("data-name"))
+        if tag == "table" and attrs.get("id") == "precisions":
+            self.in_table = True
+        elif self.in_table and tag == "tr":
+            self.row = []
+        elif self.in_table and tag == "td":
+            self.row.append("")
+            self.cell = len(self.row) - 1
+
+    def handle_endtag(self, tag):
+        if tag == "table":
+            self.in_table = False
+        elif tag == "td":
+            self.cell = None
+        elif tag == "tr" and self.in_table and self.row:
+            self.rows.append(self.row)
+
+    def handle_data(self, data):
+        if self.cell is not None:
+            self.row[self.cell] += data
+
+
 def main():
     binary, page, scratch, mode = sys.argv[1:5]
     if not binary or binary.endswith("NOTFOUND") or not os.path.exists(binary):
@@ -117,6 +162,21 @@ def main():
         if not table.markers["point"]:
             fail("the plan in the DOM has no point markers")
         print("station table rows: %s; %d point markers" % (names, len(table.markers["point"])))
+        return 0
+    if mode == "adjustment":
+        points = sys.argv[5:]
+        section = AdjustmentSection()
+        section.feed(chromium(binary, scratch, "--dump-dom", url))
+        for wanted in ("adjustment", "networks", "precisions"):
+            if wanted not in section.ids:
+                fail("the DOM has no element with id=%s" % wanted)
+        names = [row[0] for row in section.rows]
+        if names != points:
+            fail("precision rows %s, expected %s" % (names, points))
+        drawn = [row[0] for row in section.rows if row[1] != "fixed"]
+        if section.ellipses != drawn:
+            fail("ellipses %s, expected %s" % (section.ellipses, drawn))
+        print("precision rows: %s; %d ellipses" % (names, len(section.ellipses)))
         return 0
     if mode == "screenshot":
         png = os.path.join(scratch, "report.png")

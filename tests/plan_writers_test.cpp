@@ -1081,6 +1081,164 @@ TEST(HtmlReportTest, ManyStationsAreListedUpToTheirLimit)
               std::string::npos);
 }
 
+// ---- the adjustment -------------------------------------------------------
+
+AdjustedPoint Adjusted(const char* name, PointRole role, double easting, double northing,
+                       double semiMajor, double semiMinor, double bearing)
+{
+    AdjustedPoint point;
+    point.name = name;
+    point.role = role;
+    point.hasHeight = true;
+    point.easting = easting;
+    point.northing = northing;
+    point.height = 10.0;
+    point.sdEasting = semiMinor;
+    point.sdNorthing = semiMajor;
+    point.sdHeight = 0.0015;
+    point.ellipse = {semiMajor, semiMinor, bearing};
+    return point;
+}
+
+// SmallSurvey adjusted: A held fixed, B a network station, P1 a side shot
+// with the largest ellipse (3 x 1 mm, its major axis north).
+PlanModel AdjustedSurvey()
+{
+    PlanModel model = SmallSurvey();
+    PlanAdjustment& a = model.adjustment;
+    a.done = true;
+    a.pointBlocks = 4;
+    a.setups = 3;
+    a.iterations = 2;
+    a.horizontal = {6, 3, 3, 0, 9.5, 1.78, 0.22, 9.35, true, false};
+    a.vertical = {2, 2, 0, 0, 0.0, std::nan(""), 0.0, 0.0, false, false};
+    a.points = {Adjusted("A", PointRole::Fixed, 1000.0, 2000.0, 0.0, 0.0, 0.0),
+                Adjusted("B", PointRole::Network, 1050.0, 1980.0, 0.002, 0.001, 50.0),
+                Adjusted("P1", PointRole::SideShot, 1020.0, 2030.0, 0.003, 0.001, 0.0)};
+    a.flagged = {"a.txt:9: warning: point 'P<3>' from 'B': distance residual 98.9 mm"};
+    return model;
+}
+
+struct ExaggerationCase {
+    const char* name;
+    double semiMajor;  // the largest, m
+    double scale;      // picture units per metre
+    double factor;
+};
+R326_PRINT_ROW_BY_NAME(ExaggerationCase)
+
+const ExaggerationCase kExaggerationCases[] = {
+    // 24 / (0.0036 * 0.8) = 8333: the round factor below it.
+    {"MillimetresAtOneTo5000", 0.0036, 0.8, 5000.0},
+    {"ExactlyRound", 0.003, 0.8, 10000.0},
+    {"SubMillimetre", 0.0004, 0.8, 50000.0},
+    {"CentimetresAtOneTo500", 0.02, 8.0, 100.0},
+    {"LargeEllipseShrinks", 200.0, 0.8, 0.1},
+};
+
+class EllipseExaggerationTest : public testing::TestWithParam<ExaggerationCase> {};
+
+TEST_P(EllipseExaggerationTest, DrawsTheLargestAtMostItsSize)
+{
+    const ExaggerationCase& c = GetParam();
+    PlanModel model = AdjustedSurvey();
+    model.adjustment.points[1].ellipse.semiMajor = c.semiMajor / 2.0;
+    model.adjustment.points[2].ellipse.semiMajor = c.semiMajor;
+    EXPECT_DOUBLE_EQ(EllipseExaggeration(model, c.scale), c.factor);
+    const double drawn = c.semiMajor * c.factor * c.scale;
+    EXPECT_LE(drawn, kEllipseLargestDrawn * (1.0 + 1e-12));
+    EXPECT_GT(drawn, kEllipseLargestDrawn / 2.5 * (1.0 - 1e-12));
+}
+
+INSTANTIATE_TEST_SUITE_P(Plan, EllipseExaggerationTest, testing::ValuesIn(kExaggerationCases),
+                         CaseName());
+
+TEST(EllipseExaggerationTest, NothingToDrawIsZero)
+{
+    EXPECT_EQ(EllipseExaggeration(SmallSurvey(), 0.8), 0.0);
+    PlanModel fixedOnly = AdjustedSurvey();
+    fixedOnly.adjustment.points.resize(1);
+    EXPECT_EQ(EllipseExaggeration(fixedOnly, 0.8), 0.0);
+    EXPECT_EQ(EllipseExaggeration(AdjustedSurvey(), 0.0), 0.0);
+}
+
+// "M x,y A ..." : the path's first point.
+std::pair<double, double> PathStart(const std::string& d)
+{
+    const std::size_t comma = d.find(',');
+    return {std::stod(d.substr(1, comma - 1)), std::stod(d.substr(comma + 1))};
+}
+
+TEST(PlanViewTest, ErrorEllipsesSitAtTheirPointsEnlargedAsTheLegendSays)
+{
+    const PlanModel model = AdjustedSurvey();
+    const std::string svg = Svg(model);
+    const PlanMapping mapping = FitPlan(model);
+    const double factor = EllipseExaggeration(model, mapping.scale);
+    ASSERT_GT(factor, 0.0);
+    const std::vector<Attributes> ellipses = OfClass(svg, "ellipse");
+    ASSERT_EQ(ellipses.size(), 2u);  // A is fixed
+    const double units = factor * mapping.scale;
+    struct Expected {
+        const char* name;
+        double easting, northing, semiMajor, bearingGon;
+        const char* rotation;  // SVG's, degrees clockwise from east
+    };
+    const Expected kExpected[] = {{"B", 1050.0, 1980.0, 0.002, 50.0, " -45.00 1 0 "},
+                                  {"P1", 1020.0, 2030.0, 0.003, 0.0, " -90.00 1 0 "}};
+    for (std::size_t i = 0; i < 2; ++i) {
+        const Expected& e = kExpected[i];
+        EXPECT_EQ(ellipses[i].at("data-name"), e.name);
+        // The path starts at the end of the semi-major axis along its bearing.
+        const double radians = e.bearingGon * 3.141592653589793 / 200.0;
+        const auto [x, y] = PathStart(ellipses[i].at("d"));
+        EXPECT_NEAR(x, mapping.X(e.easting) + e.semiMajor * units * std::sin(radians), 0.006);
+        EXPECT_NEAR(y, mapping.Y(e.northing) - e.semiMajor * units * std::cos(radians), 0.006);
+        EXPECT_NE(ellipses[i].at("d").find(e.rotation), std::string::npos) << ellipses[i].at("d");
+    }
+    EXPECT_EQ(svg.find("transform"), std::string::npos);
+    // The factor with thousands separators: 5,000.
+    std::string grouped = std::to_string(static_cast<long>(factor));
+    for (std::size_t at = grouped.size(); at > 3; at -= 3) grouped.insert(at - 3, ",");
+    EXPECT_NE(svg.find(">Error ellipse 1σ × " + grouped + "<"), std::string::npos) << grouped;
+    const std::vector<Attributes> bar = OfClass(svg, "ellipse-scale");
+    ASSERT_EQ(bar.size(), 1u);
+    const double mm = std::stod(bar[0].at("data-length-mm"));
+    EXPECT_NEAR(std::stod(bar[0].at("x2")) - std::stod(bar[0].at("x1")), mm / 1000.0 * units, 0.01);
+    EXPECT_NE(svg.find(">" + bar[0].at("data-length-mm") + " mm of ellipse<"), std::string::npos);
+    // Without an adjustment nothing of it is drawn.
+    EXPECT_EQ(Svg(SmallSurvey()).find("llipse"), std::string::npos);
+}
+
+TEST(HtmlReportTest, AdjustmentHasItsSectionBeforeTheDiagnostics)
+{
+    EXPECT_EQ(Page(SmallSurvey()).find("id=\"adjustment\""), std::string::npos);
+    const std::string page = Page(AdjustedSurvey());
+    const std::size_t section = page.find("<section id=\"adjustment\">");
+    ASSERT_NE(section, std::string::npos);
+    EXPECT_LT(page.find("id=\"closures\""), section);
+    EXPECT_LT(section, page.find("<h2>Diagnostics</h2>"));
+    const std::string text = page.substr(section, page.find("</section>", section) - section);
+    EXPECT_NE(text.find("direction 1.0 mgon, distance 3.0 mm + 2.0 ppm, zenith angle 1.5 mgon; "
+                        "heights without curvature. 4 point blocks from 3 setups, 2 iterations."),
+              std::string::npos);
+    EXPECT_NE(text.find("<tr data-network=\"horizontal\"><td>horizontal</td><td class=\"n\">6</td>"
+                        "<td class=\"n\">3</td><td class=\"n\">3</td><td class=\"n\">1.78</td>"
+                        "<td class=\"n\">9.50</td><td>0.22 to 9.35</td><td>failed</td></tr>"),
+              std::string::npos);
+    EXPECT_NE(text.find("<td>no redundancy</td>"), std::string::npos);
+    EXPECT_NE(text.find("Largest error ellipse (1σ): 3.0 × 1.0 mm at P1, bearing 0.0 gon"),
+              std::string::npos);
+    EXPECT_NE(text.find("<li>a.txt:9: warning: point 'P&lt;3&gt;' from 'B': distance residual"),
+              std::string::npos);
+    EXPECT_NE(text.find("<tr data-name=\"B\"><td>B</td><td>network</td><td class=\"n\">1050.0000</td>"
+                        "<td class=\"n\">1980.0000</td><td class=\"n\">10.0000</td>"
+                        "<td class=\"n\">1.0</td><td class=\"n\">2.0</td><td class=\"n\">1.5</td>"
+                        "<td class=\"n\">2.0</td><td class=\"n\">1.0</td><td class=\"n\">50.0</td></tr>"),
+              std::string::npos);
+    EXPECT_EQ(Count(text, "<tr data-name="), 3u);
+}
+
 }  // namespace
 
 }  // namespace r326
