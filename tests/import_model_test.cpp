@@ -162,12 +162,6 @@ constexpr std::size_t kTagCount = sizeof kTags / sizeof kTags[0];
 // Kinds of change made to a line of a perturbed download.
 constexpr std::uint64_t kChangeKinds = 9;
 
-// A count or place below `range`, as the string and vector functions take it.
-std::size_t Below(RandomSource& random, std::size_t range)
-{
-    return static_cast<std::size_t>(random.Next(range));
-}
-
 // Changes one line the way transfers and hand edits do.
 void Perturb(std::vector<std::string>& lines, std::size_t at, RandomSource& random, bool hostile)
 {
@@ -177,15 +171,15 @@ void Perturb(std::vector<std::string>& lines, std::size_t at, RandomSource& rand
     case 1: lines.insert(lines.begin() + static_cast<long>(at), line); break;
     case 2: line = ""; break;
     case 3: line = kTags[random.Next(kTagCount)] + std::string("x") + line; break;
-    case 4: line.insert(0, Below(random, 6), ' '); break;
-    case 5: line += std::string(Below(random, 260), 'A' + static_cast<char>(random.Next(26))); break;
+    case 4: line.insert(0, random.Below(6), ' '); break;
+    case 5: line += std::string(random.Below(260), 'A' + static_cast<char>(random.Next(26))); break;
     case 6: line = kTags[random.Next(kTagCount)] + std::to_string(random.Next(1000)) + "e" +
                    std::to_string(random.Next(700)); break;
     case 7:
-        if (hostile) line.insert(Below(random, line.size() + 1), 1, '\0');
+        if (hostile) line.insert(random.Below(line.size() + 1), 1, '\0');
         break;
     default:
-        if (!line.empty()) line[Below(random, line.size())] = random.NextByte();
+        if (!line.empty()) line[random.Below(line.size())] = random.NextByte();
         break;
     }
 }
@@ -224,7 +218,7 @@ TEST(ImportModel, RandomDownloadsAgreeWithTheModelByteForByte)
                 Lines(GeneratedDownload(kPointsPerDownload, 1 + static_cast<long>(random.Next(8))));
             const std::size_t changes = lines.size() * static_cast<std::size_t>(c.changesPer100Lines) / 100;
             for (std::size_t i = 0; i < changes && !lines.empty(); ++i)
-                Perturb(lines, Below(random, lines.size()), random, c.hostile);
+                Perturb(lines, random.Below(lines.size()), random, c.hostile);
             std::string download = Join(lines, c.lineEnd);
             if (random.Next(4) == 0 && !download.empty()) download.pop_back();  // no final line end
 

@@ -303,7 +303,7 @@ std::string RandomText(RandomSource& random)
     while (text.size() < bytes) {
         const char c = kAlphabet[random.Next(kAlphabetSize)];
         const bool run = random.Next(8) == 0;
-        text.append(run ? random.Next(300) : 1, c);
+        text.append(run ? random.Below(300) : 1, c);
     }
     return text;
 }
@@ -315,7 +315,7 @@ std::vector<std::size_t> RandomChunks(RandomSource& random)
     const std::uint64_t count = 1 + random.Next(4);
     for (std::uint64_t i = 0; i < count; ++i) {
         const bool small = random.Next(2) == 0;
-        chunks.push_back(1 + random.Next(small ? 16 : kMaxChunk));
+        chunks.push_back(1 + random.Below(small ? 16 : kMaxChunk));
     }
     return chunks;
 }

@@ -3,6 +3,7 @@
 // congruential generator with a fixed seed, so every run sees the same
 // downloads and bytes.
 
+#include <cstddef>
 #include <cstdint>
 
 namespace r326 {
@@ -13,6 +14,9 @@ public:
 
     // A whole number from 0 to range - 1 (range > 0).
     std::uint64_t Next(std::uint64_t range) { return Step() % range; }
+    // The same as a count or place, as the string and vector functions take
+    // them (std::size_t is 32 bits on the Windows build).
+    std::size_t Below(std::size_t range) { return static_cast<std::size_t>(Next(range)); }
     // Any byte value.
     char NextByte() { return static_cast<char>(Step() & kByteMask); }
 
