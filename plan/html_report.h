@@ -4,7 +4,7 @@
 // view, the table of stations (id="stations": coordinates, orientation and
 // its standard deviation, backsights, largest residual, source), the
 // download's diagnostics (id="diagnostics") and the records (id="records"),
-// and after --adjust the adjustment (id="adjustment": the model, each
+// and after an adjustment the adjustment (id="adjustment": the model, each
 // network's statistics and global test, the flagged observations, the
 // largest error ellipse and the precision of the first kStationsListed
 // points it determined, id="precisions"),

@@ -161,7 +161,7 @@ struct PlanModel {
     PlanExtent markExtent;                 // of the marks
     std::vector<PlanClosure> closures;     // the survey's misclosures, in download order
     std::vector<std::string> checks;       // the survey's checks that warned, as stderr shows them
-    PlanAdjustment adjustment;             // done false without --adjust
+    PlanAdjustment adjustment;             // done false without an adjustment
 };
 
 }  // namespace r326

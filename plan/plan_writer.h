@@ -1,5 +1,5 @@
 #pragma once
-// The plan view (--plot FILE.svg) and the report page (--report FILE.html)
+// The plan view (an SVG file) and the report page (an HTML file)
 // as one of the host's record writers. The plan fits its extent to all the
 // located points, so it can draw nothing before the last one: the writer
 // keeps the first kKeptRecords records whole (the report lists them) and

@@ -19,7 +19,7 @@ inline constexpr double kUnknown = std::numeric_limits<double>::quiet_NaN();
 // Where a station's coordinates came from.
 enum class StationSource {
     None,     // nowhere: the station has no coordinates
-    Given,    // --station or --stations
+    Given,    // given by the surveyor with its coordinates
     Local,    // the origin of a local grid: 0,0,0 and orientation 0, assumed
     Control,  // the control-point file
     Traverse  // the coordinates an earlier station observed for a point of its name

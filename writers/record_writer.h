@@ -28,7 +28,7 @@ struct OutputRecord {
     const ImpPolData& record;       // as the plug-in handed it to the grid
     std::string_view code;          // the code in effect for the point (record bytes)
     const PointCoordinates& point;  // its coordinates; known false when its station has none
-    // Its precision from the adjustment; nullptr without --adjust or when
+    // Its precision from the adjustment; nullptr without an adjustment or when
     // the adjustment did not determine the point. Writers made with the
     // precision columns leave them empty then; the others ignore it.
     const PointPrecision* precision = nullptr;

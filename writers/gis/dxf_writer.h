@@ -29,8 +29,8 @@
 
 namespace r326 {
 
-// Creates the DXF file `path` (replacing it). Throws Failure (exit 73)
-// when it cannot be created; Finish throws exit 74 when writing fails. A
+// Creates the DXF file `path` (replacing it). Throws Failure CannotCreate
+// when it cannot be created; Finish throws Io when writing fails. A
 // writer destroyed without Finish removes the file.
 std::unique_ptr<GisWriter> CreateDxfWriter(const std::string& path);
 

@@ -13,18 +13,18 @@ namespace r326 {
 
 enum class GisFormat { Gpkg, GeoJson, Kml, Dxf };
 
-// The names --format takes for them, for the help text.
+// Their names, lower case, for the help text.
 inline constexpr const char* kGisFormatNames = "gpkg|geojson|kml|dxf";
 
 // The format named `name` ("gpkg", "geojson", "kml", "dxf"; exact, lower
 // case), or nothing for any other name.
 std::optional<GisFormat> ParseGisFormat(std::string_view name);
 
-// The --format name of `format`.
+// The name of `format`, lower case ("gpkg").
 const char* GisFormatName(GisFormat format);
 
 // True for the formats whose coordinates are WGS 84 longitude and latitude
-// by their own standard (GeoJSON, KML): they need --crs to transform to it.
+// by their own standard (GeoJSON, KML): they need the points' own coordinate system to transform to it.
 bool IsLonLatFormat(GisFormat format);
 
 // The format's own name for people ("GeoPackage", "GeoJSON", "KML", "DXF").
