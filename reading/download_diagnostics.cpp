@@ -38,6 +38,7 @@ const char* const kKindNames[] = {
     "backsight distance or height beyond its tolerance",
     "face difference beyond its tolerance",
     "point determined again beyond its tolerance",
+    "station not solved, or oriented on 0",
 };
 static_assert(std::size(kKindNames) == kDiagnosticKinds, "one name for every kind of finding");
 

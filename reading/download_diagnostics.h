@@ -34,6 +34,7 @@ enum class DiagnosticKind {
     BacksightDistance,  // a backsight's distance or height difference against the coordinates
     FaceDifference,     // a pointing read in both faces beyond its face tolerance
     RepeatedPoint,      // a point determined again, away from its earlier determinations
+    StationNotSolved,   // a station left without coordinates or orientation, or oriented on 0
     Count,              // the number of kinds above, not a kind
 };
 inline constexpr std::size_t kDiagnosticKinds = static_cast<std::size_t>(DiagnosticKind::Count);

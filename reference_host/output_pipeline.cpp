@@ -172,7 +172,14 @@ void OutputPipeline::Station(const StationSolution& station)
     // Without coordinates the survey runs for the plan alone (on a local
     // grid): its warnings and summaries matter there too.
     if (!(outputs_.showCoordinates || outputs_.plan != nullptr) || !outputs_.say) return;
-    for (const std::string& warning : station.warnings) outputs_.say("warning: " + warning);
+    // A station left unsolved is a finding on its first point block, as
+    // the survey's checks are.
+    for (const std::string& warning : station.warnings) {
+        if (outputs_.check)
+            outputs_.check(SurveyCheck{station.line, CheckKind::StationNotSolved, warning});
+        else
+            outputs_.say("warning: " + warning);
+    }
     for (const std::string& line : StationSummary(station)) outputs_.say(line);
 }
 

@@ -71,9 +71,11 @@ DiagnosticKind DiagnosticKindOf(CheckKind kind)
     case CheckKind::BacksightResidual: return DiagnosticKind::BacksightResidual;
     case CheckKind::BacksightDistance: return DiagnosticKind::BacksightDistance;
     case CheckKind::FaceDifference: return DiagnosticKind::FaceDifference;
-    case CheckKind::RepeatedPoint: break;
+    case CheckKind::RepeatedPoint: return DiagnosticKind::RepeatedPoint;
+    case CheckKind::StationNotSolved:
+    case CheckKind::Count: break;
     }
-    return DiagnosticKind::RepeatedPoint;
+    return DiagnosticKind::StationNotSolved;
 }
 
 // The survey's checks that warned, kept as the download's findings keep
@@ -98,7 +100,7 @@ public:
     }
 
 private:
-    static constexpr std::size_t kCheckKinds = static_cast<std::size_t>(CheckKind::RepeatedPoint) + 1;
+    static constexpr std::size_t kCheckKinds = static_cast<std::size_t>(CheckKind::Count);
     std::array<std::vector<SurveyCheck>, kCheckKinds> kept_{};
     std::array<std::size_t, kCheckKinds> unshown_{};
 };

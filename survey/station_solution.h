@@ -35,6 +35,8 @@ enum class CheckKind {
     BacksightDistance,  // a backsight's distance or height difference against the known coordinates
     FaceDifference,     // a pointing read in both faces whose c or i is beyond its tolerance
     RepeatedPoint,      // a point determined again, away from its earlier determinations
+    StationNotSolved,   // a station left without coordinates or orientation, or oriented on 0
+    Count,              // the number of kinds above, not a kind
 };
 struct SurveyCheck {
     std::uint64_t line = 0;
@@ -108,6 +110,7 @@ struct StationSolution {
     std::vector<SurveyCheck> checks;    // in download order of what they are about
     std::size_t points = 0;             // records observed from the station
     std::vector<std::string> warnings;  // why it is not solved, or what was assumed
+    std::uint64_t line = 0;             // download line of its first point block; 0 not known
 
     // Its points have coordinates.
     bool Solved() const { return mark.known && oriented; }

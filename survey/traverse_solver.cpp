@@ -94,7 +94,10 @@ std::string RatioText(double ratio)
 void TraverseSolver::Add(const ImpPolData& record, std::uint64_t line)
 {
     if (inStation_ && !SameStation(record)) EndStation();
-    if (!inStation_) BeginStation(record);
+    if (!inStation_) {
+        BeginStation(record);
+        current_.line = line;
+    }
     ++current_.points;
     if (!passThrough_) {
         held_.push_back({record, line});
