@@ -80,7 +80,7 @@ const char* const kUsage =
     "                         import; 1: all on one thread (the same output)\n"
     "  --plugin=PATH          the plug-in module to load (default: the installed\n"
     "                         one)\n"
-    "  --quiet                no notes, warnings or summary on stderr (errors\n"
+    "  -q, --quiet            no notes, warnings or summary on stderr (errors\n"
     "                         still)\n"
     "  --strict               any warning about the download makes the exit code\n"
     "                         65 (the output is still written)\n"
@@ -278,6 +278,7 @@ constexpr FlagOption kFlagOptions[] = {
     {"--adjust", &Options::adjust, Command::Import},
     {"--keep-line-endings", &Options::keepLineEndings, Command::Import},
     {"--quiet", &Options::quiet, Command::Import},
+    {"-q", &Options::quiet, Command::Import},
     {"--strict", &Options::strict, Command::Import},
     {"--check", &Options::check, Command::Import},
 };
