@@ -11,7 +11,7 @@
 #include "geometry/survey_geometry.h"
 #include "survey/station_report.h"
 #include "tests/case_name.h"
-#include "tests/survey_support.h"
+#include "tests/survey/survey_support.h"
 
 namespace r326 {
 

@@ -16,7 +16,7 @@
 #include "survey/station_report.h"
 #include "tests/case_name.h"
 #include "tests/import_harness.h"
-#include "tests/survey_support.h"
+#include "tests/survey/survey_support.h"
 
 namespace r326 {
 
