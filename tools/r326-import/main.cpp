@@ -9,7 +9,7 @@ int main(int argc, char** argv)
     r326::Options options;
     try {
         switch (r326::ParseCommandLine(argc, argv, options)) {
-        case r326::Command::Help: return r326::PrintText(r326::kUsage);
+        case r326::Command::Help: return r326::PrintText(r326::UsageText());
         case r326::Command::Version: return r326::PrintText(r326::VersionText());
         case r326::Command::Formats: return r326::PrintText(r326::FormatsText());
         case r326::Command::Import: break;
