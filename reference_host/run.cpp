@@ -32,6 +32,7 @@
 #include "reference_host/output_pipeline.h"
 #include "reference_host/pipelined_sink.h"
 #include "reference_host/plugin_loader.h"
+#include "reference_host/run_settings.h"
 #include "reference_host/station_option.h"
 #include "reference_host/writing_grid.h"
 #include "survey/station_coordinates.h"
@@ -386,18 +387,6 @@ void ReportGisOutput(const Options& options, const RecordWriter* writer)
         if (!line.empty()) Note(options, line);
 }
 
-AdjustmentSettings AdjustmentSettingsOf(const Options& options)
-{
-    AdjustmentSettings settings;
-    settings.sdDirectionMgon = options.sdDirectionMgon;
-    settings.sdDistanceMm = options.sdDistanceMm;
-    settings.sdDistancePpm = options.sdDistancePpm;
-    settings.sdZenithMgon = options.sdZenithMgon;
-    settings.curvature = options.curvature || options.refraction;
-    settings.refraction = options.refraction ? options.refractionK : 0.0;
-    return settings;
-}
-
 int Run(const Options& options)
 {
     CheckOutputPaths(options);
@@ -428,15 +417,11 @@ int Run(const Options& options)
     // --adjust: the records reach the writers after the adjustment, with
     // its coordinates.
     routes.holdForAdjustment = options.adjust;
-    SurveySettings settings;
-    settings.curvature = options.curvature || options.refraction;
-    settings.refraction = options.refraction ? options.refractionK : 0.0;
-    settings.tolerances = options.tolerances;
-    settings.localGrid = localGrid;
+    const RunSettings settings = SettingsOf(options, localGrid);
     std::unique_ptr<JobAdjustment> adjustment;
     RecordObserver observe;
     if (options.adjust) {
-        adjustment = std::make_unique<JobAdjustment>(AdjustmentSettingsOf(options));
+        adjustment = std::make_unique<JobAdjustment>(settings.adjustment);
         observe = [&adjustment](const ImpPolData& record, std::uint64_t line) {
             adjustment->Add(record, line);
         };
@@ -454,7 +439,7 @@ int Run(const Options& options)
             plan->Model().checks.push_back(label + ":" + std::to_string(check.line) +
                                            ": warning: " + check.text);
     };
-    OutputPipeline pipeline(std::move(known.stations), std::move(known.control), settings, routes);
+    OutputPipeline pipeline(std::move(known.stations), std::move(known.control), settings.survey, routes);
 
     LineEndBuffer input(download.Descriptor(),
                         options.keepLineEndings ? LineEnds::Keep : LineEnds::Repair);

@@ -10,6 +10,7 @@
 
 #include "reference_host/exit_status.h"
 #include "reference_host/run.h"
+#include "reference_host/run_settings.h"
 #include "tests/case_name.h"
 
 namespace r326 {
@@ -142,6 +143,37 @@ TEST(Run, WritesTheRecordsOfADownload)
                                    std::istreambuf_iterator<char>());
     EXPECT_EQ(gotText, expectedText);
     std::remove(output.c_str());
+}
+
+// The height term the survey and the adjustment get: --refraction K
+// brings the curvature term with it.
+TEST(RunSettings, RefractionImpliesCurvatureInBoth)
+{
+    struct Row {
+        bool curvature;
+        bool refraction;
+        double k;
+        bool curved;         // expected in both
+        double expectedK;    // expected in both
+    };
+    const Row rows[] = {
+        {false, false, 0.0, false, 0.0},
+        {true, false, 0.0, true, 0.0},
+        {false, true, 0.13, true, 0.13},
+        {true, true, 0.2, true, 0.2},
+        {true, false, 0.13, true, 0.0},  // a K without --refraction is not used
+    };
+    for (const Row& row : rows) {
+        Options options;
+        options.curvature = row.curvature;
+        options.refraction = row.refraction;
+        options.refractionK = row.k;
+        const RunSettings settings = SettingsOf(options, false);
+        EXPECT_EQ(settings.survey.curvature, row.curved) << row.curvature << row.refraction;
+        EXPECT_EQ(settings.adjustment.curvature, row.curved) << row.curvature << row.refraction;
+        EXPECT_EQ(settings.survey.refraction, row.expectedK) << row.curvature << row.refraction;
+        EXPECT_EQ(settings.adjustment.refraction, row.expectedK) << row.curvature << row.refraction;
+    }
 }
 
 }  // namespace
