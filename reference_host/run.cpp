@@ -32,6 +32,7 @@
 #include "reference_host/output_pipeline.h"
 #include "reference_host/pipelined_sink.h"
 #include "reference_host/plugin_loader.h"
+#include "reference_host/run_outputs.h"
 #include "reference_host/run_settings.h"
 #include "reference_host/station_option.h"
 #include "reference_host/writing_grid.h"
@@ -106,12 +107,6 @@ private:
     std::array<std::size_t, kCheckKinds> unshown_{};
 };
 
-// The download's name in the findings: its path, or "<stdin>".
-std::string DownloadLabel(const Options& options)
-{
-    return options.file == "-" ? kStandardInputName : options.file;
-}
-
 // The stations and control points the command line names, and where they
 // disagree.
 struct KnownCoordinates {
@@ -142,171 +137,6 @@ void ReportConflicts(const Options& options, const std::vector<ControlConflict>&
                      EscapedForTerminal(conflict.file + ":" + std::to_string(conflict.line) +
                                         ": warning: " + conflict.text)
                          .c_str());
-}
-
-// What `create` makes; a file that exists and may not be replaced is
-// refused with the option that would replace it.
-template <class Create>
-auto Created(Create create) -> decltype(create())
-{
-    try {
-        return create();
-    } catch (const OutputExists& exists) {
-        throw Failure{exists.kind, exists.message + "; use --force to replace it"};
-    }
-}
-
-// The GIS options are checked before anything is read: a missing -o, a
-// coordinate system GDAL cannot use, a format this build lacks.
-void CheckGisOptions(const Options& options)
-{
-    if (options.format != OutputFormat::Gis) return;
-    const GisFormat format = options.gisFormat;
-    const std::string error = GisOptionsError(
-        format, options.crs,
-        GisWriters(format).checkOptions(format, options.outputPath, options.crs));
-    if (!error.empty()) throw Failure{ErrorKind::Usage, error};
-}
-
-// The main output for the text formats: standard output or the -o file.
-std::unique_ptr<OutputFile> OpenOutput(const Options& options)
-{
-    return Created([&options] {
-        return std::make_unique<OutputFile>(options.outputPath.empty() ? "-" : options.outputPath,
-                                            options.force);
-    });
-}
-
-// Files a GIS writer may leave beside the file it writes: SQLite's
-// journals (GeoPackage) and the DXF writer's spool of its marks.
-constexpr const char* kGisCompanions[] = {"-journal", "-wal", "-shm", ".marks.tmp"};
-
-// The GIS output: a temporary file of the format's extension, which the
-// writer creates by name; "-" spools the file and copies it out at the end.
-std::unique_ptr<PendingOutput> OpenGisOutput(const Options& options)
-{
-    auto output = Created([&options] {
-        return std::make_unique<PendingOutput>(
-            options.outputPath, options.force, PendingOutput::StandardOutputUse::File,
-            std::string(".") + GisFormatName(options.gisFormat));
-    });
-    output->CloseDescriptor();
-    for (const char* suffix : kGisCompanions) output->AddCompanion(suffix);
-    return output;
-}
-
-// The GIS writer, writing `output`'s temporary; a format GDAL cannot write
-// is refused naming the option.
-std::unique_ptr<RecordWriter> CreateGisWriter(const Options& options, const PendingOutput& output)
-{
-    const GisFormat format = options.gisFormat;
-    try {
-        return GisWriters(format).createWriter(format, output.WritePath(), options.crs,
-                                               options.adjust);
-    } catch (const Failure& failure) {
-        if (failure.kind == ErrorKind::Usage) throw Failure{failure.kind, "--format " + failure.message};
-        throw;
-    }
-}
-
-std::unique_ptr<RecordWriter> MakeWriter(const Options& options, OutputFile* out,
-                                         const PendingOutput* gis)
-{
-    const bool withPoints = options.LocatesPoints();
-    switch (options.format) {
-    case OutputFormat::Csv: return std::make_unique<CsvWriter>(*out, withPoints, options.adjust);
-    case OutputFormat::Jsonl:
-        return std::make_unique<JsonLinesWriter>(*out, withPoints, options.adjust);
-    case OutputFormat::Pnezd: return std::make_unique<PnezdWriter>(*out);
-    case OutputFormat::Gis: return CreateGisWriter(options, *gis);
-    case OutputFormat::Table: break;
-    }
-    return std::make_unique<TableWriter>(*out, withPoints, options.adjust);
-}
-
-// A side output the command line asks for; nullptr when it does not.
-std::unique_ptr<SideOutputFile> OpenSide(const std::string& path, bool force)
-{
-    if (path.empty()) return nullptr;
-    return Created([&path, force] { return std::make_unique<SideOutputFile>(path, force); });
-}
-
-PlanOutputFile PlanOutput(const std::unique_ptr<SideOutputFile>& file)
-{
-    return file ? PlanOutputFile{file->Stream(), file->Path()} : PlanOutputFile{};
-}
-
-// Every output the command line asks for, prepared before the import so
-// that an existing file is refused before anything is read. Each is written
-// to a temporary that Keep puts in place; until then (a failure, memory
-// exhausted, a signal) every earlier file stays as it was.
-struct Outputs {
-    std::unique_ptr<OutputFile> out;           // the record output (none for GIS or --check)
-    std::unique_ptr<PendingOutput> gis;        // the GIS output
-    std::unique_ptr<RecordWriter> writer;      // none with --check
-    std::unique_ptr<SideOutputFile> csvtFile;  // column types beside a CSV file
-    std::unique_ptr<SideOutputFile> stationReportFile;
-    std::unique_ptr<SideOutputFile> plotFile;
-    std::unique_ptr<SideOutputFile> reportFile;
-    std::unique_ptr<SideOutputFile> residualsFile;
-    std::unique_ptr<StationReportWriter> stationReport;
-    std::unique_ptr<PlanWriter> plan;
-
-    // Closes every file once every writer has finished.
-    void Close()
-    {
-        if (out) out->Close();
-        for (const std::unique_ptr<SideOutputFile>* file :
-             {&csvtFile, &stationReportFile, &plotFile, &reportFile, &residualsFile})
-            if (*file) (*file)->Close();
-    }
-    // Puts every closed output in place, all together at the end of the run.
-    void Keep()
-    {
-        if (out) out->Keep();
-        if (gis) gis->Keep();
-        for (const std::unique_ptr<SideOutputFile>* file :
-             {&csvtFile, &stationReportFile, &plotFile, &reportFile, &residualsFile})
-            if (*file) (*file)->Keep();
-    }
-    // `message` naming the GIS output rather than its temporary.
-    std::string InTargetTerms(const std::string& message) const
-    {
-        return gis ? gis->InTargetTerms(message) : message;
-    }
-};
-
-void OpenOutputs(const Options& options, bool localGrid, Outputs& outputs)
-{
-    if (!options.check) {
-        if (options.format == OutputFormat::Gis)
-            outputs.gis = OpenGisOutput(options);
-        else
-            outputs.out = OpenOutput(options);
-        outputs.writer = MakeWriter(options, outputs.out.get(), outputs.gis.get());
-    }
-    // The .csvt belongs to its CSV file, which was new or replaced with
-    // --force: one left from an earlier CSV is replaced with it.
-    if (options.format == OutputFormat::Csv && options.WritesToFile())
-        outputs.csvtFile = OpenSide(CsvtPathOf(options.outputPath), true);
-    if (outputs.csvtFile) {
-        const std::string types = CsvColumnTypes(options.LocatesPoints(), options.adjust);
-        std::fputs(types.c_str(), outputs.csvtFile->Stream());
-    }
-    outputs.stationReportFile = OpenSide(options.stationReportPath, options.force);
-    outputs.plotFile = OpenSide(options.plotPath, options.force);
-    outputs.reportFile = OpenSide(options.reportPath, options.force);
-    outputs.residualsFile = OpenSide(options.residualsPath, options.force);
-    if (outputs.stationReportFile)
-        outputs.stationReport = std::make_unique<StationReportWriter>(
-            outputs.stationReportFile->Stream(), outputs.stationReportFile->Path(), options.adjust);
-    if (options.DrawsPlan()) {
-        outputs.plan = std::make_unique<PlanWriter>(PlanOutput(outputs.plotFile),
-                                                    PlanOutput(outputs.reportFile));
-        outputs.plan->Model().title = DownloadLabel(options);
-        outputs.plan->Model().coordinatesAssumed = localGrid;
-        outputs.plan->Model().crs = options.crs;
-    }
 }
 
 // Imports the download through the plug-in into `grid`. The plug-in reads
@@ -365,7 +195,7 @@ void ReportLineEnds(const Options& options, const DownloadFile& download,
 void ReportDiagnostics(const Options& options, const DownloadDiagnostics& diagnostics)
 {
     if (options.quiet) return;
-    const std::string label = DownloadLabel(options);
+    const std::string label = options.DownloadLabel();
     for (const std::string& line : FindingLines(label, diagnostics))
         std::fprintf(stderr, "%s\n", EscapedForTerminal(line).c_str());
     const std::string outside = OutsideLinesNote(label, diagnostics);
@@ -432,7 +262,7 @@ int Run(const Options& options)
     // ended.
     SurveyChecks checks;
     PlanWriter* plan = outputs.plan.get();
-    const std::string label = DownloadLabel(options);
+    const std::string label = options.DownloadLabel();
     routes.check = [&checks, plan, label](const SurveyCheck& check) {
         checks.Take(check);
         if (plan != nullptr)
@@ -459,7 +289,7 @@ int Run(const Options& options)
         // The report's diagnostics are the download's own findings; the
         // survey's checks have their section (the plan model's checks).
         if (outputs.plan)
-            for (const std::string& line : FindingLines(DownloadLabel(options), diagnostics))
+            for (const std::string& line : FindingLines(options.DownloadLabel(), diagnostics))
                 outputs.plan->AddDiagnostic(line);
         checks.HandTo(diagnostics);
         if (adjustment && grid.Records() > 0) {
@@ -488,12 +318,12 @@ int Run(const Options& options)
     const std::size_t flagged = adjustment ? adjustment->Result().flagged.size() : 0;
     if (adjustment && grid.Records() > 0) {
         if (!options.quiet)
-            for (const std::string& line : adjustment->FlagLines(DownloadLabel(options)))
+            for (const std::string& line : adjustment->FlagLines(options.DownloadLabel()))
                 std::fprintf(stderr, "%s\n", EscapedForTerminal(line).c_str());
         for (const std::string& line : adjustment->SummaryLines()) Note(options, line);
     }
     if (options.check) {
-        for (const std::string& line : SummaryLines(DownloadLabel(options), diagnostics))
+        for (const std::string& line : SummaryLines(options.DownloadLabel(), diagnostics))
             std::fprintf(stderr, "%s\n", EscapedForTerminal(line).c_str());
         if (!conflicts.empty())
             std::fprintf(stderr, "  conflicting control point or station: %s\n",
