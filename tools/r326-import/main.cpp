@@ -2,6 +2,8 @@
 // hands them to the run.
 
 #include "reference_host/run.h"
+#include "reference_host/run_report.h"
+#include "reference_host/standard_streams.h"
 #include "tools/r326-import/command_line.h"
 
 int main(int argc, char** argv)
@@ -15,7 +17,8 @@ int main(int argc, char** argv)
         case r326::Command::Import: break;
         }
     } catch (const r326::Failure& failure) {
-        return r326::ReportFailure(failure);
+        r326::StderrMessages messages(false);
+        return r326::ReportFailure(failure, messages);
     }
     return r326::RunImport(options);
 }
