@@ -42,7 +42,8 @@ void* OpenModule(const std::string& path)
         FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
                        message, sizeof message, nullptr);
         std::string reason = message;
-        while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r')) reason.pop_back();
+        while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r'))
+            reason.pop_back();
         if (reason.empty()) reason = "error " + std::to_string(code);
         throw Failure{ErrorKind::Internal, reason};
     }

@@ -21,7 +21,8 @@ namespace r326 {
 
 // Notes on the line ends `input` repaired in `download` (LF alone, CR
 // alone, a last line without its line end).
-void ReportLineEnds(const DownloadFile& download, const LineEndBuffer& input, MessageSink& messages);
+void ReportLineEnds(const DownloadFile& download, const LineEndBuffer& input,
+                    MessageSink& messages);
 
 // The disagreements of the coordinates given, as findings on their rows.
 void ReportConflicts(const std::vector<ControlConflict>& conflicts, MessageSink& messages);

@@ -277,9 +277,10 @@ TEST(ReportOutcome, AFailureIsSaidWithItsExitCode)
         EXPECT_EQ(ReportOutcome(options, summary, messages), row.exitCode);
         ASSERT_EQ(messages.lines.size(), row.lines);
         EXPECT_EQ(messages.lines[0], std::make_pair(MessageKind::Error, std::string("it failed")));
-        if (row.lines > 1)
+        if (row.lines > 1) {
             EXPECT_EQ(messages.lines[1],
                       std::make_pair(MessageKind::Summary, std::string("Try 'r326-import --help'.")));
+        }
     }
 }
 

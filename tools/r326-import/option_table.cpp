@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 
 #include "text/error_kind.h"
 #include "tools/r326-import/did_you_mean.h"
@@ -194,114 +195,117 @@ std::string HelpEntry(const OptionRow& row)
     return entry + "\n";
 }
 
+// Every option, in the order of the help.
+constexpr OptionRow kOptionRows[] = {
+    ValueRow(nullptr, "--format", "NAME", TakeFormat,
+             "--format needs a format name (r326-import --formats lists them)",
+             "table (default), csv, jsonl, pnezd (point list for\n"
+             "CAD), gpkg, geojson, kml or dxf (with -o); any case"),
+    CommandRow(nullptr, "--formats", Command::Formats,
+               "list the formats and their extensions, and exit"),
+    ValueRow(nullptr, "--crs", "CRS", TakePath<&Options::crs>, "--crs needs a coordinate system",
+             "the GIS file's coordinate system (EPSG:25833, WKT,\n"
+             "PROJ); GeoJSON and KML need it (WGS 84 lon/lat);\n"
+             "the plot and the report name it in their title block"),
+    ValueRow("-o", nullptr, "FILE", TakePath<&Options::outputPath>, "-o needs a file name",
+             "write the output to FILE ('-': standard output)"),
+    SwitchRow(nullptr, "--force", &Options::force,
+              "replace output files that exist (a symlink itself)"),
+    ValueRow(nullptr, "--station", "NAME=E,N,H[,O]", TakeStation,
+             "--station needs NAME=E,N,H[,ORIENT]",
+             "coordinates of station NAME, orientation O in gon\n"
+             "(repeatable)"),
+    ValueRow(nullptr, "--stations", "FILE", TakeFile<&Options::stationFiles>,
+             "--stations needs a file name",
+             "station coordinates from a CSV file with the header\n"
+             "name,easting,northing,height[,orientation]"),
+    ValueRow(nullptr, "--control", "FILE", TakeFile<&Options::controlFiles>,
+             "--control needs a file name",
+             "known points from a CSV file with the header\n"
+             "name,easting,northing,height: stations of those\n"
+             "names take their coordinates, observations of them\n"
+             "orient the station"),
+    SwitchRow(nullptr, "--curvature", &Options::curvature,
+              "add the earth-curvature term to the point heights"),
+    ValueRow(nullptr, "--orientation-tolerance", "MGON",
+             TakeTolerance<&CheckTolerances::orientationMgon>,
+             "--orientation-tolerance needs a number of mgon",
+             "warn of a backsight this far from the others or from\n"
+             "the given orientation (default 5)"),
+    ValueRow(nullptr, "--backsight-tolerance", "MM", TakeTolerance<&CheckTolerances::backsightMm>,
+             "--backsight-tolerance needs a number of mm",
+             "warn of a backsight whose distance or height\n"
+             "difference differs this much from the coordinates'\n"
+             "(default 10)"),
+    ValueRow(nullptr, "--face-tolerance", "MGON", TakeTolerance<&CheckTolerances::faceMgon>,
+             "--face-tolerance needs a number of mgon",
+             "warn of a pointing in both faces with c or i beyond\n"
+             "(default 10)"),
+    ValueRow(nullptr, "--repeat-tolerance", "MM", TakeTolerance<&CheckTolerances::repeatMm>,
+             "--repeat-tolerance needs a number of mm",
+             "warn of a point determined again this far from its\n"
+             "earlier determinations (default 10)"),
+    ValueRow(nullptr, "--station-report", "FILE", TakePath<&Options::stationReportPath>,
+             "--station-report needs a file name",
+             "one CSV row per station: coordinates, orientation,\n"
+             "backsights"),
+    SwitchRow(nullptr, "--adjust", &Options::adjust,
+              "adjust the whole job by least squares: the outputs\n"
+              "get the adjusted coordinates and their SDs; error\n"
+              "ellipses, global test, blunders named on their line"),
+    ValueRow(nullptr, "--sd-direction", "MGON", TakeSd<&Options::sdDirectionMgon>,
+             "--sd-direction needs a standard deviation in mgon",
+             "SD of a direction for --adjust (default 1.0 mgon)"),
+    ValueRow(nullptr, "--sd-distance", "A,B", TakeSdDistance,
+             "--sd-distance needs A,B (mm and ppm)",
+             "SD of a distance, A mm + B ppm (default 3,2)"),
+    ValueRow(nullptr, "--sd-zenith", "MGON", TakeSd<&Options::sdZenithMgon>,
+             "--sd-zenith needs a standard deviation in mgon",
+             "SD of a zenith angle (default 1.5 mgon)"),
+    ValueRow(nullptr, "--refraction", "K", TakeRefraction, "--refraction needs a coefficient K",
+             "heights with the term (1-K) D^2/2R (curvature and\n"
+             "refraction)"),
+    ValueRow(nullptr, "--residuals", "FILE.csv", TakePath<&Options::residualsPath>,
+             "--residuals needs a file name",
+             "with --adjust, one CSV row per observation: residual,\n"
+             "SD, redundancy number, standardized residual, flag"),
+    ValueRow(nullptr, "--plot", "FILE.svg", TakePath<&Options::plotPath>,
+             "--plot needs a file name", "a plan view of the stations and points"),
+    ValueRow(nullptr, "--report", "FILE.html", TakePath<&Options::reportPath>,
+             "--report needs a file name",
+             "a self-contained report page: plan, stations,\n"
+             "records"),
+    SwitchRow(nullptr, "--keep-line-endings", &Options::keepLineEndings,
+              "hand the download over byte for byte, without\n"
+              "giving LF line ends a CR"),
+    ValueRow(nullptr, "--limit", "N", TakeLimit, "--limit needs a number",
+             "bounded import: the grid's line limit is N reads"),
+    ValueRow(nullptr, "--threads", "1|2", TakeThreads, "--threads needs 1 or 2",
+             "2 (default): the survey and writers run beside the\n"
+             "import; 1: all on one thread (the same output)"),
+    ValueRow(nullptr, "--plugin", "PATH", TakePath<&Options::pluginPath>, "--plugin needs a path",
+             "the plug-in module to load (default: the installed\n"
+             "one)"),
+    SwitchRow("-q", "--quiet", &Options::quiet,
+              "no notes, warnings or summary on stderr (errors\n"
+              "still)"),
+    SwitchRow(nullptr, "--strict", &Options::strict,
+              "any warning about the download makes the exit code\n"
+              "65 (the output is still written)"),
+    SwitchRow(nullptr, "--check", &Options::check,
+              "write no records: the download's warnings and a\n"
+              "summary, exit 0 when it is clean, 65 otherwise"),
+    CommandRow("-h", "--help", Command::Help, "show this help and exit"),
+    CommandRow(nullptr, "--version", Command::Version, "show the version and exit"),
+    {nullptr, nullptr, OptionKind::EndOfOptions, nullptr, "end of the options: what follows is FILE",
+     nullptr, nullptr, nullptr, Command::Import},
+};
+
 }  // namespace
 
 const std::vector<OptionRow>& OptionRows()
 {
-    static const std::vector<OptionRow> rows = {
-        ValueRow(nullptr, "--format", "NAME", TakeFormat,
-                 "--format needs a format name (r326-import --formats lists them)",
-                 "table (default), csv, jsonl, pnezd (point list for\n"
-                 "CAD), gpkg, geojson, kml or dxf (with -o); any case"),
-        CommandRow(nullptr, "--formats", Command::Formats,
-                   "list the formats and their extensions, and exit"),
-        ValueRow(nullptr, "--crs", "CRS", TakePath<&Options::crs>, "--crs needs a coordinate system",
-                 "the GIS file's coordinate system (EPSG:25833, WKT,\n"
-                 "PROJ); GeoJSON and KML need it (WGS 84 lon/lat);\n"
-                 "the plot and the report name it in their title block"),
-        ValueRow("-o", nullptr, "FILE", TakePath<&Options::outputPath>, "-o needs a file name",
-                 "write the output to FILE ('-': standard output)"),
-        SwitchRow(nullptr, "--force", &Options::force,
-                  "replace output files that exist (a symlink itself)"),
-        ValueRow(nullptr, "--station", "NAME=E,N,H[,O]", TakeStation,
-                 "--station needs NAME=E,N,H[,ORIENT]",
-                 "coordinates of station NAME, orientation O in gon\n"
-                 "(repeatable)"),
-        ValueRow(nullptr, "--stations", "FILE", TakeFile<&Options::stationFiles>,
-                 "--stations needs a file name",
-                 "station coordinates from a CSV file with the header\n"
-                 "name,easting,northing,height[,orientation]"),
-        ValueRow(nullptr, "--control", "FILE", TakeFile<&Options::controlFiles>,
-                 "--control needs a file name",
-                 "known points from a CSV file with the header\n"
-                 "name,easting,northing,height: stations of those\n"
-                 "names take their coordinates, observations of them\n"
-                 "orient the station"),
-        SwitchRow(nullptr, "--curvature", &Options::curvature,
-                  "add the earth-curvature term to the point heights"),
-        ValueRow(nullptr, "--orientation-tolerance", "MGON",
-                 TakeTolerance<&CheckTolerances::orientationMgon>,
-                 "--orientation-tolerance needs a number of mgon",
-                 "warn of a backsight this far from the others or from\n"
-                 "the given orientation (default 5)"),
-        ValueRow(nullptr, "--backsight-tolerance", "MM", TakeTolerance<&CheckTolerances::backsightMm>,
-                 "--backsight-tolerance needs a number of mm",
-                 "warn of a backsight whose distance or height\n"
-                 "difference differs this much from the coordinates'\n"
-                 "(default 10)"),
-        ValueRow(nullptr, "--face-tolerance", "MGON", TakeTolerance<&CheckTolerances::faceMgon>,
-                 "--face-tolerance needs a number of mgon",
-                 "warn of a pointing in both faces with c or i beyond\n"
-                 "(default 10)"),
-        ValueRow(nullptr, "--repeat-tolerance", "MM", TakeTolerance<&CheckTolerances::repeatMm>,
-                 "--repeat-tolerance needs a number of mm",
-                 "warn of a point determined again this far from its\n"
-                 "earlier determinations (default 10)"),
-        ValueRow(nullptr, "--station-report", "FILE", TakePath<&Options::stationReportPath>,
-                 "--station-report needs a file name",
-                 "one CSV row per station: coordinates, orientation,\n"
-                 "backsights"),
-        SwitchRow(nullptr, "--adjust", &Options::adjust,
-                  "adjust the whole job by least squares: the outputs\n"
-                  "get the adjusted coordinates and their SDs; error\n"
-                  "ellipses, global test, blunders named on their line"),
-        ValueRow(nullptr, "--sd-direction", "MGON", TakeSd<&Options::sdDirectionMgon>,
-                 "--sd-direction needs a standard deviation in mgon",
-                 "SD of a direction for --adjust (default 1.0 mgon)"),
-        ValueRow(nullptr, "--sd-distance", "A,B", TakeSdDistance,
-                 "--sd-distance needs A,B (mm and ppm)",
-                 "SD of a distance, A mm + B ppm (default 3,2)"),
-        ValueRow(nullptr, "--sd-zenith", "MGON", TakeSd<&Options::sdZenithMgon>,
-                 "--sd-zenith needs a standard deviation in mgon",
-                 "SD of a zenith angle (default 1.5 mgon)"),
-        ValueRow(nullptr, "--refraction", "K", TakeRefraction, "--refraction needs a coefficient K",
-                 "heights with the term (1-K) D^2/2R (curvature and\n"
-                 "refraction)"),
-        ValueRow(nullptr, "--residuals", "FILE.csv", TakePath<&Options::residualsPath>,
-                 "--residuals needs a file name",
-                 "with --adjust, one CSV row per observation: residual,\n"
-                 "SD, redundancy number, standardized residual, flag"),
-        ValueRow(nullptr, "--plot", "FILE.svg", TakePath<&Options::plotPath>,
-                 "--plot needs a file name", "a plan view of the stations and points"),
-        ValueRow(nullptr, "--report", "FILE.html", TakePath<&Options::reportPath>,
-                 "--report needs a file name",
-                 "a self-contained report page: plan, stations,\n"
-                 "records"),
-        SwitchRow(nullptr, "--keep-line-endings", &Options::keepLineEndings,
-                  "hand the download over byte for byte, without\n"
-                  "giving LF line ends a CR"),
-        ValueRow(nullptr, "--limit", "N", TakeLimit, "--limit needs a number",
-                 "bounded import: the grid's line limit is N reads"),
-        ValueRow(nullptr, "--threads", "1|2", TakeThreads, "--threads needs 1 or 2",
-                 "2 (default): the survey and writers run beside the\n"
-                 "import; 1: all on one thread (the same output)"),
-        ValueRow(nullptr, "--plugin", "PATH", TakePath<&Options::pluginPath>, "--plugin needs a path",
-                 "the plug-in module to load (default: the installed\n"
-                 "one)"),
-        SwitchRow("-q", "--quiet", &Options::quiet,
-                  "no notes, warnings or summary on stderr (errors\n"
-                  "still)"),
-        SwitchRow(nullptr, "--strict", &Options::strict,
-                  "any warning about the download makes the exit code\n"
-                  "65 (the output is still written)"),
-        SwitchRow(nullptr, "--check", &Options::check,
-                  "write no records: the download's warnings and a\n"
-                  "summary, exit 0 when it is clean, 65 otherwise"),
-        CommandRow("-h", "--help", Command::Help, "show this help and exit"),
-        CommandRow(nullptr, "--version", Command::Version, "show the version and exit"),
-        {nullptr, nullptr, OptionKind::EndOfOptions, nullptr, "end of the options: what follows is FILE",
-         nullptr, nullptr, nullptr, Command::Import},
-    };
+    static const std::vector<OptionRow> rows(std::begin(kOptionRows), std::end(kOptionRows));
     return rows;
 }
 
