@@ -1,5 +1,7 @@
 #include "reference_host/dynamic_module.h"
 
+#include "text/error_kind.h"
+
 #if defined(_WIN32)
 #  include <windows.h>
 #else
@@ -26,7 +28,7 @@ std::string ExecutableFolder()
     return slash == std::string::npos ? "." : self.substr(0, slash);
 }
 
-void* OpenModule(const std::string& path, std::string& error)
+void* OpenModule(const std::string& path)
 {
     // LoadLibrary looks for a relative path along the DLL search path: the
     // full path names the one file.
@@ -35,12 +37,15 @@ void* OpenModule(const std::string& path, std::string& error)
     const std::string file = length > 0 && length < MAX_PATH ? std::string(full, length) : path;
     HMODULE module = LoadLibraryA(file.c_str());
     if (module == nullptr) {
+        const DWORD code = GetLastError();
         char message[512] = "";
-        FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                       GetLastError(), 0, message, sizeof message, nullptr);
-        error = message;
-        while (!error.empty() && (error.back() == '\n' || error.back() == '\r')) error.pop_back();
-        if (error.empty()) error = "error " + std::to_string(GetLastError());
+        FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
+                       message, sizeof message, nullptr);
+        std::string reason = message;
+        while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r'))
+            reason.pop_back();
+        if (reason.empty()) reason = "error " + std::to_string(code);
+        throw Failure{ErrorKind::Internal, reason};
     }
     return reinterpret_cast<void*>(module);
 }
@@ -72,10 +77,10 @@ std::string ExecutableFolder()
     return slash == std::string::npos ? "." : self.substr(0, slash);
 }
 
-void* OpenModule(const std::string& path, std::string& error)
+void* OpenModule(const std::string& path)
 {
     void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (module == nullptr) error = dlerror();
+    if (module == nullptr) throw Failure{ErrorKind::Internal, dlerror()};
     return module;
 }
 

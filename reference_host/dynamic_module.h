@@ -14,9 +14,10 @@ const char* PluginModuleFileName();
 std::string ExecutableFolder();
 
 // Loads the module at `path` (a relative path from the current folder,
-// never searched for); nullptr on failure, with the system's reason in
-// `error`.
-void* OpenModule(const std::string& path, std::string& error);
+// never searched for); never nullptr. When the system cannot load it,
+// throws Failure (Internal) whose message is the system's reason alone:
+// the caller names what it was loading ("cannot load plug-in 'PATH': ").
+void* OpenModule(const std::string& path);
 
 // The address of the export `name` of `module`, or nullptr.
 void* ModuleExport(void* module, const char* name);

@@ -40,10 +40,11 @@ const LoadedGisModule& Module()
         return module;
 #endif
         const std::string path = ModuleBesideOrInstalled(kGisModuleFileName);
-        std::string error;
-        void* handle = OpenModule(path, error);
-        if (handle == nullptr) {
-            module.reason = "cannot load '" + path + "': " + error;
+        void* handle = nullptr;
+        try {
+            handle = OpenModule(path);
+        } catch (const Failure& failure) {
+            module.reason = "cannot load '" + path + "': " + failure.message;
             return module;
         }
         void* proc = ModuleExport(handle, kGisModuleEntryName);

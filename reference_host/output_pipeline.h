@@ -32,7 +32,7 @@
 namespace r326 {
 
 // Prints one line for people on stderr (the host adds its prefix).
-using MessageSink = std::function<void(const std::string&)>;
+using NoteSink = std::function<void(const std::string&)>;
 // Takes one of the survey's checks that warned, about the point block on
 // `line` of the download.
 using CheckSink = std::function<void(const SurveyCheck&)>;
@@ -52,7 +52,7 @@ struct PipelineOutputs {
     // Coordinates were given (stations or control points): the writers
     // show them, and each station's summary and warnings go to `say`.
     bool showCoordinates = false;
-    MessageSink say;
+    NoteSink say;
     // Gets every check that warned, as its station ends; none: dropped.
     CheckSink check;
     // --adjust: the writers and the station report get the records and

@@ -43,10 +43,12 @@ std::string PluginPathOf(const std::string& option)
 
 LoadedPlugin LoadPlugin(const std::string& path)
 {
-    std::string error;
-    void* module = OpenModule(path, error);
-    if (module == nullptr)
-        throw Failure{ErrorKind::Internal, "cannot load plug-in '" + path + "': " + error};
+    void* module = nullptr;
+    try {
+        module = OpenModule(path);
+    } catch (const Failure& failure) {
+        throw Failure{failure.kind, "cannot load plug-in '" + path + "': " + failure.message};
+    }
     void* entry = ModuleExport(module, kInsertRecsFromTxtName);
     if (entry == nullptr) {
         CloseModule(module);

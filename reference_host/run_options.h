@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "reading/download_file.h"
 #include "survey/traverse_solver.h"
 #include "writers/gis/gis_formats.h"
 
@@ -61,6 +62,8 @@ struct Options {
     // A plan is drawn: without given coordinates, on a local grid.
     bool DrawsPlan() const { return !plotPath.empty() || !reportPath.empty(); }
     bool WritesToFile() const { return !outputPath.empty() && outputPath != "-"; }
+    // The download's name in the findings: its path, or "<stdin>".
+    std::string DownloadLabel() const { return file == "-" ? kStandardInputName : file; }
 };
 
 }  // namespace r326

@@ -11,6 +11,7 @@
 
 #include "reference_host/dynamic_module.h"
 #include "tests/import_harness.h"
+#include "text/error_kind.h"
 
 #if !defined(_WIN32)
 #  include <elf.h>
@@ -56,9 +57,11 @@ class Module : public testing::Test {
 protected:
     void SetUp() override
     {
-        std::string error;
-        module_ = OpenModule(R326_MODULE_PATH, error);
-        ASSERT_NE(module_, nullptr) << error;
+        try {
+            module_ = OpenModule(R326_MODULE_PATH);
+        } catch (const Failure& failure) {
+            FAIL() << failure.message;
+        }
     }
     void TearDown() override
     {

@@ -445,6 +445,11 @@ TEST(CommandLine, UnknownNamesGetTheNearestKnownOne)
         {"FormatTypo", {"--format", "gpgk", "f.txt"}, "unknown format 'gpgk' (did you mean 'gpkg'?)"},
         {"FormatTypoInCapitals", {"--format", "JSNL", "f.txt"}, "unknown format 'JSNL' (did you mean 'jsonl'?)"},
         {"NothingNear", {"--colour", "f.txt"}, "unknown option '--colour'"},
+        // Of equally near names, an option with a value goes first, then a
+        // command, then a switch.
+        {"TieGoesToAValueOption", {"-x", "f.txt"}, "unknown option '-x' (did you mean '-o'?)"},
+        {"TieGoesToACommand", {"-hq", "f.txt"}, "unknown option '-hq' (did you mean '-h'?)"},
+        {"TieGoesToTheEarlierRow", {"--stationx", "f.txt"}, "unknown option '--stationx' (did you mean '--station'?)"},
         {"FormatOneLetterOff", {"--format", "xml", "f.txt"}, "unknown format 'xml' (did you mean 'kml'?)"},
         {"FormatNothingNear", {"--format", "yaml", "f.txt"},
          "unknown format 'yaml' (table, csv, jsonl, pnezd, gpkg, geojson, kml, dxf)"},
@@ -479,7 +484,7 @@ TEST(CommandLine, EditDistance)
 TEST(CommandLine, HelpFitsEightyColumns)
 {
     std::size_t start = 0;
-    const std::string usage = kUsage;
+    const std::string usage = UsageText();
     while (start < usage.size()) {
         const std::size_t end = usage.find('\n', start);
         EXPECT_LE(end - start, 79u) << usage.substr(start, end - start);

@@ -7,9 +7,14 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "reference_host/exit_status.h"
 #include "reference_host/run.h"
+#include "reference_host/run_report.h"
+#include "reference_host/run_settings.h"
+#include "reference_host/standard_streams.h"
 #include "tests/case_name.h"
 
 namespace r326 {
@@ -142,6 +147,197 @@ TEST(Run, WritesTheRecordsOfADownload)
                                    std::istreambuf_iterator<char>());
     EXPECT_EQ(gotText, expectedText);
     std::remove(output.c_str());
+}
+
+// Keeps every message with its kind.
+class KeptMessages final : public MessageSink {
+public:
+    void Say(MessageKind kind, const std::string& line) override { lines.emplace_back(kind, line); }
+    std::vector<std::pair<MessageKind, std::string>> lines;
+};
+
+// What Run returns, with the messages it gives before ReportOutcome's.
+TEST(Run, ReturnsWhatItDid)
+{
+    struct Row {
+        const char* name;
+        std::string file;
+        std::uint32_t limit;  // 0: not bounded
+        std::size_t records;
+        std::size_t stations;
+        std::size_t warnings;
+        bool stoppedAtLimit;
+        bool failed;
+        std::size_t messages;
+    };
+    const Row rows[] = {
+        {"Clean", kExamples + "/small.txt", 0, 3, 2, 0, false, false, 1},
+        {"TwoFindings", kFixtures + "/faults.txt", 0, 2, 1, 2, false, false, 2},
+        {"NoPointBlocks", kFixtures + "/empty.txt", 0, 0, 0, 0, false, false, 0},
+        {"StoppedAtItsLimit", kExamples + "/traverse.txt", 3, 0, 0, 0, true, false, 2},
+        {"MissingDownload", "no-such-download.txt", 0, 0, 0, 0, false, true, 0},
+    };
+    for (const Row& row : rows) {
+        Options options;
+        options.file = row.file;
+        options.pluginPath = R326_MODULE_PATH;
+        options.check = true;  // no records written
+        options.bounded = row.limit > 0;
+        options.limit = row.limit;
+        KeptMessages messages;
+        const RunSummary summary = r326::Run(options, messages);
+        EXPECT_EQ(summary.records, row.records) << row.name;
+        EXPECT_EQ(summary.stations, row.stations) << row.name;
+        EXPECT_EQ(summary.findings.Warnings(), row.warnings) << row.name;
+        EXPECT_EQ(summary.stoppedAtLimit, row.stoppedAtLimit) << row.name;
+        EXPECT_EQ(summary.failure.has_value(), row.failed) << row.name;
+        EXPECT_EQ(messages.lines.size(), row.messages) << row.name;
+    }
+}
+
+// The one place that turns a summary into the last messages and the exit
+// code, for each way a run can end.
+TEST(ReportOutcome, GivesTheLastMessagesAndTheExitCode)
+{
+    using Lines = std::vector<std::pair<MessageKind, std::string>>;
+    constexpr MessageKind kNote = MessageKind::Note;
+    constexpr MessageKind kSummary = MessageKind::Summary;
+    constexpr MessageKind kError = MessageKind::Error;
+    struct Row {
+        const char* name;
+        bool check;
+        bool strict;
+        std::size_t records;
+        std::size_t findings;  // each a cut-short block
+        std::size_t flagged;
+        std::size_t conflicts;
+        int exitCode;
+        Lines lines;
+    };
+    const Row rows[] = {
+        {"Done", false, false, 3, 1, 1, 1, 0, {{kNote, "3 records from 2 stations in 'a.txt'"}}},
+        {"NoPointBlocks", false, false, 0, 0, 0, 0, 65, {{kError, "'a.txt' holds no point blocks"}}},
+        {"StrictWithAFinding", false, true, 3, 1, 0, 0, 65,
+         {{kNote, "3 records from 2 stations in 'a.txt'"},
+          {kError, "'a.txt': 1 warning about the download (--strict)"}}},
+        {"StrictWithFlags", false, true, 3, 0, 2, 0, 65,
+         {{kNote, "3 records from 2 stations in 'a.txt'"},
+          {kError, "'a.txt': 2 warnings about the download (--strict)"}}},
+        {"StrictWithAConflict", false, true, 3, 0, 0, 1, 65,
+         {{kNote, "3 records from 2 stations in 'a.txt'"},
+          {kError, "1 conflicting control point or station (--strict)"}}},
+        {"StrictAndClean", false, true, 3, 0, 0, 0, 0, {{kNote, "3 records from 2 stations in 'a.txt'"}}},
+        {"CheckClean", true, false, 0, 0, 0, 0, 0, {{kSummary, "a.txt: 0 stations, 0 points, 0 warnings"}}},
+        {"CheckWithAFinding", true, false, 3, 1, 0, 0, 65,
+         {{kSummary, "a.txt: 0 stations, 0 points, 1 warning"},
+          {kSummary, "  block cut short by the end of the download: 1"}}},
+        {"CheckWithConflicts", true, false, 3, 0, 0, 2, 65,
+         {{kSummary, "a.txt: 0 stations, 0 points, 0 warnings"},
+          {kSummary, "  conflicting control point or station: 2"}}},
+    };
+    for (const Row& row : rows) {
+        Options options;
+        options.file = "a.txt";
+        options.check = row.check;
+        options.strict = row.strict;
+        RunSummary summary;
+        summary.download = "'a.txt'";
+        summary.records = row.records;
+        summary.stations = 2;
+        for (std::size_t n = 0; n < row.findings; ++n)
+            summary.findings.Add(DiagnosticKind::CutShort, 4, "point '1'");
+        summary.flagged = row.flagged;
+        summary.conflicts = row.conflicts;
+        KeptMessages messages;
+        EXPECT_EQ(ReportOutcome(options, summary, messages), row.exitCode) << row.name;
+        EXPECT_EQ(messages.lines, row.lines) << row.name;
+    }
+}
+
+// A run that failed ends with its failure, whatever else the options ask.
+TEST(ReportOutcome, AFailureIsSaidWithItsExitCode)
+{
+    struct Row {
+        ErrorKind kind;
+        int exitCode;
+        std::size_t lines;  // a usage error adds the pointer to --help
+    };
+    const Row rows[] = {
+        {ErrorKind::Usage, 64, 2},
+        {ErrorKind::NoInput, 66, 1},
+        {ErrorKind::Internal, 70, 1},
+    };
+    for (const Row& row : rows) {
+        Options options;
+        options.check = true;
+        RunSummary summary;
+        summary.records = 3;
+        summary.failure = Failure{row.kind, "it failed"};
+        KeptMessages messages;
+        EXPECT_EQ(ReportOutcome(options, summary, messages), row.exitCode);
+        ASSERT_EQ(messages.lines.size(), row.lines);
+        EXPECT_EQ(messages.lines[0], std::make_pair(MessageKind::Error, std::string("it failed")));
+        if (row.lines > 1) {
+            EXPECT_EQ(messages.lines[1],
+                      std::make_pair(MessageKind::Summary, std::string("Try 'r326-import --help'.")));
+        }
+    }
+}
+
+// Each kind of message on stderr, with and without --quiet.
+TEST(StderrMessages, PrefixesNotesAndErrorsAndQuietKeepsOnlyThese)
+{
+    struct Row {
+        MessageKind kind;
+        bool quiet;
+        const char* printed;
+    };
+    const Row rows[] = {
+        {MessageKind::Note, false, "r326-import: a\\x1b\n"},
+        {MessageKind::Note, true, ""},
+        {MessageKind::Finding, false, "a\\x1b\n"},
+        {MessageKind::Finding, true, ""},
+        {MessageKind::Summary, true, "a\\x1b\n"},
+        {MessageKind::Error, true, "r326-import: a\\x1b\n"},
+    };
+    for (const Row& row : rows) {
+        StderrMessages messages(row.quiet);
+        testing::internal::CaptureStderr();
+        messages.Say(row.kind, "a\x1b");
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), row.printed)
+            << static_cast<int>(row.kind) << row.quiet;
+    }
+}
+
+// The height term the survey and the adjustment get: --refraction K
+// brings the curvature term with it.
+TEST(RunSettings, RefractionImpliesCurvatureInBoth)
+{
+    struct Row {
+        bool curvature;
+        bool refraction;
+        double k;
+        bool curved;         // expected in both
+        double expectedK;    // expected in both
+    };
+    const Row rows[] = {
+        {false, false, 0.0, false, 0.0},
+        {true, false, 0.0, true, 0.0},
+        {false, true, 0.13, true, 0.13},
+        {true, true, 0.2, true, 0.2},
+        {true, false, 0.13, true, 0.0},  // a K without --refraction is not used
+    };
+    for (const Row& row : rows) {
+        Options options;
+        options.curvature = row.curvature;
+        options.refraction = row.refraction;
+        options.refractionK = row.k;
+        const RunSettings settings = SettingsOf(options, false);
+        EXPECT_EQ(settings.survey.curvature, row.curved) << row.curvature << row.refraction;
+        EXPECT_EQ(settings.adjustment.curvature, row.curved) << row.curvature << row.refraction;
+        EXPECT_EQ(settings.survey.refraction, row.expectedK) << row.curvature << row.refraction;
+        EXPECT_EQ(settings.adjustment.refraction, row.expectedK) << row.curvature << row.refraction;
+    }
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // hands them to the run.
 
 #include "reference_host/run.h"
+#include "reference_host/run_report.h"
+#include "reference_host/standard_streams.h"
 #include "tools/r326-import/command_line.h"
 
 int main(int argc, char** argv)
@@ -9,13 +11,14 @@ int main(int argc, char** argv)
     r326::Options options;
     try {
         switch (r326::ParseCommandLine(argc, argv, options)) {
-        case r326::Command::Help: return r326::PrintText(r326::kUsage);
+        case r326::Command::Help: return r326::PrintText(r326::UsageText());
         case r326::Command::Version: return r326::PrintText(r326::VersionText());
         case r326::Command::Formats: return r326::PrintText(r326::FormatsText());
         case r326::Command::Import: break;
         }
     } catch (const r326::Failure& failure) {
-        return r326::ReportFailure(failure);
+        r326::StderrMessages messages(false);
+        return r326::ReportFailure(failure, messages);
     }
     return r326::RunImport(options);
 }

@@ -1,0 +1,162 @@
+#include "reference_host/run_outputs.h"
+
+#include <cstdio>
+
+#include "reference_host/gis_loader.h"
+#include "writers/csv_writer.h"
+#include "writers/jsonl_writer.h"
+#include "writers/pnezd_writer.h"
+#include "writers/table_writer.h"
+
+namespace r326 {
+
+namespace {
+
+// What `create` makes; a file that exists and may not be replaced is
+// refused with the option that would replace it.
+template <class Create>
+auto Created(Create create) -> decltype(create())
+{
+    try {
+        return create();
+    } catch (const OutputExists& exists) {
+        throw Failure{exists.kind, exists.message + "; use --force to replace it"};
+    }
+}
+
+// The main output for the text formats: standard output or the -o file.
+std::unique_ptr<OutputFile> OpenOutput(const Options& options)
+{
+    return Created([&options] {
+        return std::make_unique<OutputFile>(options.outputPath.empty() ? "-" : options.outputPath,
+                                            options.force);
+    });
+}
+
+// Files a GIS writer may leave beside the file it writes: SQLite's
+// journals (GeoPackage) and the DXF writer's spool of its marks.
+constexpr const char* kGisCompanions[] = {"-journal", "-wal", "-shm", ".marks.tmp"};
+
+// The GIS output: a temporary file of the format's extension, which the
+// writer creates by name; "-" spools the file and copies it out at the end.
+std::unique_ptr<PendingOutput> OpenGisOutput(const Options& options)
+{
+    auto output = Created([&options] {
+        return std::make_unique<PendingOutput>(
+            options.outputPath, options.force, PendingOutput::StandardOutputUse::File,
+            std::string(".") + GisFormatName(options.gisFormat));
+    });
+    output->CloseDescriptor();
+    for (const char* suffix : kGisCompanions) output->AddCompanion(suffix);
+    return output;
+}
+
+// The GIS writer, writing `output`'s temporary; a format GDAL cannot write
+// is refused naming the option.
+std::unique_ptr<RecordWriter> CreateGisWriter(const Options& options, const PendingOutput& output)
+{
+    const GisFormat format = options.gisFormat;
+    try {
+        return GisWriters(format).createWriter(format, output.WritePath(), options.crs,
+                                               options.adjust);
+    } catch (const Failure& failure) {
+        if (failure.kind == ErrorKind::Usage) throw Failure{failure.kind, "--format " + failure.message};
+        throw;
+    }
+}
+
+std::unique_ptr<RecordWriter> MakeWriter(const Options& options, OutputFile* out,
+                                         const PendingOutput* gis)
+{
+    const bool withPoints = options.LocatesPoints();
+    switch (options.format) {
+    case OutputFormat::Csv: return std::make_unique<CsvWriter>(*out, withPoints, options.adjust);
+    case OutputFormat::Jsonl:
+        return std::make_unique<JsonLinesWriter>(*out, withPoints, options.adjust);
+    case OutputFormat::Pnezd: return std::make_unique<PnezdWriter>(*out);
+    case OutputFormat::Gis: return CreateGisWriter(options, *gis);
+    case OutputFormat::Table: break;
+    }
+    return std::make_unique<TableWriter>(*out, withPoints, options.adjust);
+}
+
+// A side output the command line asks for; nullptr when it does not.
+std::unique_ptr<SideOutputFile> OpenSide(const std::string& path, bool force)
+{
+    if (path.empty()) return nullptr;
+    return Created([&path, force] { return std::make_unique<SideOutputFile>(path, force); });
+}
+
+PlanOutputFile PlanOutput(const std::unique_ptr<SideOutputFile>& file)
+{
+    return file ? PlanOutputFile{file->Stream(), file->Path()} : PlanOutputFile{};
+}
+
+}  // namespace
+
+void Outputs::Close()
+{
+    if (out) out->Close();
+    for (const std::unique_ptr<SideOutputFile>* file :
+         {&csvtFile, &stationReportFile, &plotFile, &reportFile, &residualsFile})
+        if (*file) (*file)->Close();
+}
+
+void Outputs::Keep()
+{
+    if (out) out->Keep();
+    if (gis) gis->Keep();
+    for (const std::unique_ptr<SideOutputFile>* file :
+         {&csvtFile, &stationReportFile, &plotFile, &reportFile, &residualsFile})
+        if (*file) (*file)->Keep();
+}
+
+std::string Outputs::InTargetTerms(const std::string& message) const
+{
+    return gis ? gis->InTargetTerms(message) : message;
+}
+
+void CheckGisOptions(const Options& options)
+{
+    if (options.format != OutputFormat::Gis) return;
+    const GisFormat format = options.gisFormat;
+    const std::string error = GisOptionsError(
+        format, options.crs,
+        GisWriters(format).checkOptions(format, options.outputPath, options.crs));
+    if (!error.empty()) throw Failure{ErrorKind::Usage, error};
+}
+
+void OpenOutputs(const Options& options, bool localGrid, Outputs& outputs)
+{
+    if (!options.check) {
+        if (options.format == OutputFormat::Gis)
+            outputs.gis = OpenGisOutput(options);
+        else
+            outputs.out = OpenOutput(options);
+        outputs.writer = MakeWriter(options, outputs.out.get(), outputs.gis.get());
+    }
+    // The .csvt belongs to its CSV file, which was new or replaced with
+    // --force: one left from an earlier CSV is replaced with it.
+    if (options.format == OutputFormat::Csv && options.WritesToFile())
+        outputs.csvtFile = OpenSide(CsvtPathOf(options.outputPath), true);
+    if (outputs.csvtFile) {
+        const std::string types = CsvColumnTypes(options.LocatesPoints(), options.adjust);
+        std::fputs(types.c_str(), outputs.csvtFile->Stream());
+    }
+    outputs.stationReportFile = OpenSide(options.stationReportPath, options.force);
+    outputs.plotFile = OpenSide(options.plotPath, options.force);
+    outputs.reportFile = OpenSide(options.reportPath, options.force);
+    outputs.residualsFile = OpenSide(options.residualsPath, options.force);
+    if (outputs.stationReportFile)
+        outputs.stationReport = std::make_unique<StationReportWriter>(
+            outputs.stationReportFile->Stream(), outputs.stationReportFile->Path(), options.adjust);
+    if (options.DrawsPlan()) {
+        outputs.plan = std::make_unique<PlanWriter>(PlanOutput(outputs.plotFile),
+                                                    PlanOutput(outputs.reportFile));
+        outputs.plan->Model().title = options.DownloadLabel();
+        outputs.plan->Model().coordinatesAssumed = localGrid;
+        outputs.plan->Model().crs = options.crs;
+    }
+}
+
+}  // namespace r326

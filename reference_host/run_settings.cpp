@@ -1,0 +1,26 @@
+#include "reference_host/run_settings.h"
+
+namespace r326 {
+
+RunSettings SettingsOf(const Options& options, bool localGrid)
+{
+    // Heights with (1 - K) D^2/2R: --curvature alone is K = 0, and
+    // --refraction K brings the curvature term with it.
+    const bool curvature = options.curvature || options.refraction;
+    const double refraction = options.refraction ? options.refractionK : 0.0;
+
+    RunSettings settings;
+    settings.survey.curvature = curvature;
+    settings.survey.refraction = refraction;
+    settings.survey.tolerances = options.tolerances;
+    settings.survey.localGrid = localGrid;
+    settings.adjustment.sdDirectionMgon = options.sdDirectionMgon;
+    settings.adjustment.sdDistanceMm = options.sdDistanceMm;
+    settings.adjustment.sdDistancePpm = options.sdDistancePpm;
+    settings.adjustment.sdZenithMgon = options.sdZenithMgon;
+    settings.adjustment.curvature = curvature;
+    settings.adjustment.refraction = refraction;
+    return settings;
+}
+
+}  // namespace r326

@@ -1,0 +1,352 @@
+#include "tools/r326-import/option_table.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <iterator>
+
+#include "text/error_kind.h"
+#include "tools/r326-import/did_you_mean.h"
+#include "tools/r326-import/output_formats.h"
+
+namespace r326 {
+
+namespace {
+
+Failure UsageError(const std::string& message)
+{
+    return Failure{ErrorKind::Usage, message};
+}
+
+// `value`, which the option of `row` needs not to be empty.
+const std::string& Required(const OptionRow& row, const std::string& value)
+{
+    if (value.empty()) throw UsageError(row.needs);
+    return value;
+}
+
+// A number of an option: the whole text, finite; `positive` asks for > 0.
+double ParseOptionNumber(const std::string& name, const std::string& text, bool positive)
+{
+    double value = 0.0;
+    const char* end = text.data() + text.size();
+    const std::from_chars_result parsed = std::from_chars(text.data(), end, value);
+    if (text.empty() || parsed.ec != std::errc() || parsed.ptr != end || !std::isfinite(value) ||
+        (positive && !(value > 0.0)))
+        throw UsageError(name + (positive ? " takes a number above 0" : " takes a number") + ", not '" +
+                         text + "'");
+    return value;
+}
+
+void TakeFormat(const OptionRow& /*row*/, const std::string& value, ParsedOptions& parsed)
+{
+    const FormatEntry* entry = FormatNamed(value);
+    if (entry == nullptr) {
+        std::vector<std::string> names;
+        for (const FormatEntry& format : Formats()) names.emplace_back(format.name);
+        std::string suggestion = DidYouMean(value, names);
+        if (suggestion.empty()) suggestion = " (" + FormatNameList() + ")";
+        throw UsageError("unknown format '" + value + "'" + suggestion);
+    }
+    parsed.options.format = entry->format;
+    parsed.options.gisFormat = entry->gisFormat;
+    parsed.format = value;
+}
+
+// A --station value is checked by the run, with the station's other rows.
+void TakeStation(const OptionRow& /*row*/, const std::string& value, ParsedOptions& parsed)
+{
+    parsed.options.stationOptions.push_back(value);
+}
+
+// A path or name the option sets; it may not be empty.
+template <std::string Options::*kPath>
+void TakePath(const OptionRow& row, const std::string& value, ParsedOptions& parsed)
+{
+    parsed.options.*kPath = Required(row, value);
+}
+
+// A file the option adds to its list; it may not be empty.
+template <std::vector<std::string> Options::*kFiles>
+void TakeFile(const OptionRow& row, const std::string& value, ParsedOptions& parsed)
+{
+    (parsed.options.*kFiles).push_back(Required(row, value));
+}
+
+// A tolerance of the survey's checks: a number of 0 or more.
+template <double CheckTolerances::*kTolerance>
+void TakeTolerance(const OptionRow& row, const std::string& value, ParsedOptions& parsed)
+{
+    const double tolerance = ParseOptionNumber(row.Name(), value, false);
+    if (tolerance < 0.0)
+        throw UsageError(std::string(row.Name()) + " takes a number of 0 or more, not '" + value + "'");
+    parsed.options.tolerances.*kTolerance = tolerance;
+}
+
+// A standard deviation of the adjustment: a number above 0.
+template <double Options::*kSd>
+void TakeSd(const OptionRow& row, const std::string& value, ParsedOptions& parsed)
+{
+    parsed.options.*kSd = ParseOptionNumber(row.Name(), value, true);
+}
+
+void TakeLimit(const OptionRow& /*row*/, const std::string& value, ParsedOptions& parsed)
+{
+    const char* end = value.data() + value.size();
+    const std::from_chars_result read = std::from_chars(value.data(), end, parsed.options.limit);
+    if (value.empty() || read.ec != std::errc() || read.ptr != end)
+        throw UsageError("--limit takes a count from 0 to 4294967295, not '" + value + "'");
+    parsed.options.bounded = true;
+}
+
+void TakeThreads(const OptionRow& /*row*/, const std::string& value, ParsedOptions& parsed)
+{
+    if (value != "1" && value != "2") throw UsageError("--threads takes 1 or 2, not '" + value + "'");
+    parsed.options.threads = value == "1" ? 1u : 2u;
+}
+
+// "A,B": A mm above 0, B ppm of 0 or more.
+void TakeSdDistance(const OptionRow& row, const std::string& value, ParsedOptions& parsed)
+{
+    const std::size_t comma = value.find(',');
+    if (comma == std::string::npos) throw UsageError(row.needs);
+    parsed.options.sdDistanceMm = ParseOptionNumber(row.Name(), value.substr(0, comma), true);
+    parsed.options.sdDistancePpm = ParseOptionNumber(row.Name(), value.substr(comma + 1), false);
+    if (parsed.options.sdDistancePpm < 0.0) throw UsageError("--sd-distance takes B of 0 or more");
+}
+
+void TakeRefraction(const OptionRow& row, const std::string& value, ParsedOptions& parsed)
+{
+    parsed.options.refractionK = ParseOptionNumber(row.Name(), value, false);
+    parsed.options.refraction = true;
+}
+
+// The rows of the table, each kind of option with the fields it uses.
+constexpr OptionRow ValueRow(const char* shortName, const char* longName, const char* valueName,
+                             TakeValue take, const char* needs, const char* help)
+{
+    return {shortName, longName, OptionKind::Value, valueName, help, needs, take, nullptr,
+            Command::Import};
+}
+constexpr OptionRow SwitchRow(const char* shortName, const char* longName, bool Options::*setting,
+                              const char* help)
+{
+    return {shortName, longName, OptionKind::Switch, nullptr, help, nullptr, nullptr, setting,
+            Command::Import};
+}
+constexpr OptionRow CommandRow(const char* shortName, const char* longName, Command command,
+                               const char* help)
+{
+    return {shortName, longName, OptionKind::Command, nullptr, help, nullptr, nullptr, nullptr,
+            command};
+}
+
+// The help before the options, and after them.
+constexpr const char* kHelpHead =
+    "Usage: r326-import [OPTIONS] FILE\n"
+    "Imports a Pentax R-326N download through the r326_quorvane plug-in and\n"
+    "writes its polar observation records. FILE '-' reads the standard input.\n"
+    "The format follows the extension of -o FILE (.txt .csv .jsonl .gpkg\n"
+    ".geojson .kml .dxf) unless --format names one; --formats lists them.\n"
+    "\n"
+    "Exit codes: 0 done, 64 usage error, 65 no point blocks, a bad station or\n"
+    "control file row, or warnings with --strict or --check, 66 a file cannot\n"
+    "be opened, 70 the plug-in or GIS module cannot be loaded, 71 out of\n"
+    "memory, 73 the output file exists or cannot be created, 74 reading or\n"
+    "writing failed.\n"
+    "\n"
+    "Options:\n";
+constexpr const char* kHelpTail =
+    "\n"
+    "Examples:\n"
+    "  $ r326-import --check site.txt\n"
+    "  $ r326-import --control known.csv -o site.csv site.txt\n"
+    "  $ r326-import --control known.csv -o a.dxf --plot a.svg a.txt\n"
+    "  $ r326-import --control k.csv --crs EPSG:25833 -o a.gpkg a.txt\n";
+
+// The help's option entries: the option from column 3, its description
+// from this column (counted from 0).
+constexpr std::size_t kHelpOptionIndent = 2;
+constexpr std::size_t kHelpDescriptionColumn = 25;
+
+// The option as the help shows it: "-q, --quiet", "--format=NAME", "-o FILE".
+std::string HelpLabel(const OptionRow& row)
+{
+    if (row.kind == OptionKind::EndOfOptions) return "--";
+    std::string label;
+    if (row.shortName != nullptr) label = row.shortName;
+    if (row.shortName != nullptr && row.longName != nullptr) label += ", ";
+    if (row.longName != nullptr) label += row.longName;
+    if (row.valueName != nullptr) label += (row.longName != nullptr ? "=" : " ") + std::string(row.valueName);
+    return label;
+}
+
+// The help's entry of `row`: its label, then its description from
+// kHelpDescriptionColumn, on the label's line when there is room.
+std::string HelpEntry(const OptionRow& row)
+{
+    std::string entry = std::string(kHelpOptionIndent, ' ') + HelpLabel(row);
+    const std::string margin(kHelpDescriptionColumn, ' ');
+    if (entry.size() < kHelpDescriptionColumn)
+        entry.resize(kHelpDescriptionColumn, ' ');
+    else
+        entry += "\n" + margin;
+    for (const char* c = row.help; *c != '\0'; ++c) entry += *c == '\n' ? "\n" + margin : std::string(1, *c);
+    return entry + "\n";
+}
+
+// Every option, in the order of the help.
+constexpr OptionRow kOptionRows[] = {
+    ValueRow(nullptr, "--format", "NAME", TakeFormat,
+             "--format needs a format name (r326-import --formats lists them)",
+             "table (default), csv, jsonl, pnezd (point list for\n"
+             "CAD), gpkg, geojson, kml or dxf (with -o); any case"),
+    CommandRow(nullptr, "--formats", Command::Formats,
+               "list the formats and their extensions, and exit"),
+    ValueRow(nullptr, "--crs", "CRS", TakePath<&Options::crs>, "--crs needs a coordinate system",
+             "the GIS file's coordinate system (EPSG:25833, WKT,\n"
+             "PROJ); GeoJSON and KML need it (WGS 84 lon/lat);\n"
+             "the plot and the report name it in their title block"),
+    ValueRow("-o", nullptr, "FILE", TakePath<&Options::outputPath>, "-o needs a file name",
+             "write the output to FILE ('-': standard output)"),
+    SwitchRow(nullptr, "--force", &Options::force,
+              "replace output files that exist (a symlink itself)"),
+    ValueRow(nullptr, "--station", "NAME=E,N,H[,O]", TakeStation,
+             "--station needs NAME=E,N,H[,ORIENT]",
+             "coordinates of station NAME, orientation O in gon\n"
+             "(repeatable)"),
+    ValueRow(nullptr, "--stations", "FILE", TakeFile<&Options::stationFiles>,
+             "--stations needs a file name",
+             "station coordinates from a CSV file with the header\n"
+             "name,easting,northing,height[,orientation]"),
+    ValueRow(nullptr, "--control", "FILE", TakeFile<&Options::controlFiles>,
+             "--control needs a file name",
+             "known points from a CSV file with the header\n"
+             "name,easting,northing,height: stations of those\n"
+             "names take their coordinates, observations of them\n"
+             "orient the station"),
+    SwitchRow(nullptr, "--curvature", &Options::curvature,
+              "add the earth-curvature term to the point heights"),
+    ValueRow(nullptr, "--orientation-tolerance", "MGON",
+             TakeTolerance<&CheckTolerances::orientationMgon>,
+             "--orientation-tolerance needs a number of mgon",
+             "warn of a backsight this far from the others or from\n"
+             "the given orientation (default 5)"),
+    ValueRow(nullptr, "--backsight-tolerance", "MM", TakeTolerance<&CheckTolerances::backsightMm>,
+             "--backsight-tolerance needs a number of mm",
+             "warn of a backsight whose distance or height\n"
+             "difference differs this much from the coordinates'\n"
+             "(default 10)"),
+    ValueRow(nullptr, "--face-tolerance", "MGON", TakeTolerance<&CheckTolerances::faceMgon>,
+             "--face-tolerance needs a number of mgon",
+             "warn of a pointing in both faces with c or i beyond\n"
+             "(default 10)"),
+    ValueRow(nullptr, "--repeat-tolerance", "MM", TakeTolerance<&CheckTolerances::repeatMm>,
+             "--repeat-tolerance needs a number of mm",
+             "warn of a point determined again this far from its\n"
+             "earlier determinations (default 10)"),
+    ValueRow(nullptr, "--station-report", "FILE", TakePath<&Options::stationReportPath>,
+             "--station-report needs a file name",
+             "one CSV row per station: coordinates, orientation,\n"
+             "backsights"),
+    SwitchRow(nullptr, "--adjust", &Options::adjust,
+              "adjust the whole job by least squares: the outputs\n"
+              "get the adjusted coordinates and their SDs; error\n"
+              "ellipses, global test, blunders named on their line"),
+    ValueRow(nullptr, "--sd-direction", "MGON", TakeSd<&Options::sdDirectionMgon>,
+             "--sd-direction needs a standard deviation in mgon",
+             "SD of a direction for --adjust (default 1.0 mgon)"),
+    ValueRow(nullptr, "--sd-distance", "A,B", TakeSdDistance,
+             "--sd-distance needs A,B (mm and ppm)",
+             "SD of a distance, A mm + B ppm (default 3,2)"),
+    ValueRow(nullptr, "--sd-zenith", "MGON", TakeSd<&Options::sdZenithMgon>,
+             "--sd-zenith needs a standard deviation in mgon",
+             "SD of a zenith angle (default 1.5 mgon)"),
+    ValueRow(nullptr, "--refraction", "K", TakeRefraction, "--refraction needs a coefficient K",
+             "heights with the term (1-K) D^2/2R (curvature and\n"
+             "refraction)"),
+    ValueRow(nullptr, "--residuals", "FILE.csv", TakePath<&Options::residualsPath>,
+             "--residuals needs a file name",
+             "with --adjust, one CSV row per observation: residual,\n"
+             "SD, redundancy number, standardized residual, flag"),
+    ValueRow(nullptr, "--plot", "FILE.svg", TakePath<&Options::plotPath>,
+             "--plot needs a file name", "a plan view of the stations and points"),
+    ValueRow(nullptr, "--report", "FILE.html", TakePath<&Options::reportPath>,
+             "--report needs a file name",
+             "a self-contained report page: plan, stations,\n"
+             "records"),
+    SwitchRow(nullptr, "--keep-line-endings", &Options::keepLineEndings,
+              "hand the download over byte for byte, without\n"
+              "giving LF line ends a CR"),
+    ValueRow(nullptr, "--limit", "N", TakeLimit, "--limit needs a number",
+             "bounded import: the grid's line limit is N reads"),
+    ValueRow(nullptr, "--threads", "1|2", TakeThreads, "--threads needs 1 or 2",
+             "2 (default): the survey and writers run beside the\n"
+             "import; 1: all on one thread (the same output)"),
+    ValueRow(nullptr, "--plugin", "PATH", TakePath<&Options::pluginPath>, "--plugin needs a path",
+             "the plug-in module to load (default: the installed\n"
+             "one)"),
+    SwitchRow("-q", "--quiet", &Options::quiet,
+              "no notes, warnings or summary on stderr (errors\n"
+              "still)"),
+    SwitchRow(nullptr, "--strict", &Options::strict,
+              "any warning about the download makes the exit code\n"
+              "65 (the output is still written)"),
+    SwitchRow(nullptr, "--check", &Options::check,
+              "write no records: the download's warnings and a\n"
+              "summary, exit 0 when it is clean, 65 otherwise"),
+    CommandRow("-h", "--help", Command::Help, "show this help and exit"),
+    CommandRow(nullptr, "--version", Command::Version, "show the version and exit"),
+    {nullptr, nullptr, OptionKind::EndOfOptions, nullptr, "end of the options: what follows is FILE",
+     nullptr, nullptr, nullptr, Command::Import},
+};
+
+}  // namespace
+
+const std::vector<OptionRow>& OptionRows()
+{
+    static const std::vector<OptionRow> rows(std::begin(kOptionRows), std::end(kOptionRows));
+    return rows;
+}
+
+const OptionRow* FindOption(const std::string& name)
+{
+    for (const OptionRow& row : OptionRows()) {
+        if (row.kind == OptionKind::EndOfOptions) continue;
+        if ((row.shortName != nullptr && name == row.shortName) ||
+            (row.longName != nullptr && name == row.longName))
+            return &row;
+    }
+    return nullptr;
+}
+
+const OptionRow* JoinedShortOption(const std::string& arg)
+{
+    for (const OptionRow& row : OptionRows()) {
+        if (row.kind != OptionKind::Value || row.shortName == nullptr) continue;
+        const std::string name = row.shortName;
+        if (arg.size() > name.size() && arg.compare(0, name.size(), name) == 0) return &row;
+    }
+    return nullptr;
+}
+
+std::vector<std::string> SuggestedNames()
+{
+    std::vector<std::string> names;
+    for (OptionKind kind : {OptionKind::Value, OptionKind::Command, OptionKind::Switch})
+        for (const OptionRow& row : OptionRows()) {
+            if (row.kind != kind) continue;
+            if (row.longName != nullptr) names.emplace_back(row.longName);
+            if (row.shortName != nullptr) names.emplace_back(row.shortName);
+        }
+    return names;
+}
+
+std::string UsageText()
+{
+    std::string text = kHelpHead;
+    for (const OptionRow& row : OptionRows()) text += HelpEntry(row);
+    return text + kHelpTail;
+}
+
+}  // namespace r326
