@@ -126,16 +126,15 @@ void WriteStations(MarkupWriter& html, const PlanModel& model)
         NumberCell(html, located, station.mark.easting, kLengthDecimals);
         NumberCell(html, located, station.mark.northing, kLengthDecimals);
         NumberCell(html, located, station.mark.height, kLengthDecimals);
-        NumberCell(html, station.orientation.known, station.orientation.value, kAngleDecimals);
-        NumberCell(html, station.orientationSd.known, station.orientationSd.value,
-                   kAngleDecimals);
-        std::string backsights = std::to_string(station.backsightCount);
+        const PlanStationSurvey& survey = station.survey;
+        NumberCell(html, survey.orientation.known, survey.orientation.value, kAngleDecimals);
+        NumberCell(html, survey.orientationSd.known, survey.orientationSd.value, kAngleDecimals);
+        std::string backsights = std::to_string(survey.backsightCount);
         for (std::size_t b = 0; b < station.backsights.size(); ++b)
             backsights += (b == 0 ? ": " : ", ") + Latin1AsUtf8(station.backsights[b]);
         TextCell(html, backsights);
-        NumberCell(html, station.maxResidualMm.known, station.maxResidualMm.value,
-                   kResidualDecimals);
-        TextCell(html, station.source);
+        NumberCell(html, survey.maxResidualMm.known, survey.maxResidualMm.value, kResidualDecimals);
+        TextCell(html, survey.source);
         html.End();
         html.Newline();
     }

@@ -302,9 +302,9 @@ void OpenOutputs(const Options& options, bool localGrid, Outputs& outputs)
     if (options.DrawsPlan()) {
         outputs.plan = std::make_unique<PlanWriter>(PlanOutput(outputs.plotFile),
                                                     PlanOutput(outputs.reportFile));
-        outputs.plan->Model().title = DownloadLabel(options);
-        outputs.plan->Model().coordinatesAssumed = localGrid;
-        outputs.plan->Model().crs = options.crs;
+        outputs.plan->SetTitle(DownloadLabel(options));
+        outputs.plan->SetCoordinatesAssumed(localGrid);
+        outputs.plan->SetCrs(options.crs);
     }
 }
 
@@ -451,8 +451,7 @@ int Run(const Options& options)
     routes.check = [&checks, plan, label](const SurveyCheck& check) {
         checks.Take(check);
         if (plan != nullptr)
-            plan->Model().checks.push_back(label + ":" + std::to_string(check.line) +
-                                           ": warning: " + check.text);
+            plan->AddCheck(label + ":" + std::to_string(check.line) + ": warning: " + check.text);
     };
     OutputPipeline pipeline(std::move(known.stations), std::move(known.control), settings, routes);
 
@@ -480,7 +479,7 @@ int Run(const Options& options)
         if (adjustment && grid.Records() > 0) {
             adjustment->Adjust(datum.stations, datum.control, download.Name());
             pipeline.WriteHeld(*adjustment);
-            if (outputs.plan) outputs.plan->Model().adjustment = adjustment->ForPlan(label);
+            if (outputs.plan) outputs.plan->SetAdjustment(adjustment->ForPlan(label));
         }
         pipeline.Finish();
         if (adjustment && grid.Records() > 0 && outputs.residualsFile)

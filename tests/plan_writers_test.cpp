@@ -813,12 +813,12 @@ TEST(HtmlReportTest, HeaderNamesTheJob)
 TEST(HtmlReportTest, StationTableShowsWhatIsKnown)
 {
     PlanModel model = SmallSurvey();
-    model.stations[0].orientation = {true, 399.98766};
-    model.stations[0].orientationSd = {true, 0.00123};
-    model.stations[0].backsightCount = 2;
+    model.stations[0].survey.orientation = {true, 399.98766};
+    model.stations[0].survey.orientationSd = {true, 0.00123};
+    model.stations[0].survey.backsightCount = 2;
     model.stations[0].backsights = {"P1", "B&C"};
-    model.stations[0].maxResidualMm = {true, 3.26};
-    model.stations[0].source = "control";
+    model.stations[0].survey.maxResidualMm = {true, 3.26};
+    model.stations[0].survey.source = "control";
     const std::string page = Page(model);
     const std::size_t table = page.find("<table id=\"stations\">");
     ASSERT_NE(table, std::string::npos);
@@ -955,6 +955,39 @@ TEST(PlanWriterTest, GathersStationsAndPointsAsTheyArrive)
     EXPECT_DOUBLE_EQ(model.points[1].observation.horizDist, 12.5);
     EXPECT_FALSE(model.points[2].at.known);
     EXPECT_EQ(model.points[3].station, "A");
+}
+
+TEST(PlanWriterTest, TheHostAddsWhatTheRecordsDoNotCarry)
+{
+    PlanWriter writer({}, {});
+    const ImpPolData a1 = Record("A", "1"), b2 = Record("B", "2");
+    writer.Write({a1, "", {}});
+    writer.Station({"A", "BM", {}});
+    writer.Write({b2, "", {}});
+    writer.Station({"B", "TP", {}});
+    PlanStationSurvey survey;
+    survey.backsightCount = 3;
+    survey.source = "control";
+    writer.SetStationSurvey("A", survey);
+    writer.SetStationSurvey("C", survey);  // no such station yet: a new one
+    writer.SetStationMark(1, {true, 7.0, 8.0, 9.0});
+    writer.SetStationMark(3, {true, 1.0, 1.0, 1.0});      // past the stations: left alone
+    writer.SetPointCoordinates(0, {true, 4.0, 5.0, 6.0});
+    writer.SetPointCoordinates(2, {true, 1.0, 1.0, 1.0});  // past the kept points: left alone
+
+    const PlanModel& model = writer.Model();
+    ASSERT_EQ(model.stations.size(), 3u);
+    EXPECT_EQ(model.stations[0].survey.backsightCount, 3);
+    EXPECT_EQ(model.stations[0].survey.source, "control");
+    EXPECT_EQ(model.stations[1].survey.backsightCount, 0);
+    EXPECT_EQ(model.stations[2].name, "C");
+    EXPECT_EQ(model.stations[2].survey.source, "control");
+    EXPECT_FALSE(model.stations[0].mark.known);
+    EXPECT_DOUBLE_EQ(model.stations[1].mark.easting, 7.0);
+    EXPECT_FALSE(model.stations[2].mark.known);
+    ASSERT_EQ(model.points.size(), 2u);
+    EXPECT_DOUBLE_EQ(model.points[0].at.height, 6.0);
+    EXPECT_FALSE(model.points[1].at.known);
 }
 
 std::string ReadBack(std::FILE* file)
