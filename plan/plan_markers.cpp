@@ -78,6 +78,23 @@ bool IsLeg(const DrawnPoint& point, const std::unordered_set<std::string>& stati
     return point.from != nullptr && point.name != point.from->name && stations.count(point.name) > 0;
 }
 
+// The paths of a large job's cells, one per code of `plan`: `cells` holds
+// `rows` rows of `columns` cells, each the code (plus one) of the last
+// mark drawn into it, 0 for an empty one.
+void PathsOfCells(const std::vector<std::uint32_t>& cells, std::size_t columns, std::size_t rows,
+                  DrawnPlan& plan)
+{
+    plan.cellPaths.assign(plan.codes.size(), std::string());
+    for (std::size_t row = 0; row < rows; ++row)
+        for (std::size_t column = 0; column < columns; ++column) {
+            const std::uint32_t code = cells[row * columns + column];
+            if (code == 0) continue;
+            AppendSymbolPath(plan.cellPaths[code - 1], plan.codes[code - 1].style.symbol,
+                             kPlotLeft + (static_cast<double>(column) + 0.5) * kMarkCell,
+                             kPlotTop + (static_cast<double>(row) + 0.5) * kMarkCell);
+        }
+}
+
 }  // namespace
 
 void ArrangeStations(const PlanModel& model, DrawnPlan& plan, LabelGrid& grid)
@@ -180,15 +197,7 @@ void ArrangeMarks(const PlanModel& model, DrawnPlan& plan)
             static_cast<std::uint32_t>(code + 1);
     });
     plan.unlocated = model.unlocatedCount;
-    plan.cellPaths.assign(plan.codes.size(), std::string());
-    for (std::size_t row = 0; row < rows; ++row)
-        for (std::size_t column = 0; column < columns; ++column) {
-            const std::uint32_t code = cells[row * columns + column];
-            if (code == 0) continue;
-            AppendSymbolPath(plan.cellPaths[code - 1], plan.codes[code - 1].style.symbol,
-                             kPlotLeft + (static_cast<double>(column) + 0.5) * kMarkCell,
-                             kPlotTop + (static_cast<double>(row) + 0.5) * kMarkCell);
-        }
+    PathsOfCells(cells, columns, rows, plan);
 }
 
 void WriteDefinitions(MarkupWriter& svg)
