@@ -126,16 +126,15 @@ void WriteStations(MarkupWriter& html, const PlanModel& model)
         NumberCell(html, located, station.mark.easting, kLengthDecimals);
         NumberCell(html, located, station.mark.northing, kLengthDecimals);
         NumberCell(html, located, station.mark.height, kLengthDecimals);
-        NumberCell(html, station.orientation.known, station.orientation.value, kAngleDecimals);
-        NumberCell(html, station.orientationSd.known, station.orientationSd.value,
-                   kAngleDecimals);
-        std::string backsights = std::to_string(station.backsightCount);
+        const PlanStationSurvey& survey = station.survey;
+        NumberCell(html, survey.orientation.known, survey.orientation.value, kAngleDecimals);
+        NumberCell(html, survey.orientationSd.known, survey.orientationSd.value, kAngleDecimals);
+        std::string backsights = std::to_string(survey.backsightCount);
         for (std::size_t b = 0; b < station.backsights.size(); ++b)
             backsights += (b == 0 ? ": " : ", ") + Latin1AsUtf8(station.backsights[b]);
         TextCell(html, backsights);
-        NumberCell(html, station.maxResidualMm.known, station.maxResidualMm.value,
-                   kResidualDecimals);
-        TextCell(html, station.source);
+        NumberCell(html, survey.maxResidualMm.known, survey.maxResidualMm.value, kResidualDecimals);
+        TextCell(html, survey.source);
         html.End();
         html.Newline();
     }
@@ -253,17 +252,10 @@ void PrecisionRow(MarkupWriter& html, const AdjustedPoint& point)
 
 // The least-squares adjustment: the model, the networks' statistics, the
 // flagged observations, the largest ellipse and every point's precision.
-void WriteAdjustment(MarkupWriter& html, const PlanModel& model)
+// The adjustment's table of its two networks: observations, unknowns,
+// redundancy, σ0 and the global test.
+void WriteNetworks(MarkupWriter& html, const PlanAdjustment& adjustment)
 {
-    const PlanAdjustment& adjustment = model.adjustment;
-    if (!adjustment.done) return;
-    html.Start("section");
-    html.Attribute("id", "adjustment");
-    html.Newline();
-    html.Element("h2", "Adjustment");
-    html.Newline();
-    html.Element("p", ModelText(adjustment));
-    html.Newline();
     html.Start("table");
     html.Attribute("id", "networks");
     html.Newline();
@@ -276,24 +268,32 @@ void WriteAdjustment(MarkupWriter& html, const PlanModel& model)
     html.End();
     html.End();
     html.Newline();
+}
 
+// The largest error ellipse of a point that is not fixed; nothing when
+// there is none.
+void WriteLargestEllipse(MarkupWriter& html, const PlanAdjustment& adjustment)
+{
     const AdjustedPoint* largest = nullptr;
     for (const AdjustedPoint& point : adjustment.points)
         if (point.role != PointRole::Fixed &&
             (largest == nullptr || point.ellipse.semiMajor > largest->ellipse.semiMajor))
             largest = &point;
-    if (largest != nullptr) {
-        html.Start("p");
-        html.Attribute("id", "largest-ellipse");
-        html.Text("Largest error ellipse (1σ): " +
-                  Fixed(largest->ellipse.semiMajor * kMmPerMetre, kSdDecimals) + " × " +
-                  Fixed(largest->ellipse.semiMinor * kMmPerMetre, kSdDecimals) + " mm at " +
-                  largest->name + ", bearing " + Fixed(largest->ellipse.bearing, kBearingDecimals) +
-                  " gon; × 2.45 for 95 %.");
-        html.End();
-        html.Newline();
-    }
+    if (largest == nullptr) return;
+    html.Start("p");
+    html.Attribute("id", "largest-ellipse");
+    html.Text("Largest error ellipse (1σ): " +
+              Fixed(largest->ellipse.semiMajor * kMmPerMetre, kSdDecimals) + " × " +
+              Fixed(largest->ellipse.semiMinor * kMmPerMetre, kSdDecimals) + " mm at " +
+              largest->name + ", bearing " + Fixed(largest->ellipse.bearing, kBearingDecimals) +
+              " gon; × 2.45 for 95 %.");
+    html.End();
+    html.Newline();
+}
 
+// The observations data snooping flagged, or a line saying there are none.
+void WriteFlagged(MarkupWriter& html, const PlanAdjustment& adjustment)
+{
     html.Start("ul");
     html.Attribute("id", "flagged");
     html.Attribute("class", "diagnostics");
@@ -308,7 +308,12 @@ void WriteAdjustment(MarkupWriter& html, const PlanModel& model)
     }
     html.End();
     html.Newline();
+}
 
+// The determined points with their SDs and ellipses, up to kStationsListed
+// of them, and a note on what the SDs are.
+void WritePrecisions(MarkupWriter& html, const PlanAdjustment& adjustment)
+{
     html.Start("table");
     html.Attribute("id", "precisions");
     html.Newline();
@@ -330,6 +335,23 @@ void WriteAdjustment(MarkupWriter& html, const PlanModel& model)
     html.Text(note);
     html.End();
     html.Newline();
+}
+
+void WriteAdjustment(MarkupWriter& html, const PlanModel& model)
+{
+    const PlanAdjustment& adjustment = model.adjustment;
+    if (!adjustment.done) return;
+    html.Start("section");
+    html.Attribute("id", "adjustment");
+    html.Newline();
+    html.Element("h2", "Adjustment");
+    html.Newline();
+    html.Element("p", ModelText(adjustment));
+    html.Newline();
+    WriteNetworks(html, adjustment);
+    WriteLargestEllipse(html, adjustment);
+    WriteFlagged(html, adjustment);
+    WritePrecisions(html, adjustment);
     html.End();
     html.Newline();
 }
@@ -431,17 +453,9 @@ void WriteRecords(MarkupWriter& html, const PlanModel& model)
     html.Newline();
 }
 
-}  // namespace
-
-void WriteHtmlReport(const PlanModel& model, std::string& out)
+// The page's head: its character set, its title and its style sheet.
+void WriteHead(MarkupWriter& html, const std::string& title)
 {
-    const std::string title =
-        model.title.empty() ? std::string("Survey report") : "Survey report: " + model.title;
-    out += "<!DOCTYPE html>\n";
-    MarkupWriter html(out, MarkupDialect::Html);
-    html.Start("html");
-    html.Attribute("lang", "en");
-    html.Newline();
     html.Start("head");
     html.Start("meta");
     html.Attribute("charset", "utf-8");
@@ -458,11 +472,12 @@ void WriteHtmlReport(const PlanModel& model, std::string& out)
     html.End();
     html.End();
     html.Newline();
-    html.Start("body");
-    html.Newline();
-    html.Element("h1", title);
-    html.Newline();
-    // The job as the download's header lines name it.
+}
+
+// The job as the download's header lines name it, its counts of stations
+// and points, and whether its coordinates are assumed.
+void WriteJob(MarkupWriter& html, const PlanModel& model)
+{
     if (!model.metadata.empty()) {
         html.Start("ul");
         html.Attribute("class", "job");
@@ -493,6 +508,11 @@ void WriteHtmlReport(const PlanModel& model, std::string& out)
         html.End();
         html.Newline();
     }
+}
+
+// The plan view, inside the page.
+void WritePlan(MarkupWriter& html, const PlanModel& model)
+{
     html.Start("section");
     html.Attribute("class", "plan");
     html.Newline();
@@ -503,6 +523,26 @@ void WriteHtmlReport(const PlanModel& model, std::string& out)
     html.Raw(svg);
     html.End();
     html.Newline();
+}
+
+}  // namespace
+
+void WriteHtmlReport(const PlanModel& model, std::string& out)
+{
+    const std::string title =
+        model.title.empty() ? std::string("Survey report") : "Survey report: " + model.title;
+    out += "<!DOCTYPE html>\n";
+    MarkupWriter html(out, MarkupDialect::Html);
+    html.Start("html");
+    html.Attribute("lang", "en");
+    html.Newline();
+    WriteHead(html, title);
+    html.Start("body");
+    html.Newline();
+    html.Element("h1", title);
+    html.Newline();
+    WriteJob(html, model);
+    WritePlan(html, model);
     WriteStations(html, model);
     WriteClosures(html, model);
     WriteAdjustment(html, model);

@@ -1,8 +1,9 @@
 #pragma once
 // What the plan view and the report show: the stations and points of one
 // download with their coordinates, the stations' orientation and backsights,
-// and the download's diagnostics. Plain values, filled by the host (or by
-// PlanWriter from the records as they arrive); the writers read it only.
+// and the download's diagnostics. Plain values, built by PlanWriter from the
+// records as they arrive and from what the host adds through it; the
+// writers read it only.
 //
 // Texts: names and codes are record bytes (each byte a Latin-1 character);
 // every other text (title, source, diagnostics) is UTF-8, and a byte that is
@@ -27,17 +28,22 @@ struct KnownValue {
     double value = 0.0;
 };
 
-// A station in download order. Only `name` is needed; unknown values stay
-// blank in the report.
-struct PlanStation {
-    std::string name;              // record bytes
-    std::string code;              // record bytes
-    PointCoordinates mark;         // its ground mark; known false when not located
+// What the survey found of a station, as the report lists it; unknown
+// values stay blank there.
+struct PlanStationSurvey {
     KnownValue orientation;        // gon, added to the horizontal angles
     KnownValue orientationSd;      // gon, sample deviation of the backsights' orientations
     int backsightCount = 0;        // backsights observed from the station
     KnownValue maxResidualMm;      // largest backsight residual as a transverse offset, mm
     std::string source;            // where its coordinates came from: given, control, traverse, ...
+};
+
+// A station in download order. Only `name` is needed.
+struct PlanStation {
+    std::string name;              // record bytes
+    std::string code;              // record bytes
+    PointCoordinates mark;         // its ground mark; known false when not located
+    PlanStationSurvey survey;
     std::vector<std::string> backsights;  // names of the backsight targets (record bytes)
 };
 

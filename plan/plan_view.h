@@ -37,82 +37,20 @@
 // that makes the largest one a visible size; the legend states the factor
 // and draws a bar of a round length of ellipse. A large job draws only the
 // network's ellipses (stations and points observed more than once).
+//
+// The parts, each in a file of its own: the sheet and its fitting
+// (plan_sheet.h), what is drawn where (drawn_plan.h), the markers and
+// sights (plan_markers.h), the names and misclosures (plan_labels.h), the
+// coordinate grid (plan_grid.h), the title, north arrow, scale bar and
+// title block (plan_furniture.h), the error ellipses (plan_ellipses.h) and
+// the side panel with the legend (plan_panel.h).
 
 #include <string>
-#include <string_view>
-#include <vector>
 
 #include "plan/plan_model.h"
+#include "plan/plan_sheet.h"
 
 namespace r326 {
-
-// The picture's size in SVG user units: the proportions of A4 landscape,
-// one unit a quarter of a millimetre on that paper (the file says
-// 297 mm × 210 mm), so the plan prints on A4 at a round scale.
-inline constexpr double kPlanWidth = 1188.0;
-inline constexpr double kPlanHeight = 840.0;
-inline constexpr double kPaperMillimetresPerUnit = 0.25;
-
-// The plot area, where the survey is drawn; the side panel lies to its
-// right, the title above it.
-inline constexpr double kPlotLeft = 16.0;
-inline constexpr double kPlotTop = 56.0;
-inline constexpr double kPlotWidth = 880.0;
-inline constexpr double kPlotHeight = 768.0;
-
-// How ground coordinates map onto the picture:
-//   x = x0 + (easting − easting0) × scale,  y = y0 − (northing − northing0) × scale.
-// The picture's root element carries these five values as data-x0, data-y0,
-// data-easting0, data-northing0 and data-scale (shortest exact text), so a
-// tool can find where any coordinate is drawn.
-struct PlanMapping {
-    double easting0 = 0.0;
-    double northing0 = 0.0;
-    double x0 = kPlotLeft + kPlotWidth / 2.0;
-    double y0 = kPlotTop + kPlotHeight / 2.0;
-    double scale = 1.0;  // picture units per unit of the data
-
-    double X(double easting) const { return x0 + (easting - easting0) * scale; }
-    double Y(double northing) const { return y0 - (northing - northing0) * scale; }
-};
-
-// The mapping that puts the middle of the located stations and points
-// (finite coordinates only; the marks' extent for a large job) at the
-// middle of the plot area and fits them all inside it, with a margin for
-// the labels, at the largest scale whose print scale on A4
-// (PrintScaleDenominator) is round. A spread below one unit of the data in
-// both axes (a single point) is shown as one unit; with nothing located the
-// mapping is the default one above.
-PlanMapping FitPlan(const PlanModel& model);
-
-// N of the print scale 1:N of the picture on A4 at `scale` picture units a
-// metre; 0 when `scale` is not a positive finite number.
-double PrintScaleDenominator(double scale);
-
-// The smallest round scale denominator (1, 2, 2.5 or 5 × 10^k) of at least
-// `denominator` (positive and finite); 0 otherwise.
-double RoundScaleDenominator(double denominator);
-
-// The length of the scale bar: the longest of 1, 2 and 5 × 10^k units that
-// is drawn at most `maxLength` picture units long at `scale`; 0 when
-// `scale` is not a positive finite number.
-double ScaleBarLength(double scale, double maxLength);
-
-// The spacing of the coordinate grid: the shortest of 1, 2 and 5 × 10^k
-// units that is drawn at least `minSpacing` picture units apart at
-// `scale`; 0 when `scale` is not a positive finite number.
-double GridInterval(double scale, double minSpacing);
-
-// The drawn size of the largest semi-major axis at most, picture units
-// (6 mm on A4).
-inline constexpr double kEllipseLargestDrawn = 24.0;
-
-// The factor the error ellipses of `model` are enlarged by on a plan of
-// `scale` picture units per unit of the data: the largest of 1, 2 and
-// 5 × 10^k that draws the largest semi-major axis at most
-// kEllipseLargestDrawn long; 0 when there is no ellipse to draw (no
-// adjustment, or only fixed points) or `scale` is not positive.
-double EllipseExaggeration(const PlanModel& model, double scale);
 
 // How the picture stands: a file of its own, or inside an HTML page.
 enum class PlanEmbedding { File, Html };

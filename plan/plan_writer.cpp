@@ -108,6 +108,21 @@ PlanStation& PlanWriter::StationNamed(std::string_view name)
     return model_.stations.back();
 }
 
+void PlanWriter::SetStationSurvey(std::string_view name, PlanStationSurvey survey)
+{
+    StationNamed(name).survey = std::move(survey);
+}
+
+void PlanWriter::SetStationMark(std::size_t index, const PointCoordinates& mark)
+{
+    if (index < model_.stations.size()) model_.stations[index].mark = mark;
+}
+
+void PlanWriter::SetPointCoordinates(std::size_t index, const PointCoordinates& at)
+{
+    if (index < model_.points.size()) model_.points[index].at = at;
+}
+
 void PlanWriter::MarkBacksight(std::string_view station, std::string_view point)
 {
     PlanStation& target = StationNamed(station);

@@ -7,9 +7,11 @@
 // file beyond its buffer), so memory does not grow with the job. A job of
 // more than kKeptRecords records is drawn as a large job (see plan_view.h).
 // It gathers the model from the records and stations as they arrive and
-// writes the picture and the page at Finish. What the records do not carry (orientation, backsights,
-// residuals, source, diagnostics, title) the host adds through Model(),
-// StationNamed, MarkBacksight and AddDiagnostic, any time before Finish.
+// writes the picture and the page at Finish. What the records do not carry
+// (the title, the job's metadata, the survey's findings, misclosures and
+// checks, the adjustment, the diagnostics) the host adds through the named
+// operations below, any time before Finish; Model() shows what is gathered
+// so far, read-only.
 
 #include <cstdio>
 #include <string>
@@ -51,23 +53,50 @@ public:
     // file of the marks cannot be read back.
     void Finish() override;
 
-    PlanModel& Model() { return model_; }
-    // The last station of that name (record bytes); a new one, with only
-    // its name, when there is none.
-    PlanStation& StationNamed(std::string_view name);
+    // What is gathered so far.
+    const PlanModel& Model() const { return model_; }
+
+    // The job's title (UTF-8), e.g. the download's file name.
+    void SetTitle(std::string title) { model_.title = std::move(title); }
+    // True when no coordinates were given and the first station was put
+    // at 0,0 with orientation 0: the plot's title says so.
+    void SetCoordinatesAssumed(bool assumed) { model_.coordinatesAssumed = assumed; }
+    // The coordinate reference system's name (UTF-8); empty for none.
+    void SetCrs(std::string crs) { model_.crs = std::move(crs); }
+    // One of the job's header lines, after those added before.
+    void AddMetadata(PlanMetadataLine line) { model_.metadata.push_back(std::move(line)); }
+    // What the survey found of the last station named `name` (record
+    // bytes; a new one, with only its name, when there is none), in place
+    // of what it had.
+    void SetStationSurvey(std::string_view name, PlanStationSurvey survey);
     // Marks every point named `point` observed from a station named
     // `station` as a backsight, and adds `point` (once) to the backsight
     // names of the last station of that name. The station's backsightCount
-    // is left to the caller. The kept records are marked at once; the plan
-    // of a large job finds its backsights from the stations' names.
+    // is left to SetStationSurvey. The kept records are marked at once; the
+    // plan of a large job finds its backsights from the stations' names.
     void MarkBacksight(std::string_view station, std::string_view point);
+    // A misclosure, after those added before.
+    void AddClosure(PlanClosure closure) { model_.closures.push_back(std::move(closure)); }
+    // One of the survey's checks that warned, as stderr shows it (UTF-8).
+    void AddCheck(std::string line) { model_.checks.push_back(std::move(line)); }
     // One line of the download's diagnostics, as stderr shows it (UTF-8).
     void AddDiagnostic(std::string line) { model_.diagnostics.push_back(std::move(line)); }
+    // The job's adjustment, in place of none.
+    void SetAdjustment(PlanAdjustment adjustment) { model_.adjustment = std::move(adjustment); }
+    // The adjusted ground mark of station `index` of Model().stations, or
+    // the adjusted coordinates of kept point `index` of Model().points; an
+    // index past them is left alone (a large job keeps only its first
+    // points).
+    void SetStationMark(std::size_t index, const PointCoordinates& mark);
+    void SetPointCoordinates(std::size_t index, const PointCoordinates& at);
 
 private:
     PlanOutputFile plot_;
     PlanOutputFile report_;
     std::uint32_t CodeIndex(std::string_view code);
+    // The last station of that name; a new one, with only its name, when
+    // there is none.
+    PlanStation& StationNamed(std::string_view name);
 
     PlanModel model_;
     bool stationEnded_ = true;  // the last station of the model has had its Station call

@@ -58,14 +58,14 @@ void OutputPipeline::SendHeader()
     for (RecordWriter* writer : outputs_.writers) writer->Header(metadata);
     if (outputs_.plan != nullptr)
         for (const auto& [key, value] : metadata)
-            outputs_.plan->Model().metadata.push_back({Latin1AsUtf8(key), Latin1AsUtf8(value)});
+            outputs_.plan->AddMetadata({Latin1AsUtf8(key), Latin1AsUtf8(value)});
 }
 
 void OutputPipeline::WriteHeld(const JobAdjustment& adjustment)
 {
     static_assert(sizeof(HeldRecord) <= kHeldBytesPerRecord);
     SendHeader();
-    PlanModel* plan = outputs_.plan != nullptr ? &outputs_.plan->Model() : nullptr;
+    PlanWriter* plan = outputs_.plan;
     std::size_t planStation = 0;  // where the next station is looked for in the plan
     std::size_t next = 0;         // the next held station
     for (std::size_t i = 0; i <= heldRecords_.size(); ++i) {
@@ -77,10 +77,11 @@ void OutputPipeline::WriteHeld(const JobAdjustment& adjustment)
             for (RecordWriter* writer : outputs_.writers)
                 writer->Station(OutputStation{solution.nameBytes, solution.codeBytes, shown});
             if (plan != nullptr) {
+                const std::vector<PlanStation>& drawn = plan->Model().stations;
                 std::size_t k = planStation;
-                while (k < plan->stations.size() && plan->stations[k].name != solution.nameBytes) ++k;
-                if (k < plan->stations.size()) {
-                    plan->stations[k].mark = station.point;
+                while (k < drawn.size() && drawn[k].name != solution.nameBytes) ++k;
+                if (k < drawn.size()) {
+                    plan->SetStationMark(k, station.point);
                     planStation = k + 1;
                 }
             }
@@ -104,7 +105,7 @@ void OutputPipeline::WriteHeld(const JobAdjustment& adjustment)
         const PointPrecision* precision = point.point.known ? &point.precision : nullptr;
         for (RecordWriter* writer : outputs_.writers)
             writer->Write(OutputRecord{held.record, held.code, shown, precision});
-        if (plan != nullptr && i < plan->points.size()) plan->points[i].at = point.point;
+        if (plan != nullptr) plan->SetPointCoordinates(i, point.point);
     }
     heldRecords_.clear();
     heldStations_.clear();
@@ -146,20 +147,21 @@ void OutputPipeline::Station(const StationSolution& station)
 
     if (PlanWriter* plan = outputs_.plan) {
         plan->Station(OutputStation{station.nameBytes, station.codeBytes, station.mark});
-        PlanStation& drawn = plan->StationNamed(station.nameBytes);
-        drawn.orientation = station.oriented ? Known(station.orientation) : KnownValue{};
-        drawn.orientationSd = Known(station.orientationSd);
-        drawn.backsightCount = static_cast<int>(station.backsights.size());
-        drawn.maxResidualMm = Known(station.maxResidualMm);
-        drawn.source = StationSourceName(station.source);
+        PlanStationSurvey survey;
+        survey.orientation = station.oriented ? Known(station.orientation) : KnownValue{};
+        survey.orientationSd = Known(station.orientationSd);
+        survey.backsightCount = static_cast<int>(station.backsights.size());
+        survey.maxResidualMm = Known(station.maxResidualMm);
+        survey.source = StationSourceName(station.source);
+        plan->SetStationSurvey(station.nameBytes, std::move(survey));
         for (const Backsight& backsight : station.backsights)
             plan->MarkBacksight(station.nameBytes, backsight.nameBytes);
         for (const Misclosure& m : station.misclosures)
-            plan->Model().closures.push_back(
+            plan->AddClosure(
                 {m.nameBytes, "misclosure " + Formatted("%.0f", m.linear * kMmPerMetre) +
                                   " mm, " + RatioText(m.ratio) + " (from " + station.name + ")"});
         if (std::isfinite(station.angularMisclosure))
-            plan->Model().closures.push_back(
+            plan->AddClosure(
                 {station.nameBytes, "angular misclosure " +
                                         Formatted("%+.1f", station.angularMisclosure * kMgonPerGon) +
                                         " mgon"});

@@ -113,8 +113,7 @@ PipelineOutputs RoutesOf(Job& job)
     routes.check = [&checks, plan, label](const SurveyCheck& check) {
         checks.Take(check);
         if (plan != nullptr)
-            plan->Model().checks.push_back(label + ":" + std::to_string(check.line) +
-                                           ": warning: " + check.text);
+            plan->AddCheck(label + ":" + std::to_string(check.line) + ": warning: " + check.text);
     };
     return routes;
 }
@@ -172,7 +171,7 @@ void FinishOutputs(Job& job, OutputPipeline& pipeline)
         job.adjustment->Adjust(job.datum.stations, job.datum.control, job.download.Name());
         pipeline.WriteHeld(*job.adjustment);
         if (outputs.plan)
-            outputs.plan->Model().adjustment = job.adjustment->ForPlan(job.options.DownloadLabel());
+            outputs.plan->SetAdjustment(job.adjustment->ForPlan(job.options.DownloadLabel()));
     }
     pipeline.Finish();
     if (adjusts && outputs.residualsFile)

@@ -153,9 +153,9 @@ void OpenOutputs(const Options& options, bool localGrid, Outputs& outputs)
     if (options.DrawsPlan()) {
         outputs.plan = std::make_unique<PlanWriter>(PlanOutput(outputs.plotFile),
                                                     PlanOutput(outputs.reportFile));
-        outputs.plan->Model().title = options.DownloadLabel();
-        outputs.plan->Model().coordinatesAssumed = localGrid;
-        outputs.plan->Model().crs = options.crs;
+        outputs.plan->SetTitle(options.DownloadLabel());
+        outputs.plan->SetCoordinatesAssumed(localGrid);
+        outputs.plan->SetCrs(options.crs);
     }
 }
 

@@ -44,9 +44,11 @@ constexpr SampleStation kTraverseStations[] = {
     {"ST03", 1150.0, 2030.0, 50.100, 312.5},
 };
 
-// The point from ST02 drawn as a backsight (as if it were a control mark).
+// The point from ST02 drawn as a backsight (as if it were a control mark),
+// and the largest residual of that station's one backsight, mm.
 constexpr const char* kSampleBacksightStation = "ST02";
 constexpr const char* kSampleBacksightPoint = "1006";
+constexpr double kSampleBacksightResidualMm = 3.2;
 
 // Gon to radians.
 constexpr double kRadiansPerGon = 3.14159265358979323846 / 200.0;
@@ -96,9 +98,14 @@ void Feed(PlanWriter& writer, const std::vector<ImpPolData>& records,
             if (std::strcmp(station.name, records[i].StaName) != 0) continue;
             const PointCoordinates mark{true, station.easting, station.northing, station.height};
             writer.Station({station.name, records[i].StaCode, mark});
-            PlanStation& shown = writer.StationNamed(station.name);
-            shown.orientation = {true, station.orientation};
-            shown.source = "given";
+            PlanStationSurvey survey;
+            survey.orientation = {true, station.orientation};
+            survey.source = "given";
+            if (std::strcmp(station.name, kSampleBacksightStation) == 0) {
+                survey.backsightCount = 1;
+                survey.maxResidualMm = {true, kSampleBacksightResidualMm};
+            }
+            writer.SetStationSurvey(station.name, std::move(survey));
         }
     }
 }
@@ -144,12 +151,9 @@ bool ImportTraverse(const char* path, PlanWriter& writer, std::vector<PointCoord
     }
     Feed(writer, records, codes, points, stations);
     writer.MarkBacksight(kSampleBacksightStation, kSampleBacksightPoint);
-    PlanStation& st02 = writer.StationNamed(kSampleBacksightStation);
-    st02.backsightCount = 1;
-    st02.maxResidualMm = {true, 3.2};
-    writer.Model().title = path;
-    writer.Model().metadata = HeaderLines(path);
-    writer.Model().crs = "EPSG:25832";
+    writer.SetTitle(path);
+    for (PlanMetadataLine& line : HeaderLines(path)) writer.AddMetadata(std::move(line));
+    writer.SetCrs("EPSG:25832");
     writer.AddDiagnostic(std::string(path) + ": note: 4 lines outside any block");
     return true;
 }
@@ -207,8 +211,8 @@ void Crowd(int count, PlanWriter& writer, std::vector<PointCoordinates>& points)
         }
     }
     Feed(writer, records, codes, points, stations);
-    writer.Model().title = "generated traverse, " + std::to_string(records.size()) + " points";
-    writer.Model().coordinatesAssumed = true;
+    writer.SetTitle("generated traverse, " + std::to_string(records.size()) + " points");
+    writer.SetCoordinatesAssumed(true);
 }
 
 }  // namespace

@@ -1,0 +1,73 @@
+#pragma once
+// What the plan view draws where: the model's stations, points and codes
+// placed on the plot by its mapping, and the labels placed among them,
+// before any of it is written. Every part of the picture reads it.
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "plan/code_style.h"
+#include "plan/plan_model.h"
+#include "plan/plan_sheet.h"
+
+namespace r326 {
+
+// Markers: half their size, in picture units.
+inline constexpr double kPointRadius = 4.8;
+inline constexpr double kStationRadius = 9.0;  // circumradius of the triangle
+inline constexpr double kStationDotRadius = 2.0;
+
+// A code of the drawn points, with its style and count.
+struct DrawnCode {
+    std::string code;  // record bytes
+    CodeStyle style;
+    std::size_t count = 0;
+};
+
+// A point drawn as a marker of its own.
+struct DrawnPoint {
+    double x;
+    double y;
+    std::size_t code;         // index into DrawnPlan::codes
+    std::string name;         // record bytes
+    std::string codeBytes;    // record bytes
+    const PlanPoint* point;   // nullptr for a large job's backsight
+    const PlanStation* from;  // the station its sight starts at; nullptr for none
+    bool backsight;
+};
+
+enum class StationLook { Triangle, Dot, Hidden };  // a hidden one is only counted
+
+struct DrawnStation {
+    const PlanStation* station;
+    double x;
+    double y;
+    StationLook look;
+};
+
+// A label placed by the collision grid.
+struct PlacedLabel {
+    std::string text;
+    double x;  // start of the text
+    double baseline;
+    double size;
+    bool station;
+};
+
+struct DrawnPlan {
+    PlanMapping mapping;
+    std::vector<DrawnCode> codes;  // byte order
+    std::vector<DrawnStation> stations;    // those drawn
+    std::vector<DrawnPoint> points;        // drawn one by one
+    std::vector<std::string> cellPaths;    // a large job: per code, the path of its cells
+    bool large = false;
+    std::size_t drawnPoints = 0;
+    std::size_t unlocated = 0;             // points not drawn
+    std::size_t hiddenStations = 0;
+    std::size_t labelsLeftOut = 0;
+    std::vector<PlacedLabel> labels;
+    double ellipseFactor = 0.0;  // the error ellipses' enlargement; 0 for none drawn
+};
+
+}  // namespace r326

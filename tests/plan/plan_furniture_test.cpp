@@ -1,0 +1,91 @@
+// The furniture: the scale bar's round length, the title and the title
+// block.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "plan/plan_furniture.h"
+#include "plan/plan_view.h"
+#include "tests/case_name.h"
+#include "tests/plan/plan_test_support.h"
+
+namespace r326 {
+
+namespace {
+
+using namespace plan_test;
+
+struct ScaleBarCase {
+    const char* name;
+    double scale;      // picture units per unit of the data
+    double maxLength;  // picture units
+    double expected;   // units of the data
+};
+R326_PRINT_ROW_BY_NAME(ScaleBarCase)
+
+const ScaleBarCase kScaleBarCases[] = {
+    {"OneHundred", 1.0, 160.0, 100.0},
+    {"Fifty", 2.0, 160.0, 50.0},
+    {"Twenty", 6.0, 160.0, 20.0},
+    {"Ten", 15.0, 160.0, 10.0},
+    {"ExactFit", 1.6, 160.0, 100.0},
+    {"TwoHundred", 0.5, 160.0, 200.0},
+    {"Kilometres", 0.01, 160.0, 10000.0},
+    {"Millimetres", 40000.0, 160.0, 0.002},
+    {"NoScale", 0.0, 160.0, 0.0},
+    {"NegativeScale", -1.0, 160.0, 0.0},
+    {"InfiniteScale", std::numeric_limits<double>::infinity(), 160.0, 0.0},
+};
+
+class ScaleBarTest : public testing::TestWithParam<ScaleBarCase> {};
+
+TEST_P(ScaleBarTest, IsTheLongestRoundLengthThatFits)
+{
+    EXPECT_DOUBLE_EQ(ScaleBarLength(GetParam().scale, GetParam().maxLength), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, ScaleBarTest, testing::ValuesIn(kScaleBarCases), CaseName());
+
+TEST(PlanViewTest, AssumedCoordinatesAreNamedInTheTitle)
+{
+    PlanModel model = SmallSurvey();
+    EXPECT_EQ(Svg(model).find("Coordinates assumed"), std::string::npos);
+    model.coordinatesAssumed = true;
+    EXPECT_NE(Svg(model).find("Coordinates assumed: first station at 0,0, orientation 0"),
+              std::string::npos);
+}
+
+TEST(PlanViewTest, LongTitleEndsInAnEllipsisWithinThePicture)
+{
+    PlanModel model = SmallSurvey();
+    model.title = std::string(200, 'x');
+    const std::string svg = Svg(model);
+    // "Plan view of " and 76 of the x, then the ellipsis: 90 characters.
+    EXPECT_NE(svg.find(">Plan view of " + std::string(76, 'x') + "\xE2\x80\xA6</text>"),
+              std::string::npos);
+}
+
+TEST(PlanViewTest, TitleBlockNamesTheJobTheCrsAndTheScale)
+{
+    PlanModel model = SmallSurvey();
+    model.metadata = {{"JOB", "BRIDGE & ROAD"}, {"INS", "R-326N"}, {"", "north bank, day 2"}};
+    model.crs = "EPSG:25832";
+    const std::string svg = Svg(model);
+    const std::size_t block = svg.find("class=\"title-block\"");
+    ASSERT_NE(block, std::string::npos);
+    const std::string part = svg.substr(block, svg.find("</g>", block) - block);
+    EXPECT_NE(part.find(">JOB: BRIDGE &amp; ROAD</text>"), std::string::npos);
+    EXPECT_NE(part.find(">INS: R-326N</text>"), std::string::npos);
+    EXPECT_NE(part.find(">north bank, day 2</text>"), std::string::npos);  // free text, no key
+    EXPECT_NE(part.find(">CRS: EPSG:25832</text>"), std::string::npos);
+    EXPECT_NE(part.find(">Scale 1:500 on A4 landscape</text>"), std::string::npos);
+    EXPECT_NE(part.find(">Grid interval 20 m</text>"), std::string::npos);
+    EXPECT_NE(Svg(SmallSurvey()).find(">CRS: not given</text>"), std::string::npos);
+}
+
+}  // namespace
+
+}  // namespace r326
