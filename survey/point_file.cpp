@@ -65,23 +65,21 @@ bool ParseCoordinate(const std::string& text, double& value)
     return parsed.ec == std::errc() && parsed.ptr == end && std::isfinite(value);
 }
 
-bool ParsePointValues(const std::vector<std::string>& fields, const PointFileLayout& layout,
-                      PointFileRow& row, std::string& error)
+Expected<void> ParsePointValues(const std::vector<std::string>& fields,
+                                const PointFileLayout& layout, PointFileRow& row)
 {
     row.count = 0;
     for (std::size_t i = 0; i < fields.size() && i < kMaxPointFileValues; ++i) {
-        if (!ParseCoordinate(fields[i], row.values[i])) {
-            error = std::string("the ") + layout.columns[i + 1] + " '" + Trimmed(fields[i]) +
-                    "' is not a number";
-            return false;
-        }
+        if (!ParseCoordinate(fields[i], row.values[i]))
+            return Failure{ErrorKind::Data, std::string("the ") + layout.columns[i + 1] + " '" +
+                                                Trimmed(fields[i]) + "' is not a number"};
         row.count = i + 1;
     }
-    return true;
+    return {};
 }
 
 void ReadPointFile(const std::string& path, const PointFileLayout& layout,
-                   const std::function<std::string(const PointFileRow&)>& add)
+                   const std::function<Expected<void>(const PointFileRow&)>& add)
 {
     // A directory opens as a stream on some systems and fails only on the
     // first read; it is named as what it is.
@@ -102,8 +100,6 @@ void ReadPointFile(const std::string& path, const PointFileLayout& layout,
     std::size_t lineNumber = 0;
     bool haveHeader = false;
     std::size_t columns = 0;
-    std::vector<std::string> fields;
-    std::string reason;
     PointFileRow row;
     errno = 0;
     while (std::getline(file, line)) {
@@ -112,7 +108,9 @@ void ReadPointFile(const std::string& path, const PointFileLayout& layout,
         if (lineNumber == 1 && line.compare(0, kUtf8BomSize, kUtf8Bom) == 0)
             line.erase(0, kUtf8BomSize);
         if (Trimmed(line).empty()) continue;
-        if (!SplitCsvLine(line, fields, reason)) throw fail(lineNumber, reason);
+        Expected<std::vector<std::string>> split = SplitCsvLine(line);
+        if (!split) throw fail(lineNumber, split.Error().message);
+        std::vector<std::string>& fields = *split;
 
         if (!haveHeader) {
             if (!IsHeader(fields, layout))
@@ -128,9 +126,10 @@ void ReadPointFile(const std::string& path, const PointFileLayout& layout,
         row.name = Trimmed(fields[0]);
         if (row.name.empty()) throw fail(lineNumber, std::string("the ") + layout.noun + " name is empty");
         fields.erase(fields.begin());
-        if (!ParsePointValues(fields, layout, row, reason)) throw fail(lineNumber, reason);
-        reason = add(row);
-        if (!reason.empty()) throw fail(lineNumber, reason);
+        if (const Expected<void> parsed = ParsePointValues(fields, layout, row); !parsed)
+            throw fail(lineNumber, parsed.Error().message);
+        if (const Expected<void> added = add(row); !added)
+            throw fail(lineNumber, added.Error().message);
         errno = 0;
     }
     if (file.bad())

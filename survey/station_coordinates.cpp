@@ -35,15 +35,6 @@ StationCoordinates FromRow(const PointFileRow& row)
     return station;
 }
 
-// Adds the station; the reason it cannot, or an empty text.
-std::string AddStation(const std::string& name, const StationCoordinates& station,
-                       StationTable& table)
-{
-    if (name.empty()) return "the station name is empty";
-    if (!table.emplace(name, station).second) return "station '" + name + "' is given twice";
-    return std::string();
-}
-
 }  // namespace
 
 double OrientationOnCircle(double gon)
@@ -55,41 +46,49 @@ double OrientationOnCircle(double gon)
     return onCircle;
 }
 
-StationTextResult AddStationText(const std::string& text, StationTable& table)
+Expected<NamedStation> ParseStationText(const std::string& text)
 {
     const std::size_t equals = text.rfind('=');
-    if (equals == std::string::npos) return {StationTextFault::Malformed, {}};
-    std::vector<std::string> values;
-    std::string reason;
-    SplitCsvLine(text.substr(equals + 1), values, reason);
-    if (values.size() < kOptionValuesRequired || values.size() > kOptionValuesAll)
-        return {StationTextFault::Malformed, {}};
+    const Failure malformed{ErrorKind::Usage, "'" + text + "' is not NAME=E,N,H[,ORIENT]"};
+    if (equals == std::string::npos) return malformed;
+    const Expected<std::vector<std::string>> values = SplitCsvLine(text.substr(equals + 1));
+    if (!values || values->size() < kOptionValuesRequired || values->size() > kOptionValuesAll)
+        return malformed;
     PointFileRow row;
-    if (!ParsePointValues(values, kStationLayout, row, reason))
-        return {StationTextFault::BadValue, reason};
-    reason = AddStation(text.substr(0, equals), FromRow(row), table);
-    if (!reason.empty()) return {StationTextFault::NotAdded, reason};
-    return {StationTextFault::None, {}};
+    if (const Expected<void> parsed = ParsePointValues(*values, kStationLayout, row); !parsed)
+        return parsed.Error();
+    return NamedStation{text.substr(0, equals), FromRow(row)};
+}
+
+Expected<void> AddStation(const NamedStation& station, StationTable& table)
+{
+    if (station.name.empty()) return Failure{ErrorKind::Data, "the station name is empty"};
+    if (!table.emplace(station.name, station.coordinates).second)
+        return Failure{ErrorKind::Data, "station '" + station.name + "' is given twice"};
+    return {};
+}
+
+Expected<void> AddStationText(const std::string& text, StationTable& table)
+{
+    const Expected<NamedStation> station = ParseStationText(text);
+    if (!station) return station.Error();
+    return AddStation(*station, table);
 }
 
 void LoadStationFile(const std::string& path, StationTable& table)
 {
     ReadPointFile(path, kStationLayout, [&table](const PointFileRow& row) {
-        return AddStation(row.name, FromRow(row), table);
+        return AddStation(NamedStation{row.name, FromRow(row)}, table);
     });
 }
 
-bool ReadStationFile(const std::string& path, StationTable& table, std::string& error,
-                     bool& cannotOpen)
+Expected<void> ReadStationFile(const std::string& path, StationTable& table)
 {
-    cannotOpen = false;
     try {
         LoadStationFile(path, table);
-        return true;
+        return {};
     } catch (const Failure& failure) {
-        error = failure.message;
-        cannotOpen = failure.kind != ErrorKind::Data;
-        return false;
+        return failure;
     }
 }
 

@@ -213,25 +213,30 @@ TEST(Csv, FieldsAreQuotedOnlyWhenNeeded)
         std::string out;
         AppendCsvField(out, field);
         EXPECT_EQ(out, written);
-        std::vector<std::string> fields;
-        std::string error;
         if (field.find('\n') == std::string::npos) {
-            ASSERT_TRUE(SplitCsvLine(out, fields, error)) << error;
-            EXPECT_EQ(fields, std::vector<std::string>{field});
+            const Expected<std::vector<std::string>> fields = SplitCsvLine(out);
+            ASSERT_TRUE(fields) << fields.Error().message;
+            EXPECT_EQ(*fields, std::vector<std::string>{field});
         }
     }
 }
 
 TEST(Csv, SplitsALineIntoFields)
 {
-    std::vector<std::string> fields;
-    std::string error;
-    ASSERT_TRUE(SplitCsvLine("\"B, north\",1,,2", fields, error));
-    EXPECT_EQ(fields, (std::vector<std::string>{"B, north", "1", "", "2"}));
-    EXPECT_FALSE(SplitCsvLine("\"open", fields, error));
-    EXPECT_EQ(error, "a quoted field is not closed");
-    EXPECT_FALSE(SplitCsvLine("a\"b", fields, error));
-    EXPECT_FALSE(SplitCsvLine("\"a\"b", fields, error));
+    const Expected<std::vector<std::string>> fields = SplitCsvLine("\"B, north\",1,,2");
+    ASSERT_TRUE(fields);
+    EXPECT_EQ(*fields, (std::vector<std::string>{"B, north", "1", "", "2"}));
+    const std::pair<const char*, const char*> kFaults[] = {
+        {"\"open", "a quoted field is not closed"},
+        {"a\"b", "a quote inside an unquoted field"},
+        {"\"a\"b", "text follows a quoted field"},
+    };
+    for (const auto& [line, reason] : kFaults) {
+        const Expected<std::vector<std::string>> split = SplitCsvLine(line);
+        ASSERT_FALSE(split) << line;
+        EXPECT_EQ(split.Error().kind, ErrorKind::Data) << line;
+        EXPECT_EQ(split.Error().message, reason) << line;
+    }
 }
 
 // The text std::to_chars gives `value`.
@@ -594,6 +599,10 @@ const OptionCase kOptionCases[] = {
     {"NanOrientation", "A=1,2,3,nan", "--station 'A=1,2,3,nan': the orientation 'nan' is not a number"},
     {"NanEasting", "A=nan,2,3", "--station 'A=nan,2,3': the easting 'nan' is not a number"},
     {"TooFew", "A=1,2", "--station takes NAME=E,N,H[,ORIENT], not 'A=1,2'"},
+    {"QuotedValue", "A=\"1\",2,3", ""},
+    {"QuoteInAValue", "A=1,2,3\"x", "--station takes NAME=E,N,H[,ORIENT], not 'A=1,2,3\"x'"},
+    {"UnclosedQuote", "A=1,2,\"3", "--station takes NAME=E,N,H[,ORIENT], not 'A=1,2,\"3'"},
+    {"NoName", "=1,2,3", "the station name is empty"},
 };
 
 class StationOptionFailureTest : public testing::TestWithParam<OptionCase> {};

@@ -97,7 +97,7 @@ TEST(Backsights, AGivenOrientationIsCheckedNotChanged)
 {
     // Orientation given as 50.002; the backsight says 50: residual -0.002 gon.
     StationTable stations;
-    ASSERT_EQ(AddStationText("A=0,0,0,50.002", stations).fault, StationTextFault::None);
+    ASSERT_TRUE(AddStationText("A=0,0,0,50.002", stations));
     const ControlTable control = {{"B", {100, 0, 0}}};
     const KeepingSink sink = Solve({{"A", "P", 0.0, 10}, {"A", "B", 50.0, 100}}, stations, control);
     const StationSolution& a = sink.At("A");
@@ -116,7 +116,7 @@ TEST(Orientation, IsBroughtOntoTheCircleExactly)
     // 1e20 gon is a whole number of circles: orientation 0, so a point at
     // horizontal angle 100 lies due east.
     StationTable stations;
-    ASSERT_EQ(AddStationText("A=0,0,0,1e20", stations).fault, StationTextFault::None);
+    ASSERT_TRUE(AddStationText("A=0,0,0,1e20", stations));
     EXPECT_EQ(stations.at("A").orientation, 0.0);
     const KeepingSink sink = Solve({{"A", "P", 100.0, 10}}, stations, {});
     EXPECT_NEAR(sink.PointAt("P").easting, 10.0, 1e-12);
