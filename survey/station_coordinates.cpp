@@ -3,6 +3,7 @@
 #include <cmath>
 #include <set>
 
+#include "geometry/angle_constants.h"
 #include "geometry/survey_geometry.h"
 #include "survey/face_reduction.h"
 #include "survey/point_file.h"
@@ -17,8 +18,6 @@ namespace {
 // Columns of a station file, in order; the orientation may be left out.
 constexpr const char* kStationColumns[] = {"name", "easting", "northing", "height", "orientation"};
 constexpr PointFileLayout kStationLayout = {kStationColumns, 4, 5, "station"};
-// A full circle in gon.
-constexpr double kGonCircle = 400.0;
 // The value fields of a station text: easting, northing, height and perhaps
 // the orientation.
 constexpr std::size_t kOptionValuesRequired = 3;
@@ -39,10 +38,10 @@ StationCoordinates FromRow(const PointFileRow& row)
 
 double OrientationOnCircle(double gon)
 {
-    double onCircle = std::fmod(gon, kGonCircle);
-    if (onCircle < 0.0) onCircle += kGonCircle;
+    double onCircle = std::fmod(gon, kFullCircleGon);
+    if (onCircle < 0.0) onCircle += kFullCircleGon;
     // A tiny negative value lifted by a circle rounds to the full circle.
-    if (onCircle >= kGonCircle || onCircle == 0.0) onCircle = 0.0;
+    if (onCircle >= kFullCircleGon || onCircle == 0.0) onCircle = 0.0;
     return onCircle;
 }
 

@@ -17,10 +17,6 @@ namespace r326 {
 
 namespace {
 
-// Millimetres in a metre (lengths of the data are metres).
-constexpr double kMmPerMetre = 1000.0;
-// Milligon in a gon.
-constexpr double kMgonPerGon = 1000.0;
 // Face 1 and face 2 as indices.
 constexpr int kFaceOne = 0;
 constexpr int kFaceTwo = 1;
