@@ -1,9 +1,8 @@
 #include "survey/control_points.h"
 
-#include <cstdio>
-
 #include "survey/point_file.h"
 #include "text/error_kind.h"
+#include "text/formatted_number.h"
 
 namespace r326 {
 
@@ -12,12 +11,14 @@ namespace {
 constexpr const char* kControlColumns[] = {"name", "easting", "northing", "height"};
 constexpr PointFileLayout kControlLayout = {kControlColumns, 4, 4, "control point"};
 
-// "E,N,H" to the millimetre, as people compare coordinates.
+// Coordinates to the millimetre, as people compare them.
+constexpr const char* kMetres = "%.3f";
+
+// "E,N,H" to the millimetre.
 std::string Coordinates(double easting, double northing, double height)
 {
-    char text[96];
-    std::snprintf(text, sizeof text, "%.3f,%.3f,%.3f", easting, northing, height);
-    return text;
+    return Formatted(kMetres, easting) + "," + Formatted(kMetres, northing) + "," +
+           Formatted(kMetres, height);
 }
 
 // A control point named twice in one file.

@@ -11,6 +11,7 @@
 #include "geometry/survey_geometry.h"
 #include "host/double_array.h"
 #include "survey/face_reduction.h"
+#include "text/formatted_number.h"
 #include "text/text_encoding.h"
 
 namespace r326 {
@@ -20,14 +21,6 @@ namespace {
 // Face 1 and face 2 as indices.
 constexpr int kFaceOne = 0;
 constexpr int kFaceTwo = 1;
-
-// `value` with `format` (one printf conversion of a double).
-std::string Formatted(const char* format, double value)
-{
-    char text[64];
-    std::snprintf(text, sizeof text, format, value);
-    return text;
-}
 
 // Lengths in checks to the millimetre, tolerances and angles to 0.1.
 std::string Metres(double value) { return Formatted("%.3f", value) + " m"; }

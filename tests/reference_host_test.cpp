@@ -34,6 +34,7 @@
 #include "tests/case_name.h"
 #include "text/csv.h"
 #include "text/error_kind.h"
+#include "text/formatted_number.h"
 #include "text/shortest_number.h"
 #include "text/text_encoding.h"
 #include "tools/r326-import/command_line.h"
@@ -219,6 +220,22 @@ TEST(Csv, FieldsAreQuotedOnlyWhenNeeded)
             EXPECT_EQ(*fields, std::vector<std::string>{field});
         }
     }
+}
+
+TEST(Formatted, WritesTheWholeText)
+{
+    const struct {
+        const char* format;
+        double value;
+        std::string text;
+    } rows[] = {
+        {"%.3f", 12.3456, "12.346"},
+        {"%+.1f", -0.04, "-0.0"},
+        {"1:%.0f", 12500.4, "1:12500"},
+        // Longer than the usual room: nothing is cut off.
+        {"%.70f", -0.5, "-0.5" + std::string(69, '0')},
+    };
+    for (const auto& row : rows) EXPECT_EQ(Formatted(row.format, row.value), row.text) << row.format;
 }
 
 TEST(Csv, SplitsALineIntoFields)
