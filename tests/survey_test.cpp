@@ -127,6 +127,24 @@ TEST(Orientation, IsBroughtOntoTheCircleExactly)
     EXPECT_NEAR(LocatePoint(Record({"A", "P", 100.0, 10}), far, false).easting, 10.0, 1e-12);
 }
 
+TEST(PointCoordinates, AnOutputPlacesAKnownPointWithFiniteCoordinates)
+{
+    constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    const struct {
+        PointCoordinates point;
+        bool placed;
+    } rows[] = {
+        {{true, 1.0, 2.0, 3.0}, true},  {{false, 1.0, 2.0, 3.0}, false},
+        {{true, kNan, 2.0, 3.0}, false}, {{true, 1.0, -kInf, 3.0}, false},
+        {{true, 1.0, 2.0, kNan}, false},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(HasFiniteCoordinates(row.point), row.placed)
+            << row.point.known << " " << row.point.easting << " " << row.point.northing << " "
+            << row.point.height;
+}
+
 // ---- Stations that cannot be solved, and the traverse -------------------
 
 struct UnsolvedCase {

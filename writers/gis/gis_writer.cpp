@@ -18,6 +18,7 @@
 #include <ogr_spatialref.h>
 #include <ogrsf_frmts.h>
 
+#include "survey/point_coordinates.h"
 #include "text/error_kind.h"
 #include "text/text_encoding.h"
 #include "writers/gis/dxf_writer.h"
@@ -227,12 +228,6 @@ std::unique_ptr<OGRCoordinateTransformation> ToLonLat(const OGRSpatialReference&
         OGRCreateCoordinateTransformation(&srs, &wgs84));
     if (!transform) reason = GdalReason();
     return transform;
-}
-
-bool Finite(const PointCoordinates& point)
-{
-    return std::isfinite(point.easting) && std::isfinite(point.northing) &&
-           std::isfinite(point.height);
 }
 
 // An attribute without a value: written as null.
@@ -483,7 +478,7 @@ void GdalGisWriter::Add(OGRLayer& layer, OGRFeature& feature)
 
 void GdalGisWriter::Write(const OutputRecord& output)
 {
-    if (!output.point.known || !Finite(output.point)) {
+    if (!HasFiniteCoordinates(output.point)) {
         ++skipped_;
         return;
     }
@@ -520,7 +515,7 @@ void GdalGisWriter::Write(const OutputRecord& output)
 
 void GdalGisWriter::Station(const OutputStation& station)
 {
-    if (!station.mark.known || !Finite(station.mark)) return;
+    if (!HasFiniteCoordinates(station.mark)) return;
     KeptStation kept{Latin1AsUtf8(station.name), Latin1AsUtf8(station.code), station.mark};
     if (format_ != GisFormat::GeoJson) {
         keptStations_.push_back(std::move(kept));
