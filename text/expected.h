@@ -15,8 +15,11 @@ namespace r326 {
 template <typename T>
 class [[nodiscard]] Expected {
 public:
-    Expected(T value) : state_(std::in_place_index<0>, std::move(value)) {}
-    Expected(Failure failure) : state_(std::in_place_index<1>, std::move(failure)) {}
+    // Both by reference, so that `return value;` of a local moves it.
+    Expected(const T& value) : state_(std::in_place_index<0>, value) {}
+    Expected(T&& value) : state_(std::in_place_index<0>, std::move(value)) {}
+    Expected(const Failure& failure) : state_(std::in_place_index<1>, failure) {}
+    Expected(Failure&& failure) : state_(std::in_place_index<1>, std::move(failure)) {}
 
     // True when the call succeeded and there is a value.
     bool HasValue() const { return state_.index() == 0; }
@@ -42,7 +45,8 @@ template <>
 class [[nodiscard]] Expected<void> {
 public:
     Expected() = default;
-    Expected(Failure failure) : failure_(std::move(failure)) {}
+    Expected(const Failure& failure) : failure_(failure) {}
+    Expected(Failure&& failure) : failure_(std::move(failure)) {}
 
     bool HasValue() const { return !failure_.has_value(); }
     explicit operator bool() const { return HasValue(); }
