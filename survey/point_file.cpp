@@ -52,6 +52,23 @@ std::string SystemReason(int error, const char* fallback)
     return error != 0 ? std::strerror(error) : fallback;
 }
 
+// The point file at `path`, open for reading; throws Failure NoInput when
+// it cannot be opened or is a directory.
+std::ifstream OpenPointFile(const std::string& path)
+{
+    // A directory opens as a stream on some systems and fails only on the
+    // first read; it is named as what it is.
+    struct stat info;
+    if (stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+        throw Failure{ErrorKind::NoInput, "cannot open '" + path + "': it is a directory"};
+    errno = 0;
+    std::ifstream file(path, std::ios::binary);
+    if (!file.is_open())
+        throw Failure{ErrorKind::NoInput,
+                      "cannot open '" + path + "': " + SystemReason(errno, "cannot be opened")};
+    return file;
+}
+
 }  // namespace
 
 bool ParseCoordinate(const std::string& text, double& value)
@@ -81,16 +98,7 @@ Expected<void> ParsePointValues(const std::vector<std::string>& fields,
 void ReadPointFile(const std::string& path, const PointFileLayout& layout,
                    const std::function<Expected<void>(const PointFileRow&)>& add)
 {
-    // A directory opens as a stream on some systems and fails only on the
-    // first read; it is named as what it is.
-    struct stat info;
-    if (stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
-        throw Failure{ErrorKind::NoInput, "cannot open '" + path + "': it is a directory"};
-    errno = 0;
-    std::ifstream file(path, std::ios::binary);
-    if (!file.is_open())
-        throw Failure{ErrorKind::NoInput,
-                      "cannot open '" + path + "': " + SystemReason(errno, "cannot be opened")};
+    std::ifstream file = OpenPointFile(path);
     auto fail = [&](std::size_t lineNumber, const std::string& reason) {
         return Failure{ErrorKind::Data,
                        "'" + path + "' line " + std::to_string(lineNumber) + ": " + reason};
