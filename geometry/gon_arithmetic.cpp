@@ -1,5 +1,6 @@
 #include <cmath>
 
+#include "geometry/angle_constants.h"
 #include "geometry/survey_geometry.h"
 
 namespace r326 {
@@ -8,8 +9,6 @@ namespace {
 
 // Arguments of smaller magnitude than this many gon count as exactly 0.
 constexpr double kGonZeroTolerance = 0.00001;
-constexpr double kFullCircle = 400.0;
-constexpr double kHalfCircle = 200.0;
 // GonDiffNear's window: differences from -3 to 397 stay as they are.
 constexpr double kNearWindowLow = -3.0;
 constexpr double kNearWindowHigh = 397.0;
@@ -24,22 +23,22 @@ double ZeroIfTiny(double angle)
 double GonDiffNear(double a, double b)
 {
     double d = ZeroIfTiny(a) - ZeroIfTiny(b);
-    if (d < kNearWindowLow) d += kFullCircle;
-    if (d > kNearWindowHigh) d -= kFullCircle;
+    if (d < kNearWindowLow) d += kFullCircleGon;
+    if (d > kNearWindowHigh) d -= kFullCircleGon;
     return d;
 }
 
 double GonDiff(double a, double b)
 {
     double d = ZeroIfTiny(a) - ZeroIfTiny(b);
-    if (d < 0.0) d += kFullCircle;
+    if (d < 0.0) d += kFullCircleGon;
     return d;
 }
 
 double GonSum(double a, double b)
 {
     double s = ZeroIfTiny(a) + ZeroIfTiny(b);
-    if (s > kFullCircle) s -= kFullCircle;
+    if (s > kFullCircleGon) s -= kFullCircleGon;
     return s;
 }
 
@@ -49,11 +48,11 @@ double GonBetween(double a, double b, bool* firstOnIncreasingSide)
     b = ZeroIfTiny(b);
     const double magnitude = std::fabs(a - b);
     double between = 0.0;
-    if (magnitude < kHalfCircle) {
+    if (magnitude < kHalfCircleGon) {
         between = magnitude;
         *firstOnIncreasingSide = a > b;
     } else {
-        between = kFullCircle - magnitude;
+        between = kFullCircleGon - magnitude;
         *firstOnIncreasingSide = !(a > b);
     }
     return between;
@@ -62,18 +61,18 @@ double GonBetween(double a, double b, bool* firstOnIncreasingSide)
 double GonDiffSigned(double a, double b)
 {
     double d = a - b;
-    if (d > kHalfCircle)
-        d -= kFullCircle;
-    else if (d < -kHalfCircle)
-        d += kFullCircle;
+    if (d > kHalfCircleGon)
+        d -= kFullCircleGon;
+    else if (d < -kHalfCircleGon)
+        d += kFullCircleGon;
     return d;
 }
 
 double GonSumWrap(double a, double b)
 {
     double s = ZeroIfTiny(a) + ZeroIfTiny(b);
-    if (s > kFullCircle) s -= kFullCircle;
-    if (s < 0.0) s += kFullCircle;
+    if (s > kFullCircleGon) s -= kFullCircleGon;
+    if (s < 0.0) s += kFullCircleGon;
     return s;
 }
 

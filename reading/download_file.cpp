@@ -12,15 +12,12 @@
 #  include <unistd.h>
 #endif
 
+#include "text/binary_mode.h"
+
 namespace r326 {
 
 namespace {
 
-#if defined(_WIN32)
-constexpr int kBinaryFlag = O_BINARY;
-#else
-constexpr int kBinaryFlag = 0;
-#endif
 constexpr int kStandardInput = 0;
 
 }  // namespace
@@ -30,16 +27,14 @@ DownloadFile::DownloadFile(const std::string& path)
     if (path == "-") {
         fd_ = kStandardInput;
         name_ = kStandardInputName;
-#if defined(_WIN32)
-        _setmode(kStandardInput, _O_BINARY);
-#endif
+        SetBinaryMode(kStandardInput);
     } else {
         name_ = "'" + path + "'";
         // Asked before opening: Windows cannot open a folder at all.
         struct stat info;
         if (stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
             throw Failure{ErrorKind::NoInput, "cannot open " + name_ + ": it is a directory"};
-        fd_ = open(path.c_str(), O_RDONLY | kBinaryFlag);
+        fd_ = open(path.c_str(), O_RDONLY | kBinaryOpenFlag);
         if (fd_ < 0) throw Failure{ErrorKind::NoInput, "cannot open " + name_ + ": " + std::strerror(errno)};
         opened_ = true;
     }

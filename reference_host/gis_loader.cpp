@@ -68,7 +68,7 @@ GisOptionCheck CheckDxfOptions(GisFormat format, const std::string& path, const 
 }
 
 std::unique_ptr<GisWriter> CreateDxf(GisFormat /*format*/, const std::string& path,
-                                     const std::string& /*crs*/, bool /*withPrecision*/)
+                                     const std::string& /*crs*/, RecordColumns /*columns*/)
 {
     return CreateDxfWriter(path);
 }

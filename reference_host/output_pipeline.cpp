@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "text/formatted_number.h"
 #include "text/text_encoding.h"
 
 namespace r326 {
@@ -14,13 +15,6 @@ namespace {
 // Millimetres in a metre; milligon in a gon.
 constexpr double kMmPerMetre = 1000.0;
 constexpr double kMgonPerGon = 1000.0;
-
-std::string Formatted(const char* format, double value)
-{
-    char text[64];
-    std::snprintf(text, sizeof text, format, value);
-    return text;
-}
 
 KnownValue Known(double value)
 {

@@ -51,6 +51,16 @@ std::unique_ptr<PendingOutput> OpenGisOutput(const Options& options)
     return output;
 }
 
+// The columns the record outputs add: the coordinates when points are
+// located, their precision after an adjustment.
+RecordColumns RecordColumnsOf(const Options& options)
+{
+    RecordColumns columns;
+    columns.coordinates = options.LocatesPoints();
+    columns.precision = options.adjust;
+    return columns;
+}
+
 // The GIS writer, writing `output`'s temporary; a format GDAL cannot write
 // is refused naming the option.
 std::unique_ptr<RecordWriter> CreateGisWriter(const Options& options, const PendingOutput& output)
@@ -58,7 +68,7 @@ std::unique_ptr<RecordWriter> CreateGisWriter(const Options& options, const Pend
     const GisFormat format = options.gisFormat;
     try {
         return GisWriters(format).createWriter(format, output.WritePath(), options.crs,
-                                               options.adjust);
+                                               RecordColumnsOf(options));
     } catch (const Failure& failure) {
         if (failure.kind == ErrorKind::Usage) throw Failure{failure.kind, "--format " + failure.message};
         throw;
@@ -68,16 +78,15 @@ std::unique_ptr<RecordWriter> CreateGisWriter(const Options& options, const Pend
 std::unique_ptr<RecordWriter> MakeWriter(const Options& options, OutputFile* out,
                                          const PendingOutput* gis)
 {
-    const bool withPoints = options.LocatesPoints();
+    const RecordColumns columns = RecordColumnsOf(options);
     switch (options.format) {
-    case OutputFormat::Csv: return std::make_unique<CsvWriter>(*out, withPoints, options.adjust);
-    case OutputFormat::Jsonl:
-        return std::make_unique<JsonLinesWriter>(*out, withPoints, options.adjust);
+    case OutputFormat::Csv: return std::make_unique<CsvWriter>(*out, columns);
+    case OutputFormat::Jsonl: return std::make_unique<JsonLinesWriter>(*out, columns);
     case OutputFormat::Pnezd: return std::make_unique<PnezdWriter>(*out);
     case OutputFormat::Gis: return CreateGisWriter(options, *gis);
     case OutputFormat::Table: break;
     }
-    return std::make_unique<TableWriter>(*out, withPoints, options.adjust);
+    return std::make_unique<TableWriter>(*out, columns);
 }
 
 // A side output the command line asks for; nullptr when it does not.
@@ -140,7 +149,7 @@ void OpenOutputs(const Options& options, bool localGrid, Outputs& outputs)
     if (options.format == OutputFormat::Csv && options.WritesToFile())
         outputs.csvtFile = OpenSide(CsvtPathOf(options.outputPath), true);
     if (outputs.csvtFile) {
-        const std::string types = CsvColumnTypes(options.LocatesPoints(), options.adjust);
+        const std::string types = CsvColumnTypes(RecordColumnsOf(options));
         std::fputs(types.c_str(), outputs.csvtFile->Stream());
     }
     outputs.stationReportFile = OpenSide(options.stationReportPath, options.force);

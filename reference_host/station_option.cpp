@@ -6,16 +6,13 @@ namespace r326 {
 
 void ParseStationOption(const std::string& option, StationTable& table)
 {
-    const StationTextResult result = AddStationText(option, table);
-    switch (result.fault) {
-    case StationTextFault::None: return;
-    case StationTextFault::Malformed:
+    const Expected<NamedStation> station = ParseStationText(option);
+    if (!station && station.Error().kind == ErrorKind::Usage)
         throw Failure{ErrorKind::Usage, "--station takes NAME=E,N,H[,ORIENT], not '" + option + "'"};
-    case StationTextFault::BadValue:
-        throw Failure{ErrorKind::Usage, "--station '" + option + "': " + result.reason};
-    case StationTextFault::NotAdded: break;
-    }
-    throw Failure{ErrorKind::Usage, result.reason};
+    if (!station)
+        throw Failure{ErrorKind::Usage, "--station '" + option + "': " + station.Error().message};
+    if (const Expected<void> added = AddStation(*station, table); !added)
+        throw Failure{ErrorKind::Usage, added.Error().message};
 }
 
 }  // namespace r326

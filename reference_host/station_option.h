@@ -9,8 +9,8 @@ namespace r326 {
 
 // Parses the value of one --station option, "NAME=E,N,H[,ORIENT]", into
 // `table`. Throws Failure ErrorKind::Usage naming the option for a
-// malformed value, a value that is not a finite number, or a name given
-// before.
+// malformed value (a stray quote included), a value that is not a finite
+// number, or a name given before.
 void ParseStationOption(const std::string& option, StationTable& table);
 
 }  // namespace r326

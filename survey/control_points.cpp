@@ -1,8 +1,8 @@
 #include "survey/control_points.h"
 
-#include <cstdio>
-
 #include "survey/point_file.h"
+#include "text/error_kind.h"
+#include "text/formatted_number.h"
 
 namespace r326 {
 
@@ -11,12 +11,20 @@ namespace {
 constexpr const char* kControlColumns[] = {"name", "easting", "northing", "height"};
 constexpr PointFileLayout kControlLayout = {kControlColumns, 4, 4, "control point"};
 
-// "E,N,H" to the millimetre, as people compare coordinates.
+// Coordinates to the millimetre, as people compare them.
+constexpr const char* kMetres = "%.3f";
+
+// "E,N,H" to the millimetre.
 std::string Coordinates(double easting, double northing, double height)
 {
-    char text[96];
-    std::snprintf(text, sizeof text, "%.3f,%.3f,%.3f", easting, northing, height);
-    return text;
+    return Formatted(kMetres, easting) + "," + Formatted(kMetres, northing) + "," +
+           Formatted(kMetres, height);
+}
+
+// A control point named twice in one file.
+Failure GivenTwice(const std::string& name)
+{
+    return Failure{ErrorKind::Data, "control point '" + name + "' is given twice"};
 }
 
 bool SamePlace(const ControlPoint& a, double easting, double northing, double height)
@@ -28,11 +36,10 @@ bool SamePlace(const ControlPoint& a, double easting, double northing, double he
 
 void LoadControlFile(const std::string& path, ControlTable& table)
 {
-    ReadPointFile(path, kControlLayout, [&table](const PointFileRow& row) {
+    ReadPointFile(path, kControlLayout, [&table](const PointFileRow& row) -> Expected<void> {
         const ControlPoint point = {row.values[0], row.values[1], row.values[2]};
-        if (!table.emplace(row.name, point).second)
-            return "control point '" + row.name + "' is given twice";
-        return std::string();
+        if (!table.emplace(row.name, point).second) return GivenTwice(row.name);
+        return {};
     });
 }
 
@@ -40,16 +47,16 @@ void LoadControlFiles(const std::vector<std::string>& paths, ControlTable& table
                       ControlRows& rows, std::vector<ControlConflict>& conflicts)
 {
     for (const std::string& path : paths) {
-        ReadPointFile(path, kControlLayout, [&](const PointFileRow& row) {
+        ReadPointFile(path, kControlLayout, [&](const PointFileRow& row) -> Expected<void> {
             const ControlPoint point = {row.values[0], row.values[1], row.values[2]};
             const auto earlier = table.find(row.name);
             if (earlier == table.end()) {
                 table.emplace(row.name, point);
                 rows[row.name] = {path, row.line};
-                return std::string();
+                return {};
             }
             const ControlRow& first = rows.at(row.name);
-            if (first.file == path) return "control point '" + row.name + "' is given twice";
+            if (first.file == path) return GivenTwice(row.name);
             if (!SamePlace(earlier->second, point.easting, point.northing, point.height))
                 conflicts.push_back(
                     {path, row.line,
@@ -59,7 +66,7 @@ void LoadControlFiles(const std::vector<std::string>& paths, ControlTable& table
                                      earlier->second.height) +
                          " in '" + first.file + "' line " + std::to_string(first.line) +
                          "; the first is used"});
-            return std::string();
+            return {};
         });
     }
 }

@@ -2,16 +2,12 @@
 
 #include <cmath>
 
+#include "geometry/angle_constants.h"
 #include "geometry/survey_geometry.h"
 
 namespace r326 {
 
 namespace {
-
-// A full circle, gon.
-constexpr double kFullCircleGon = 400.0;
-// Half a circle: the horizontal offset of face 2, gon.
-constexpr double kHalfCircleGon = 200.0;
 
 // `gon` brought onto [0, 400) exactly.
 double OnCircle(double gon)
@@ -25,6 +21,7 @@ double OnCircle(double gon)
 FaceOneReading ReducedToFaceOne(double horizAngle, double zenithAngle)
 {
     if (zenithAngle > kFaceTwoZenithGon)
+        // Face 2's horizontal reading is half a circle on.
         return {OnCircle(horizAngle - kHalfCircleGon), kFullCircleGon - zenithAngle, true};
     return {OnCircle(horizAngle), zenithAngle, false};
 }

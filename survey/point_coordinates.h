@@ -2,6 +2,8 @@
 // The coordinates of an observed point, as the outputs show them beside its
 // record.
 
+#include <cmath>
+
 namespace r326 {
 
 // Easting, northing and height of a point, in the unit of the data; `known`
@@ -13,5 +15,13 @@ struct PointCoordinates {
     double northing = 0.0;
     double height = 0.0;
 };
+
+// True when `point` is known and its easting, northing and height are all
+// finite: a point an output can place.
+inline bool HasFiniteCoordinates(const PointCoordinates& point)
+{
+    return point.known && std::isfinite(point.easting) && std::isfinite(point.northing) &&
+           std::isfinite(point.height);
+}
 
 }  // namespace r326

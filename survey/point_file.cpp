@@ -52,6 +52,23 @@ std::string SystemReason(int error, const char* fallback)
     return error != 0 ? std::strerror(error) : fallback;
 }
 
+// The point file at `path`, open for reading; throws Failure NoInput when
+// it cannot be opened or is a directory.
+std::ifstream OpenPointFile(const std::string& path)
+{
+    // A directory opens as a stream on some systems and fails only on the
+    // first read; it is named as what it is.
+    struct stat info;
+    if (stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+        throw Failure{ErrorKind::NoInput, "cannot open '" + path + "': it is a directory"};
+    errno = 0;
+    std::ifstream file(path, std::ios::binary);
+    if (!file.is_open())
+        throw Failure{ErrorKind::NoInput,
+                      "cannot open '" + path + "': " + SystemReason(errno, "cannot be opened")};
+    return file;
+}
+
 }  // namespace
 
 bool ParseCoordinate(const std::string& text, double& value)
@@ -65,34 +82,23 @@ bool ParseCoordinate(const std::string& text, double& value)
     return parsed.ec == std::errc() && parsed.ptr == end && std::isfinite(value);
 }
 
-bool ParsePointValues(const std::vector<std::string>& fields, const PointFileLayout& layout,
-                      PointFileRow& row, std::string& error)
+Expected<void> ParsePointValues(const std::vector<std::string>& fields,
+                                const PointFileLayout& layout, PointFileRow& row)
 {
     row.count = 0;
     for (std::size_t i = 0; i < fields.size() && i < kMaxPointFileValues; ++i) {
-        if (!ParseCoordinate(fields[i], row.values[i])) {
-            error = std::string("the ") + layout.columns[i + 1] + " '" + Trimmed(fields[i]) +
-                    "' is not a number";
-            return false;
-        }
+        if (!ParseCoordinate(fields[i], row.values[i]))
+            return Failure{ErrorKind::Data, std::string("the ") + layout.columns[i + 1] + " '" +
+                                                Trimmed(fields[i]) + "' is not a number"};
         row.count = i + 1;
     }
-    return true;
+    return {};
 }
 
 void ReadPointFile(const std::string& path, const PointFileLayout& layout,
-                   const std::function<std::string(const PointFileRow&)>& add)
+                   const std::function<Expected<void>(const PointFileRow&)>& add)
 {
-    // A directory opens as a stream on some systems and fails only on the
-    // first read; it is named as what it is.
-    struct stat info;
-    if (stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
-        throw Failure{ErrorKind::NoInput, "cannot open '" + path + "': it is a directory"};
-    errno = 0;
-    std::ifstream file(path, std::ios::binary);
-    if (!file.is_open())
-        throw Failure{ErrorKind::NoInput,
-                      "cannot open '" + path + "': " + SystemReason(errno, "cannot be opened")};
+    std::ifstream file = OpenPointFile(path);
     auto fail = [&](std::size_t lineNumber, const std::string& reason) {
         return Failure{ErrorKind::Data,
                        "'" + path + "' line " + std::to_string(lineNumber) + ": " + reason};
@@ -102,8 +108,6 @@ void ReadPointFile(const std::string& path, const PointFileLayout& layout,
     std::size_t lineNumber = 0;
     bool haveHeader = false;
     std::size_t columns = 0;
-    std::vector<std::string> fields;
-    std::string reason;
     PointFileRow row;
     errno = 0;
     while (std::getline(file, line)) {
@@ -112,7 +116,9 @@ void ReadPointFile(const std::string& path, const PointFileLayout& layout,
         if (lineNumber == 1 && line.compare(0, kUtf8BomSize, kUtf8Bom) == 0)
             line.erase(0, kUtf8BomSize);
         if (Trimmed(line).empty()) continue;
-        if (!SplitCsvLine(line, fields, reason)) throw fail(lineNumber, reason);
+        Expected<std::vector<std::string>> split = SplitCsvLine(line);
+        if (!split) throw fail(lineNumber, split.Error().message);
+        std::vector<std::string>& fields = *split;
 
         if (!haveHeader) {
             if (!IsHeader(fields, layout))
@@ -128,9 +134,10 @@ void ReadPointFile(const std::string& path, const PointFileLayout& layout,
         row.name = Trimmed(fields[0]);
         if (row.name.empty()) throw fail(lineNumber, std::string("the ") + layout.noun + " name is empty");
         fields.erase(fields.begin());
-        if (!ParsePointValues(fields, layout, row, reason)) throw fail(lineNumber, reason);
-        reason = add(row);
-        if (!reason.empty()) throw fail(lineNumber, reason);
+        if (const Expected<void> parsed = ParsePointValues(fields, layout, row); !parsed)
+            throw fail(lineNumber, parsed.Error().message);
+        if (const Expected<void> added = add(row); !added)
+            throw fail(lineNumber, added.Error().message);
         errno = 0;
     }
     if (file.bad())

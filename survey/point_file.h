@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "text/expected.h"
+
 namespace r326 {
 
 // Most numbers a row of a point file carries behind the name.
@@ -37,20 +39,21 @@ struct PointFileRow {
 bool ParseCoordinate(const std::string& text, double& value);
 
 // Parses `fields` as the numbers of a row of `layout` (the columns behind
-// the name, first to last) into `row`. False with "the northing 'x' is not a
-// number" in `error` for the first field that is no finite number.
-bool ParsePointValues(const std::vector<std::string>& fields, const PointFileLayout& layout,
-                      PointFileRow& row, std::string& error);
+// the name, first to last) into `row`. Fails with ErrorKind::Data, "the
+// northing 'x' is not a number", for the first field that is no finite
+// number.
+Expected<void> ParsePointValues(const std::vector<std::string>& fields,
+                                const PointFileLayout& layout, PointFileRow& row);
 
 // Reads the point file at `path` and hands each row to `add`, in file order;
-// `add` returns an empty text to take the row, or the reason it refuses it
-// ("station 'A' is given twice"). The header must name the layout's columns
+// `add` takes the row, or fails with the reason it refuses it ("station 'A'
+// is given twice"), which becomes the row's Data failure. The header must name the layout's columns
 // in order: its first `required` ones, perhaps followed by the rest. Throws
 // Failure: ErrorKind::NoInput with "cannot open 'PATH': reason" when the file
 // cannot be opened or is a directory; ErrorKind::Io with "cannot read 'PATH':
 // reason" when reading fails; ErrorKind::Data with "'PATH' line N: reason"
 // for a bad header or row (N counts from 1, blank lines included).
 void ReadPointFile(const std::string& path, const PointFileLayout& layout,
-                   const std::function<std::string(const PointFileRow&)>& add);
+                   const std::function<Expected<void>(const PointFileRow&)>& add);
 
 }  // namespace r326

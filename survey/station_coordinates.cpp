@@ -3,6 +3,7 @@
 #include <cmath>
 #include <set>
 
+#include "geometry/angle_constants.h"
 #include "geometry/survey_geometry.h"
 #include "survey/face_reduction.h"
 #include "survey/point_file.h"
@@ -17,8 +18,6 @@ namespace {
 // Columns of a station file, in order; the orientation may be left out.
 constexpr const char* kStationColumns[] = {"name", "easting", "northing", "height", "orientation"};
 constexpr PointFileLayout kStationLayout = {kStationColumns, 4, 5, "station"};
-// A full circle in gon.
-constexpr double kGonCircle = 400.0;
 // The value fields of a station text: easting, northing, height and perhaps
 // the orientation.
 constexpr std::size_t kOptionValuesRequired = 3;
@@ -35,61 +34,60 @@ StationCoordinates FromRow(const PointFileRow& row)
     return station;
 }
 
-// Adds the station; the reason it cannot, or an empty text.
-std::string AddStation(const std::string& name, const StationCoordinates& station,
-                       StationTable& table)
-{
-    if (name.empty()) return "the station name is empty";
-    if (!table.emplace(name, station).second) return "station '" + name + "' is given twice";
-    return std::string();
-}
-
 }  // namespace
 
 double OrientationOnCircle(double gon)
 {
-    double onCircle = std::fmod(gon, kGonCircle);
-    if (onCircle < 0.0) onCircle += kGonCircle;
+    double onCircle = std::fmod(gon, kFullCircleGon);
+    if (onCircle < 0.0) onCircle += kFullCircleGon;
     // A tiny negative value lifted by a circle rounds to the full circle.
-    if (onCircle >= kGonCircle || onCircle == 0.0) onCircle = 0.0;
+    if (onCircle >= kFullCircleGon || onCircle == 0.0) onCircle = 0.0;
     return onCircle;
 }
 
-StationTextResult AddStationText(const std::string& text, StationTable& table)
+Expected<NamedStation> ParseStationText(const std::string& text)
 {
     const std::size_t equals = text.rfind('=');
-    if (equals == std::string::npos) return {StationTextFault::Malformed, {}};
-    std::vector<std::string> values;
-    std::string reason;
-    SplitCsvLine(text.substr(equals + 1), values, reason);
-    if (values.size() < kOptionValuesRequired || values.size() > kOptionValuesAll)
-        return {StationTextFault::Malformed, {}};
+    const Failure malformed{ErrorKind::Usage, "'" + text + "' is not NAME=E,N,H[,ORIENT]"};
+    if (equals == std::string::npos) return malformed;
+    const Expected<std::vector<std::string>> values = SplitCsvLine(text.substr(equals + 1));
+    if (!values || values->size() < kOptionValuesRequired || values->size() > kOptionValuesAll)
+        return malformed;
     PointFileRow row;
-    if (!ParsePointValues(values, kStationLayout, row, reason))
-        return {StationTextFault::BadValue, reason};
-    reason = AddStation(text.substr(0, equals), FromRow(row), table);
-    if (!reason.empty()) return {StationTextFault::NotAdded, reason};
-    return {StationTextFault::None, {}};
+    if (const Expected<void> parsed = ParsePointValues(*values, kStationLayout, row); !parsed)
+        return parsed.Error();
+    return NamedStation{text.substr(0, equals), FromRow(row)};
+}
+
+Expected<void> AddStation(const NamedStation& station, StationTable& table)
+{
+    if (station.name.empty()) return Failure{ErrorKind::Data, "the station name is empty"};
+    if (!table.emplace(station.name, station.coordinates).second)
+        return Failure{ErrorKind::Data, "station '" + station.name + "' is given twice"};
+    return {};
+}
+
+Expected<void> AddStationText(const std::string& text, StationTable& table)
+{
+    const Expected<NamedStation> station = ParseStationText(text);
+    if (!station) return station.Error();
+    return AddStation(*station, table);
 }
 
 void LoadStationFile(const std::string& path, StationTable& table)
 {
     ReadPointFile(path, kStationLayout, [&table](const PointFileRow& row) {
-        return AddStation(row.name, FromRow(row), table);
+        return AddStation(NamedStation{row.name, FromRow(row)}, table);
     });
 }
 
-bool ReadStationFile(const std::string& path, StationTable& table, std::string& error,
-                     bool& cannotOpen)
+Expected<void> ReadStationFile(const std::string& path, StationTable& table)
 {
-    cannotOpen = false;
     try {
         LoadStationFile(path, table);
-        return true;
+        return {};
     } catch (const Failure& failure) {
-        error = failure.message;
-        cannotOpen = failure.kind != ErrorKind::Data;
-        return false;
+        return failure;
     }
 }
 

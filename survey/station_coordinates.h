@@ -8,6 +8,7 @@
 
 #include "host/imp_pol_data.h"
 #include "survey/point_coordinates.h"
+#include "text/expected.h"
 
 namespace r326 {
 
@@ -26,21 +27,25 @@ using StationTable = std::map<std::string, StationCoordinates>;
 // 1e20 gon is 0 and -100 is 300. A value that is not finite stays so.
 double OrientationOnCircle(double gon);
 
-// What AddStationText found wrong with a station text.
-enum class StationTextFault {
-    None,       // added
-    Malformed,  // not NAME=E,N,H[,ORIENT]
-    BadValue,   // a value that is not a finite number (reason says which)
-    NotAdded,   // an empty name, or a name given before (reason says which)
-};
-struct StationTextResult {
-    StationTextFault fault;
-    std::string reason;  // empty for None and Malformed
+// A station with its name, as a station text gives it.
+struct NamedStation {
+    std::string name;
+    StationCoordinates coordinates;
 };
 
-// Adds the station of "NAME=E,N,H[,ORIENT]" to `table`, the orientation
-// brought onto the circle; `table` is unchanged unless the fault is None.
-StationTextResult AddStationText(const std::string& text, StationTable& table);
+// The station of the text "NAME=E,N,H[,ORIENT]" (the name up to the last
+// "="; the values CSV, quoting allowed), the orientation brought onto the
+// circle. Fails with ErrorKind::Usage for a text not of that form (a stray
+// or unclosed quote included), and with ErrorKind::Data, "the easting 'x'
+// is not a number", for a value that is no finite number.
+Expected<NamedStation> ParseStationText(const std::string& text);
+
+// Adds `station` to `table`. Fails with ErrorKind::Data, "the station name
+// is empty" or "station 'A' is given twice", leaving `table` unchanged.
+Expected<void> AddStation(const NamedStation& station, StationTable& table);
+
+// ParseStationText, then AddStation: the first failure of the two.
+Expected<void> AddStationText(const std::string& text, StationTable& table);
 
 // Reads a station file with the header
 // "name,easting,northing,height[,orientation]" (see ReadPointFile for the
@@ -48,11 +53,9 @@ StationTextResult AddStationText(const std::string& text, StationTable& table);
 // in `table` is a bad row.
 void LoadStationFile(const std::string& path, StationTable& table);
 
-// LoadStationFile as a result: false with the message in `error`;
-// `cannotOpen` is false for a bad row and true when the file cannot be
-// opened or read.
-bool ReadStationFile(const std::string& path, StationTable& table, std::string& error,
-                     bool& cannotOpen);
+// LoadStationFile as a result: the Failure it would throw (its kind tells
+// a bad row, Data, from a file that cannot be opened or read).
+Expected<void> ReadStationFile(const std::string& path, StationTable& table);
 
 // The station name of a record as UTF-8 (its bytes taken as Latin-1).
 std::string StationName(const ImpPolData& record);

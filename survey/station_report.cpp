@@ -7,6 +7,7 @@
 
 #include "text/csv.h"
 #include "text/error_kind.h"
+#include "text/formatted_number.h"
 #include "text/shortest_number.h"
 
 namespace r326 {
@@ -18,14 +19,6 @@ void AppendNumber(std::string& out, double value)
     if (!std::isfinite(value)) return;
     char text[kShortestNumberSize];
     out.append(text, WriteShortestNumber(text, value));
-}
-
-// `value` with `format` (one printf conversion of a double).
-std::string Formatted(const char* format, double value)
-{
-    char text[kShortestNumberSize * 2];
-    std::snprintf(text, sizeof text, format, value);
-    return text;
 }
 
 // Decimals shown: coordinates and misclosures in metres to the millimetre,

@@ -11,27 +11,16 @@
 #include "geometry/survey_geometry.h"
 #include "host/double_array.h"
 #include "survey/face_reduction.h"
+#include "text/formatted_number.h"
 #include "text/text_encoding.h"
 
 namespace r326 {
 
 namespace {
 
-// Millimetres in a metre (lengths of the data are metres).
-constexpr double kMmPerMetre = 1000.0;
-// Milligon in a gon.
-constexpr double kMgonPerGon = 1000.0;
 // Face 1 and face 2 as indices.
 constexpr int kFaceOne = 0;
 constexpr int kFaceTwo = 1;
-
-// `value` with `format` (one printf conversion of a double).
-std::string Formatted(const char* format, double value)
-{
-    char text[64];
-    std::snprintf(text, sizeof text, format, value);
-    return text;
-}
 
 // Lengths in checks to the millimetre, tolerances and angles to 0.1.
 std::string Metres(double value) { return Formatted("%.3f", value) + " m"; }

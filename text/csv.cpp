@@ -42,19 +42,17 @@ void AppendCsvField(std::string& out, const std::string& field)
     out += '"';
 }
 
-bool SplitCsvLine(const std::string& line, std::vector<std::string>& fields, std::string& error)
+Expected<std::vector<std::string>> SplitCsvLine(const std::string& line)
 {
-    fields.assign(1, std::string());
+    std::vector<std::string> fields(1);
     std::size_t i = 0;
     while (i <= line.size()) {
         std::string& field = fields.back();
         if (i < line.size() && line[i] == '"') {
             ++i;
             for (;;) {
-                if (i >= line.size()) {
-                    error = "a quoted field is not closed";
-                    return false;
-                }
+                if (i >= line.size())
+                    return Failure{ErrorKind::Data, "a quoted field is not closed"};
                 if (line[i] == '"') {
                     if (i + 1 < line.size() && line[i + 1] == '"') {
                         field += '"';
@@ -66,16 +64,12 @@ bool SplitCsvLine(const std::string& line, std::vector<std::string>& fields, std
                 }
                 field += line[i++];
             }
-            if (i < line.size() && line[i] != ',') {
-                error = "text follows a quoted field";
-                return false;
-            }
+            if (i < line.size() && line[i] != ',')
+                return Failure{ErrorKind::Data, "text follows a quoted field"};
         } else {
             while (i < line.size() && line[i] != ',') {
-                if (line[i] == '"') {
-                    error = "a quote inside an unquoted field";
-                    return false;
-                }
+                if (line[i] == '"')
+                    return Failure{ErrorKind::Data, "a quote inside an unquoted field"};
                 field += line[i++];
             }
         }
@@ -83,7 +77,7 @@ bool SplitCsvLine(const std::string& line, std::vector<std::string>& fields, std
         ++i;  // the comma
         fields.emplace_back();
     }
-    return true;
+    return fields;
 }
 
 }  // namespace r326

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "text/expected.h"
+
 namespace r326 {
 
 // True when `field` must be quoted: it holds a comma, a quote, a CR or a
@@ -15,8 +17,9 @@ bool CsvNeedsQuotes(std::string_view field);
 // doubled).
 void AppendCsvField(std::string& out, const std::string& field);
 
-// Splits one line (without its line end) into fields, undoing the quoting.
-// Returns false with the reason in `error` for a stray or unclosed quote.
-bool SplitCsvLine(const std::string& line, std::vector<std::string>& fields, std::string& error);
+// Splits one line (without its line end) into fields, undoing the quoting
+// (an empty line is one empty field). Fails with ErrorKind::Data and the
+// reason ("a quoted field is not closed") for a stray or unclosed quote.
+Expected<std::vector<std::string>> SplitCsvLine(const std::string& line);
 
 }  // namespace r326

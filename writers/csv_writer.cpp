@@ -58,15 +58,16 @@ char* WriteText(char* out, std::string_view text)
 
 }  // namespace
 
-std::string CsvColumnTypes(bool withPoints, bool withPrecision)
+std::string CsvColumnTypes(RecordColumns columns)
 {
+    columns = WrittenColumns(columns);
     std::string types;
     for (const RecordField& field : kRecordFields)
         types += field.kind == FieldKind::Text ? "\"String\"," : "\"Real\",";
     types += "\"String\"";  // the code
-    if (withPoints)
+    if (columns.coordinates)
         for (std::size_t c = 0; c < kPointColumnCount; ++c) types += ",\"Real\"";
-    if (withPoints && withPrecision)
+    if (columns.precision)
         for (std::size_t c = 0; c < kPrecisionColumnCount; ++c) types += ",\"Real\"";
     return types + "\n";
 }
@@ -81,8 +82,8 @@ std::string CsvtPathOf(const std::string& path)
     return path.substr(0, path.size() - kCsv.size()) + ".csvt";
 }
 
-CsvWriter::CsvWriter(OutputFile& out, bool withPoints, bool withPrecision)
-    : out_(out), withPoints_(withPoints), withPrecision_(withPoints && withPrecision)
+CsvWriter::CsvWriter(OutputFile& out, RecordColumns columns)
+    : out_(out), columns_(WrittenColumns(columns))
 {
     std::string header;
     for (const RecordField& field : kRecordFields) {
@@ -90,9 +91,9 @@ CsvWriter::CsvWriter(OutputFile& out, bool withPoints, bool withPrecision)
         header += field.name;
     }
     header += std::string(",") + kCodeColumn;
-    if (withPoints_)
+    if (columns_.coordinates)
         for (const char* column : kPointColumns) header += std::string(",") + column;
-    if (withPrecision_)
+    if (columns_.precision)
         for (const char* column : kPrecisionColumns) header += std::string(",") + column;
     header += '\n';
     out_.Append(header);
@@ -121,13 +122,13 @@ void CsvWriter::Write(const OutputRecord& output)
     }
     *p++ = ',';
     p = WriteText(p, output.code);
-    if (withPoints_) {
+    if (columns_.coordinates) {
         for (std::size_t c = 0; c < kPointColumnCount; ++c) {
             *p++ = ',';
             if (output.point.known) p = WriteNumber(p, PointValue(output.point, c));
         }
     }
-    if (withPrecision_) {
+    if (columns_.precision) {
         for (std::size_t c = 0; c < kPrecisionColumnCount; ++c) {
             *p++ = ',';
             if (output.precision != nullptr) p = WriteNumber(p, PrecisionValue(*output.precision, c));

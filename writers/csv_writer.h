@@ -20,8 +20,9 @@ namespace r326 {
 // The column types of that CSV as GDAL reads them from a .csvt file beside
 // it (one line: "String" for a text, "Real" for a number, quoted, comma-
 // separated, in column order), so that QGIS and ogr2ogr keep a point name
-// such as 001 a text instead of taking it for the integer 1.
-std::string CsvColumnTypes(bool withPoints, bool withPrecision = false);
+// such as 001 a text instead of taking it for the integer 1. The columns
+// are those of a CsvWriter made with `columns`.
+std::string CsvColumnTypes(RecordColumns columns);
 
 // The .csvt file for the CSV file `path`: its name with the extension
 // ".csv" (in any case) replaced by ".csvt"; empty for a name without it.
@@ -29,9 +30,9 @@ std::string CsvtPathOf(const std::string& path);
 
 class CsvWriter final : public RecordWriter {
 public:
-    // Writes to `out`; `withPoints` adds the coordinate columns, and
-    // `withPrecision` (with them) the standard deviations.
-    CsvWriter(OutputFile& out, bool withPoints, bool withPrecision = false);
+    // Writes to `out`, with the coordinate columns when `columns` asks for
+    // them, and with them the standard deviations when it asks for those.
+    CsvWriter(OutputFile& out, RecordColumns columns);
     void Write(const OutputRecord& record) override;
     // Closes `out`.
     void Finish() override;
@@ -43,8 +44,7 @@ private:
     static constexpr std::size_t kStationBytes = 20;
 
     OutputFile& out_;
-    bool withPoints_;
-    bool withPrecision_;
+    RecordColumns columns_;
     bool haveStation_ = false;
     char stationBytes_[kStationBytes] = {};
     std::string stationText_;

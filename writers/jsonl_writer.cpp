@@ -71,8 +71,8 @@ char* WriteKey(char* out, const char* name, bool first)
 
 }  // namespace
 
-JsonLinesWriter::JsonLinesWriter(OutputFile& out, bool withPoints, bool withPrecision)
-    : out_(out), withPoints_(withPoints), withPrecision_(withPoints && withPrecision)
+JsonLinesWriter::JsonLinesWriter(OutputFile& out, RecordColumns columns)
+    : out_(out), columns_(WrittenColumns(columns))
 {
 }
 
@@ -88,14 +88,14 @@ void JsonLinesWriter::Write(const OutputRecord& output)
     }
     p = WriteKey(p, kCodeColumn, false);
     p = WriteJsonString(p, output.code);
-    if (withPoints_) {
+    if (columns_.coordinates) {
         for (std::size_t c = 0; c < kPointColumnCount; ++c) {
             p = WriteKey(p, kPointColumns[c], false);
             p = output.point.known ? WriteJsonNumber(p, PointValue(output.point, c))
                                    : WriteLiteral(p, "null");
         }
     }
-    if (withPrecision_) {
+    if (columns_.precision) {
         for (std::size_t c = 0; c < kPrecisionColumnCount; ++c) {
             p = WriteKey(p, kPrecisionColumns[c], false);
             p = output.precision != nullptr

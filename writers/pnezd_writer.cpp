@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "survey/point_coordinates.h"
 #include "text/csv.h"
 #include "text/shortest_number.h"
 #include "text/text_encoding.h"
@@ -30,8 +31,7 @@ void AppendNumber(std::string& line, double value)
 void PnezdWriter::Write(const OutputRecord& output)
 {
     const PointCoordinates& point = output.point;
-    if (!point.known || !std::isfinite(point.easting) || !std::isfinite(point.northing) ||
-        !std::isfinite(point.height)) {
+    if (!HasFiniteCoordinates(point)) {
         ++skipped_;
         return;
     }

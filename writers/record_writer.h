@@ -34,6 +34,19 @@ struct OutputRecord {
     const PointPrecision* precision = nullptr;
 };
 
+// The columns a record writer adds behind the record's fields and its code.
+struct RecordColumns {
+    bool coordinates = false;  // Easting, Northing, Height: the points are located
+    bool precision = false;    // SdEasting, SdNorthing, SdHeight after an adjustment
+};
+
+// `columns` as a writer writes them: the precision only with the coordinates.
+inline RecordColumns WrittenColumns(RecordColumns columns)
+{
+    columns.precision = columns.precision && columns.coordinates;
+    return columns;
+}
+
 // A station as the outputs show it: its name, code and ground-mark
 // coordinates (known false when it has none).
 struct OutputStation {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "geometry/angle_constants.h"
 #include "text/csv.h"
 #include "text/error_kind.h"
 #include "text/shortest_number.h"
@@ -12,8 +13,6 @@ namespace r326 {
 
 namespace {
 
-// Residuals and SDs go out in the thousandths of the unit shown.
-constexpr double kThousand = 1000.0;
 // Decimals kept: residuals and SDs to 0.001 mgon or mm, redundancy numbers
 // and w to 4 decimals; 0: the shortest text of the value.
 constexpr int kResidualDecimals = 3;
@@ -39,6 +38,13 @@ const char* FlagOf(const ObservationResidual& residual, const AdjustmentResult& 
     return "unused";
 }
 
+// Residuals and SDs in the unit people read: mgon for a direction, mm for
+// a distance or a height difference.
+double ShownPerUnit(ObservationKind kind)
+{
+    return kind == ObservationKind::Direction ? kMgonPerGon : kMmPerMetre;
+}
+
 }  // namespace
 
 void WriteResiduals(std::FILE* out, const std::string& path, const ObservationSet& set,
@@ -61,9 +67,10 @@ void WriteResiduals(std::FILE* out, const std::string& path, const ObservationSe
         text += ',';
         if (values) AppendNumber(text, residual.adjusted);
         text += ',';
-        if (residual.used) AppendNumber(text, residual.residual * kThousand, kResidualDecimals);
+        const double shown = ShownPerUnit(residual.kind);
+        if (residual.used) AppendNumber(text, residual.residual * shown, kResidualDecimals);
         text += ',';
-        if (residual.used) AppendNumber(text, residual.sd * kThousand, kResidualDecimals);
+        if (residual.used) AppendNumber(text, residual.sd * shown, kResidualDecimals);
         text += ',';
         if (residual.used) AppendNumber(text, residual.redundancy, kRatioDecimals);
         text += ',';

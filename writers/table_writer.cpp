@@ -80,8 +80,8 @@ char* EndRow(char* rowStart, char* out)
 
 }  // namespace
 
-TableWriter::TableWriter(OutputFile& out, bool withPoints, bool withPrecision)
-    : out_(out), withPoints_(withPoints), withPrecision_(withPoints && withPrecision)
+TableWriter::TableWriter(OutputFile& out, RecordColumns columns)
+    : out_(out), columns_(WrittenColumns(columns))
 {
     std::string header;
     auto addColumn = [&header](const char* name, std::size_t width, bool right) {
@@ -94,9 +94,9 @@ TableWriter::TableWriter(OutputFile& out, bool withPoints, bool withPrecision)
     for (const RecordField& field : kRecordFields)
         if (field.inTable && &field != &kRecordFields[kLastField])
             addColumn(field.name, ColumnWidth(field), field.kind == FieldKind::Number);
-    if (withPoints_)
+    if (columns_.coordinates)
         for (const char* name : kPointColumns) addColumn(name, kNumberWidth, true);
-    if (withPrecision_)
+    if (columns_.precision)
         for (const char* name : kPrecisionColumns) addColumn(name, kSdWidth, true);
     addColumn(kCodeColumn, kCodeWidth, false);
     addColumn(kRecordFields[kLastField].name, ColumnWidth(kRecordFields[kLastField]), false);
@@ -117,14 +117,14 @@ void TableWriter::Write(const OutputRecord& output)
                 ? WriteTextCell(p, FieldText(record, field), ColumnWidth(field))
                 : WriteNumberCell(p, FieldNumber(record, field), true, ColumnWidth(field));
     }
-    if (withPoints_) {
+    if (columns_.coordinates) {
         for (std::size_t c = 0; c < kPointColumnCount; ++c) {
             p = Pad(p, kColumnGap);
             const double value = PointValue(output.point, c);
             p = WriteNumberCell(p, value, output.point.known && std::isfinite(value), kNumberWidth);
         }
     }
-    if (withPrecision_) {
+    if (columns_.precision) {
         for (std::size_t c = 0; c < kPrecisionColumnCount; ++c) {
             const double sd = output.precision != nullptr ? PrecisionValue(*output.precision, c) : 0.0;
             p = Pad(p, kColumnGap);

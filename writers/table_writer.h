@@ -16,17 +16,16 @@ namespace r326 {
 
 class TableWriter final : public RecordWriter {
 public:
-    // Writes to `out`; `withPoints` adds the coordinate columns, and
-    // `withPrecision` (with them) the standard deviations.
-    TableWriter(OutputFile& out, bool withPoints, bool withPrecision = false);
+    // Writes to `out`, with the coordinate columns when `columns` asks for
+    // them, and with them the standard deviations when it asks for those.
+    TableWriter(OutputFile& out, RecordColumns columns);
     void Write(const OutputRecord& record) override;
     // Closes `out`.
     void Finish() override;
 
 private:
     OutputFile& out_;
-    bool withPoints_;
-    bool withPrecision_;
+    RecordColumns columns_;
 };
 
 }  // namespace r326

@@ -25,6 +25,7 @@ TEST(AngleConstants, DerivedValuesHaveTheBitsOfTheirDecimals)
         double decimal;
     };
     const Row rows[] = {
+        {"2 * 200", kFullCircleGon, 400.0},
         {"2 pi", kTwoPi, 6.283185307179586},
         {"200 / pi", kGonPerRad, 63.66197723675813},
         {"1 / pi", kOneOverPi, 0.3183098861837907},

@@ -34,6 +34,7 @@
 #include "tests/case_name.h"
 #include "text/csv.h"
 #include "text/error_kind.h"
+#include "text/formatted_number.h"
 #include "text/shortest_number.h"
 #include "text/text_encoding.h"
 #include "tools/r326-import/command_line.h"
@@ -213,25 +214,46 @@ TEST(Csv, FieldsAreQuotedOnlyWhenNeeded)
         std::string out;
         AppendCsvField(out, field);
         EXPECT_EQ(out, written);
-        std::vector<std::string> fields;
-        std::string error;
         if (field.find('\n') == std::string::npos) {
-            ASSERT_TRUE(SplitCsvLine(out, fields, error)) << error;
-            EXPECT_EQ(fields, std::vector<std::string>{field});
+            const Expected<std::vector<std::string>> fields = SplitCsvLine(out);
+            ASSERT_TRUE(fields) << fields.Error().message;
+            EXPECT_EQ(*fields, std::vector<std::string>{field});
         }
     }
 }
 
+TEST(Formatted, WritesTheWholeText)
+{
+    const struct {
+        const char* format;
+        double value;
+        std::string text;
+    } rows[] = {
+        {"%.3f", 12.3456, "12.346"},
+        {"%+.1f", -0.04, "-0.0"},
+        {"1:%.0f", 12500.4, "1:12500"},
+        // Longer than the usual room: nothing is cut off.
+        {"%.70f", -0.5, "-0.5" + std::string(69, '0')},
+    };
+    for (const auto& row : rows) EXPECT_EQ(Formatted(row.format, row.value), row.text) << row.format;
+}
+
 TEST(Csv, SplitsALineIntoFields)
 {
-    std::vector<std::string> fields;
-    std::string error;
-    ASSERT_TRUE(SplitCsvLine("\"B, north\",1,,2", fields, error));
-    EXPECT_EQ(fields, (std::vector<std::string>{"B, north", "1", "", "2"}));
-    EXPECT_FALSE(SplitCsvLine("\"open", fields, error));
-    EXPECT_EQ(error, "a quoted field is not closed");
-    EXPECT_FALSE(SplitCsvLine("a\"b", fields, error));
-    EXPECT_FALSE(SplitCsvLine("\"a\"b", fields, error));
+    const Expected<std::vector<std::string>> fields = SplitCsvLine("\"B, north\",1,,2");
+    ASSERT_TRUE(fields);
+    EXPECT_EQ(*fields, (std::vector<std::string>{"B, north", "1", "", "2"}));
+    const std::pair<const char*, const char*> kFaults[] = {
+        {"\"open", "a quoted field is not closed"},
+        {"a\"b", "a quote inside an unquoted field"},
+        {"\"a\"b", "text follows a quoted field"},
+    };
+    for (const auto& [line, reason] : kFaults) {
+        const Expected<std::vector<std::string>> split = SplitCsvLine(line);
+        ASSERT_FALSE(split) << line;
+        EXPECT_EQ(split.Error().kind, ErrorKind::Data) << line;
+        EXPECT_EQ(split.Error().message, reason) << line;
+    }
 }
 
 // The text std::to_chars gives `value`.
@@ -599,6 +621,10 @@ const OptionCase kOptionCases[] = {
     {"NanOrientation", "A=1,2,3,nan", "--station 'A=1,2,3,nan': the orientation 'nan' is not a number"},
     {"NanEasting", "A=nan,2,3", "--station 'A=nan,2,3': the easting 'nan' is not a number"},
     {"TooFew", "A=1,2", "--station takes NAME=E,N,H[,ORIENT], not 'A=1,2'"},
+    {"QuotedValue", "A=\"1\",2,3", ""},
+    {"QuoteInAValue", "A=1,2,3\"x", "--station takes NAME=E,N,H[,ORIENT], not 'A=1,2,3\"x'"},
+    {"UnclosedQuote", "A=1,2,\"3", "--station takes NAME=E,N,H[,ORIENT], not 'A=1,2,\"3'"},
+    {"NoName", "=1,2,3", "the station name is empty"},
 };
 
 class StationOptionFailureTest : public testing::TestWithParam<OptionCase> {};

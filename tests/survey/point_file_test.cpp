@@ -178,10 +178,9 @@ TEST(PointFile, ADirectoryCannotBeOpened)
     EXPECT_EQ(failure->kind, ErrorKind::NoInput);
     EXPECT_NE(failure->message.find("s a directory"), std::string::npos) << failure->message;
     // The old call tells a file that cannot be read from a bad row.
-    std::string error;
-    bool cannotOpen = false;
-    EXPECT_FALSE(ReadStationFile(testing::TempDir(), stations, error, cannotOpen));
-    EXPECT_TRUE(cannotOpen);
+    const Expected<void> read = ReadStationFile(testing::TempDir(), stations);
+    ASSERT_FALSE(read);
+    EXPECT_EQ(read.Error().kind, ErrorKind::NoInput);
 }
 
 #if defined(__linux__)

@@ -97,7 +97,7 @@ TEST(Backsights, AGivenOrientationIsCheckedNotChanged)
 {
     // Orientation given as 50.002; the backsight says 50: residual -0.002 gon.
     StationTable stations;
-    ASSERT_EQ(AddStationText("A=0,0,0,50.002", stations).fault, StationTextFault::None);
+    ASSERT_TRUE(AddStationText("A=0,0,0,50.002", stations));
     const ControlTable control = {{"B", {100, 0, 0}}};
     const KeepingSink sink = Solve({{"A", "P", 0.0, 10}, {"A", "B", 50.0, 100}}, stations, control);
     const StationSolution& a = sink.At("A");
@@ -116,7 +116,7 @@ TEST(Orientation, IsBroughtOntoTheCircleExactly)
     // 1e20 gon is a whole number of circles: orientation 0, so a point at
     // horizontal angle 100 lies due east.
     StationTable stations;
-    ASSERT_EQ(AddStationText("A=0,0,0,1e20", stations).fault, StationTextFault::None);
+    ASSERT_TRUE(AddStationText("A=0,0,0,1e20", stations));
     EXPECT_EQ(stations.at("A").orientation, 0.0);
     const KeepingSink sink = Solve({{"A", "P", 100.0, 10}}, stations, {});
     EXPECT_NEAR(sink.PointAt("P").easting, 10.0, 1e-12);
@@ -125,6 +125,24 @@ TEST(Orientation, IsBroughtOntoTheCircleExactly)
     StationCoordinates far;
     far.orientation = -1e20;
     EXPECT_NEAR(LocatePoint(Record({"A", "P", 100.0, 10}), far, false).easting, 10.0, 1e-12);
+}
+
+TEST(PointCoordinates, AnOutputPlacesAKnownPointWithFiniteCoordinates)
+{
+    constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    const struct {
+        PointCoordinates point;
+        bool placed;
+    } rows[] = {
+        {{true, 1.0, 2.0, 3.0}, true},  {{false, 1.0, 2.0, 3.0}, false},
+        {{true, kNan, 2.0, 3.0}, false}, {{true, 1.0, -kInf, 3.0}, false},
+        {{true, 1.0, 2.0, kNan}, false},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(HasFiniteCoordinates(row.point), row.placed)
+            << row.point.known << " " << row.point.easting << " " << row.point.northing << " "
+            << row.point.height;
 }
 
 // ---- Stations that cannot be solved, and the traverse -------------------

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "survey/point_coordinates.h"
 #include "text/error_kind.h"
 #include "text/output_file.h"
 #include "text/shortest_number.h"
@@ -249,8 +250,7 @@ bool DxfWriter::Unspool(Mark& mark)
 void DxfWriter::Write(const OutputRecord& output)
 {
     const PointCoordinates& point = output.point;
-    if (!point.known || !std::isfinite(point.easting) || !std::isfinite(point.northing) ||
-        !std::isfinite(point.height)) {
+    if (!HasFiniteCoordinates(point)) {
         ++skipped_;
         return;
     }
@@ -264,9 +264,7 @@ void DxfWriter::Write(const OutputRecord& output)
 void DxfWriter::Station(const OutputStation& station)
 {
     const PointCoordinates& at = station.mark;
-    if (!at.known || !std::isfinite(at.easting) || !std::isfinite(at.northing) ||
-        !std::isfinite(at.height))
-        return;
+    if (!HasFiniteCoordinates(at)) return;
     Spool(Mark{MarkKind::Station, at.easting, at.northing, at.height,
                std::string(station.name.substr(0, station.name.find('\0'))),
                std::string(station.code.substr(0, station.code.find('\0')))});

@@ -18,7 +18,7 @@ inline constexpr const char* kGisModuleEntryName = "r326_gis_entry";
 struct GisModuleEntry {
     GisOptionCheck (*checkOptions)(GisFormat format, const std::string& path, const std::string& crs);
     std::unique_ptr<GisWriter> (*createWriter)(GisFormat format, const std::string& path,
-                                               const std::string& crs, bool withPrecision);
+                                               const std::string& crs, RecordColumns columns);
 };
 
 }  // namespace r326

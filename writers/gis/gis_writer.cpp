@@ -18,6 +18,7 @@
 #include <ogr_spatialref.h>
 #include <ogrsf_frmts.h>
 
+#include "survey/point_coordinates.h"
 #include "text/error_kind.h"
 #include "text/text_encoding.h"
 #include "writers/gis/dxf_writer.h"
@@ -229,12 +230,6 @@ std::unique_ptr<OGRCoordinateTransformation> ToLonLat(const OGRSpatialReference&
     return transform;
 }
 
-bool Finite(const PointCoordinates& point)
-{
-    return std::isfinite(point.easting) && std::isfinite(point.northing) &&
-           std::isfinite(point.height);
-}
-
 // An attribute without a value: written as null.
 constexpr double kNoValue = std::numeric_limits<double>::quiet_NaN();
 
@@ -250,7 +245,7 @@ using FieldList = std::vector<std::pair<const char*, OGRFieldType>>;
 
 // The attributes of a layer of points or stations; a KML placemark also
 // has its label.
-FieldList Fields(GisFormat format, bool stations, bool withPrecision)
+FieldList Fields(GisFormat format, bool stations, bool precision)
 {
     FieldList fields;
     if (format == GisFormat::Kml) fields.emplace_back(kKmlNameField, OFTString);
@@ -261,7 +256,7 @@ FieldList Fields(GisFormat format, bool stations, bool withPrecision)
     }
     for (const char* name : kTextFields) fields.emplace_back(name, OFTString);
     for (const char* name : kRealFields) fields.emplace_back(name, OFTReal);
-    if (withPrecision)
+    if (precision)
         for (const char* name : kPrecisionFields) fields.emplace_back(name, OFTReal);
     return fields;
 }
@@ -275,7 +270,7 @@ struct KeptStation {
 
 class GdalGisWriter final : public GisWriter {
 public:
-    GdalGisWriter(GisFormat format, std::string path, const std::string& crs, bool withPrecision);
+    GdalGisWriter(GisFormat format, std::string path, const std::string& crs, RecordColumns columns);
     ~GdalGisWriter() override;
     GdalGisWriter(const GdalGisWriter&) = delete;
     GdalGisWriter& operator=(const GdalGisWriter&) = delete;
@@ -300,7 +295,7 @@ private:
 
     GisFormat format_;
     std::string path_;
-    bool withPrecision_;
+    RecordColumns columns_;
     OGRSpatialReference srs_;
     OGRSpatialReference* layerSrs_ = nullptr;  // &srs_
     std::unique_ptr<OGRCoordinateTransformation> toLonLat_;
@@ -321,8 +316,8 @@ private:
 };
 
 GdalGisWriter::GdalGisWriter(GisFormat format, std::string path, const std::string& crs,
-                             bool withPrecision)
-    : format_(format), path_(std::move(path)), withPrecision_(withPrecision)
+                             RecordColumns columns)
+    : format_(format), path_(std::move(path)), columns_(columns)
 {
     RegisterDrivers();
     // The host checks first; a caller that did not is refused here.
@@ -387,7 +382,7 @@ void GdalGisWriter::CreatePointsLayer()
         kmlDocumentName = "<name>" + XmlEscaped(title) + "</name>";
     if (dataset_ == nullptr) OpenDataset();
     const bool named = format_ == GisFormat::GeoJson && !title.empty();
-    points_ = CreateLayer(named ? title.c_str() : kPointsLayer, Fields(format_, false, withPrecision_));
+    points_ = CreateLayer(named ? title.c_str() : kPointsLayer, Fields(format_, false, columns_.precision));
 }
 
 void GdalGisWriter::Header(const DownloadMetadata& metadata)
@@ -483,7 +478,7 @@ void GdalGisWriter::Add(OGRLayer& layer, OGRFeature& feature)
 
 void GdalGisWriter::Write(const OutputRecord& output)
 {
-    if (!output.point.known || !Finite(output.point)) {
+    if (!HasFiniteCoordinates(output.point)) {
         ++skipped_;
         return;
     }
@@ -504,7 +499,7 @@ void GdalGisWriter::Write(const OutputRecord& output)
                                            record.VertDist};
     static_assert(std::size(reals) == std::size(kRealFields));
     for (std::size_t i = 0; i < std::size(reals); ++i) SetReal(feature, kRealFields[i], reals[i]);
-    if (withPrecision_) {
+    if (columns_.precision) {
         const PointPrecision* sd = output.precision;
         const double precision[] = {sd ? sd->sdEasting : kNoValue,  sd ? sd->sdNorthing : kNoValue,
                                     sd ? sd->sdHeight : kNoValue,   sd ? sd->semiMajor : kNoValue,
@@ -520,7 +515,7 @@ void GdalGisWriter::Write(const OutputRecord& output)
 
 void GdalGisWriter::Station(const OutputStation& station)
 {
-    if (!station.mark.known || !Finite(station.mark)) return;
+    if (!HasFiniteCoordinates(station.mark)) return;
     KeptStation kept{Latin1AsUtf8(station.name), Latin1AsUtf8(station.code), station.mark};
     if (format_ != GisFormat::GeoJson) {
         keptStations_.push_back(std::move(kept));
@@ -590,10 +585,10 @@ GisOptionCheck CheckGisOptions(GisFormat format, const std::string& path, const 
 }
 
 std::unique_ptr<GisWriter> CreateGisWriter(GisFormat format, const std::string& path,
-                                           const std::string& crs, bool withPrecision)
+                                           const std::string& crs, RecordColumns columns)
 {
     if (format == GisFormat::Dxf) return CreateDxfWriter(path);
-    return std::make_unique<GdalGisWriter>(format, path, crs, withPrecision);
+    return std::make_unique<GdalGisWriter>(format, path, crs, columns);
 }
 
 }  // namespace r326

@@ -5,10 +5,11 @@
 // StaName, PtName, Code (texts as UTF-8) and InstHeight, TargetHeight,
 // SlopeDist, ZenithAngle, HorizDist, HorizAngle, VertDist (reals; a value
 // that is not finite is null). Records without coordinates are left out and
-// counted. After an adjustment (`withPrecision`) a point also has SdEasting,
-// SdNorthing, SdHeight and its 1-sigma error ellipse, EllipseMajor and
-// EllipseMinor (semi-axes, m) and EllipseBearing (of the semi-major axis,
-// gon from north); null for a point the adjustment did not determine.
+// counted. After an adjustment (`columns.precision`) a point also has
+// SdEasting, SdNorthing, SdHeight and its 1-sigma error ellipse,
+// EllipseMajor and EllipseMinor (semi-axes, m) and EllipseBearing (of the
+// semi-major axis, gon from north); null for a point the adjustment did not
+// determine.
 //
 // Per format:
 // - gpkg: layer `points`, and layer `stations` (StaName, Code) for the
@@ -68,12 +69,13 @@ public:
 
 // Creates `path` in `format` (replacing an existing file; the host refuses
 // one unless told to replace it) with the coordinate system `crs` (empty:
-// none), with the precision attributes when `withPrecision` (DXF has no
-// place for them and ignores it). Expects options CheckGisOptions accepted. Throws Failure: Usage
-// when this build or GDAL has no writer for the format, CannotCreate when
-// the file cannot be created; Write, Station and Finish throw Io when
-// writing fails.
+// none), with the precision attributes when `columns.precision` (DXF has no
+// place for them and ignores it); a feature always stands at its point's
+// coordinates, whatever `columns.coordinates` says. Expects options
+// CheckGisOptions accepted. Throws Failure: Usage when this build or GDAL
+// has no writer for the format, CannotCreate when the file cannot be
+// created; Write, Station and Finish throw Io when writing fails.
 std::unique_ptr<GisWriter> CreateGisWriter(GisFormat format, const std::string& path,
-                                           const std::string& crs, bool withPrecision = false);
+                                           const std::string& crs, RecordColumns columns = {});
 
 }  // namespace r326

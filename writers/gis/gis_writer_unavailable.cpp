@@ -18,7 +18,7 @@ GisOptionCheck CheckGisOptions(GisFormat /*format*/, const std::string& /*path*/
 }
 
 std::unique_ptr<GisWriter> CreateGisWriter(GisFormat format, const std::string& /*path*/,
-                                           const std::string& /*crs*/, bool /*withPrecision*/)
+                                           const std::string& /*crs*/, RecordColumns /*columns*/)
 {
     throw Failure{ErrorKind::Usage, std::string(GisFormatName(format)) + ": " + kNoGisFormats};
 }
