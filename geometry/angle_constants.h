@@ -35,5 +35,7 @@ inline constexpr double kMmPerMetre = 1000.0;
 // Milligon in a gon: angles are gon, their residuals and misclosures are
 // shown in milligon.
 inline constexpr double kMgonPerGon = 1000.0;
+// Degrees in a gon: drawings rotate their marks in degrees.
+inline constexpr double kDegreesPerGon = 360.0 / kFullCircleGon;
 
 }  // namespace r326

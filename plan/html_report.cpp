@@ -6,6 +6,7 @@
 #include "plan/markup_writer.h"
 #include "plan/plan_view.h"
 #include "text/text_encoding.h"
+#include "geometry/angle_constants.h"
 
 namespace r326 {
 
@@ -21,8 +22,6 @@ constexpr int kResidualDecimals = 1;
 constexpr int kSdDecimals = 1;
 constexpr int kStatisticDecimals = 2;
 constexpr int kBearingDecimals = 1;
-// Millimetres in a metre.
-constexpr double kMmPerMetre = 1000.0;
 
 constexpr const char* kStyle = R"(
 body { font-family: "DejaVu Sans", "Liberation Sans", Arial, sans-serif; color: #111;

@@ -21,10 +21,6 @@ constexpr double kEllipseBarMaxLength = 70.0;
 // The ellipse drawn in the legend row, semi-axes in picture units.
 constexpr double kLegendEllipseMajor = 9.0;
 constexpr double kLegendEllipseMinor = 5.0;
-// Degrees in a gon.
-constexpr double kDegreesPerGon = 0.9;
-// Millimetres in a metre, for the ellipse scale.
-constexpr double kEllipseMmPerMetre = 1000.0;
 
 // The points whose ellipses are drawn: determined, not fixed, with an
 // ellipse; a large job's network points only.
@@ -121,7 +117,7 @@ double WriteEllipseLegend(MarkupWriter& svg, const DrawnPlan& plan, double y, do
     WriteText(svg, textX, y + textDrop, kPanelTextSize,
               "Error ellipse 1σ × " + Grouped(plan.ellipseFactor));
     y += kLegendRow;
-    const double unitsPerMm = plan.ellipseFactor * plan.mapping.scale / kEllipseMmPerMetre;
+    const double unitsPerMm = plan.ellipseFactor * plan.mapping.scale / kMmPerMetre;
     const double mm = RoundDown125(kEllipseBarMaxLength / unitsPerMm);
     if (mm <= 0.0) return kLegendRow;
     const double length = mm * unitsPerMm;

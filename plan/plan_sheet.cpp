@@ -1,4 +1,5 @@
 #include "plan/plan_sheet.h"
+#include "geometry/angle_constants.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,8 +13,6 @@ namespace {
 constexpr double kFitMargin = 40.0;
 // The smallest spread shown, in units of the data (a single point).
 constexpr double kMinimumSpread = 1.0;
-// Millimetres in a metre, for the print scale.
-constexpr double kMillimetresPerMetre = 1000.0;
 
 }  // namespace
 
@@ -40,7 +39,7 @@ PlanMapping FitPlan(const PlanModel& model)
                                    (kPlotHeight - 2.0 * kFitMargin) / spreadN);
     const double denominator = RoundScaleDenominator(PrintScaleDenominator(fitted));
     mapping.scale = denominator > 0.0
-                        ? kMillimetresPerMetre / (denominator * kPaperMillimetresPerUnit)
+                        ? kMmPerMetre / (denominator * kPaperMillimetresPerUnit)
                         : fitted;
     return mapping;
 }
@@ -48,7 +47,7 @@ PlanMapping FitPlan(const PlanModel& model)
 double PrintScaleDenominator(double scale)
 {
     if (!(scale > 0.0) || !std::isfinite(scale)) return 0.0;
-    const double denominator = kMillimetresPerMetre / (scale * kPaperMillimetresPerUnit);
+    const double denominator = kMmPerMetre / (scale * kPaperMillimetresPerUnit);
     return std::isfinite(denominator) ? denominator : 0.0;
 }
 

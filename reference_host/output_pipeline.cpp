@@ -7,14 +7,11 @@
 
 #include "text/formatted_number.h"
 #include "text/text_encoding.h"
+#include "geometry/angle_constants.h"
 
 namespace r326 {
 
 namespace {
-
-// Millimetres in a metre; milligon in a gon.
-constexpr double kMmPerMetre = 1000.0;
-constexpr double kMgonPerGon = 1000.0;
 
 KnownValue Known(double value)
 {

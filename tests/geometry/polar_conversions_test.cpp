@@ -32,6 +32,7 @@ TEST(AngleConstants, DerivedValuesHaveTheBitsOfTheirDecimals)
         {"pi / 200", kRadPerGon, 0.015707963267948967},
         {"1 / 200", kOneOverHalfCircleGon, 0.005},
         {"1 / 2R", kHalfOverEarthRadius, 7.840677434530343e-8},
+        {"360 / 400", kDegreesPerGon, 0.9},
     };
     for (const Row& row : rows) EXPECT_TRUE(SameBits(row.derived, row.decimal)) << row.name;
 }
