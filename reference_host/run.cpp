@@ -284,10 +284,9 @@ void OpenOutputs(const Options& options, bool localGrid, Outputs& outputs)
             outputs.out = OpenOutput(options);
         outputs.writer = MakeWriter(options, outputs.out.get(), outputs.gis.get());
     }
-    // The .csvt belongs to its CSV file, which was new or replaced with
-    // --force: one left from an earlier CSV is replaced with it.
+    // The .csvt is an output like the others: an existing one needs --force.
     if (options.format == OutputFormat::Csv && options.WritesToFile())
-        outputs.csvtFile = OpenSide(CsvtPathOf(options.outputPath), true);
+        outputs.csvtFile = OpenSide(CsvtPathOf(options.outputPath), options.force);
     if (outputs.csvtFile) {
         const std::string types = CsvColumnTypes(options.LocatesPoints(), options.adjust);
         std::fputs(types.c_str(), outputs.csvtFile->Stream());

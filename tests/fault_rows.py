@@ -26,6 +26,9 @@ import time
 SKIP = 77
 HERE = os.path.dirname(os.path.abspath(__file__))
 EARLIER = b"an earlier file, kept byte for byte\n"
+# An earlier file longer than what replaces it: a file written in place
+# would keep its tail.
+LONG_EARLIER = EARLIER * 2000
 
 # Memory rows: the limit of the heap (RLIMIT_DATA) and what runs out.
 MEMORY_LIMIT = str(32 * 1024 * 1024)
@@ -35,7 +38,7 @@ OOM_LINE = r"^r326-import: out of memory; no output was kept\n$"
 class Row:
     def __init__(self, name, args, exit, stderr=None, earlier=(), absent=(), stdout=None,
                  fault=None, posix=False, gis=False, stdin=None, producer=None, check=None,
-                 files=None, unsanitized=False):
+                 files=None, unsanitized=False, stdout_file=None):
         self.name = name
         self.args = args            # with {ex} for the examples folder
         self.exit = exit            # exit code, or -SIGNAL
@@ -51,6 +54,7 @@ class Row:
         self.check = check          # a function(folder) for what else must hold
         self.files = files or {}    # files written into the folder first: name -> bytes
         self.unsanitized = unsanitized  # needs a build without sanitizers (memory limits)
+        self.stdout_file = stdout_file  # (name, mode): the standard output opened on a file
 
 
 def traverse_csv(folder):
@@ -182,6 +186,44 @@ def rows(tools):
             absent=["-"]),
     ]
 
+    # Inputs and outputs compared by what they are (device and inode), never
+    # by their names: /dev/shm holds regular files, the standard output can
+    # be opened on the download, the .csvt beside a CSV is an output too.
+    table += [
+        Row("output_under_dev_is_the_download", ["-q", "-o", "{shm}/in.txt", "{shm}/in.txt"], 64,
+            r"^r326-import: -o '[^']*/in.txt' is the download '[^']*/in.txt': an output never "
+            r"replaces an input\n", posix=True, check=lambda f: same_file(shm_folder(f), "in.txt",
+                                                                        "traverse.txt")),
+        Row("existing_file_under_dev_is_refused", ["-q", "-o", "{shm}/keep.csv", "{ex}/traverse.txt"],
+            73, r"'[^']*/keep.csv' exists; use --force", posix=True,
+            check=lambda f: open(os.path.join(shm_folder(f), "keep.csv"), "rb").read() == LONG_EARLIER),
+        Row("existing_file_under_dev_is_replaced_whole",
+            ["-q", "--force", "--format", "csv", "-o", "{shm}/keep.csv", "{ex}/small.txt"], 0, "^$",
+            posix=True, check=lambda f: open(os.path.join(shm_folder(f), "keep.csv"), "rb").read() ==
+            open(os.path.join(ARGS.examples, "small.expected.csv"), "rb").read()),
+        Row("standard_output_opened_on_the_download", ["-q", "--format", "csv", "in.txt"], 64,
+            r"^r326-import: the standard output is the download 'in.txt': an output never replaces"
+            r" an input\n", posix=True, stdout_file=("in.txt", "r+b"),
+            check=lambda f: same_file(f, "in.txt", "traverse.txt")),
+        Row("standard_output_appended_to_the_download", ["-q", "--format", "csv", "-"], 64,
+            r"^r326-import: the standard output is <stdin>", posix=True, stdin="in.txt",
+            stdout_file=("in.txt", "ab"), check=lambda f: same_file(f, "in.txt", "traverse.txt")),
+        Row("column_types_are_the_download", ["-q", "--force", "--format", "csv", "-o", "in.csv",
+                                              "in.csvt"], 64,
+            r"^r326-import: the column types of -o 'in.csvt' is the download 'in.csvt'",
+            files={"in.csvt": lambda ex: open(os.path.join(ex, "traverse.txt"), "rb").read()},
+            absent=["in.csv"], check=lambda f: same_file(f, "in.csvt", "traverse.txt")),
+        Row("column_types_are_the_control_file",
+            ["-q", "--force", "--format", "csv", "-o", "control.csv", "--control", "control.csvt",
+             "{ex}/traverse.txt"], 64, r"the column types of -o 'control.csvt' is --control",
+            files={"control.csvt": lambda ex: open(os.path.join(ex, "traverse.control.csv"), "rb").read()},
+            check=lambda f: same_file(f, "control.csvt", "traverse.control.csv")),
+        Row("existing_column_types_need_force", ["-q", "--format", "csv", "-o", "keep.csv",
+                                                 "{ex}/traverse.txt"], 73,
+            r"^r326-import: 'keep.csvt' exists; use --force to replace it\n$", earlier=["keep.csvt"],
+            absent=["keep.csv"]),
+    ]
+
     # Symlinks: tested with lstat; --force replaces the link, never its target.
     table += [
         Row("gis_onto_a_dangling_symlink", ["--format", "dxf", "-o", "link.dxf"] + traverse, 73,
@@ -264,6 +306,11 @@ def rows(tools):
     return table
 
 
+def shm_folder(folder):
+    """The row's folder under /dev/shm, which holds regular files."""
+    return os.path.join("/dev/shm", "r326-faults-%d-%s" % (os.getuid(), os.path.basename(folder)))
+
+
 def same_file(folder, name, example):
     return open(os.path.join(folder, name), "rb").read() == open(
         os.path.join(ARGS.examples, example), "rb").read()
@@ -296,8 +343,16 @@ def run_row(row):
         with open(os.path.join(folder, name), "wb") as f:
             f.write(EARLIER)
 
+    shm = shm_folder(folder)
+    if any("{shm}" in a for a in row.args):
+        shutil.rmtree(shm, ignore_errors=True)
+        os.makedirs(shm)
+        shutil.copy(os.path.join(ex, "traverse.txt"), os.path.join(shm, "in.txt"))
+        with open(os.path.join(shm, "keep.csv"), "wb") as f:
+            f.write(LONG_EARLIER)
     command = ARGS.emulator + [ARGS.host] + [
-        NULL_DEVICE if a == "/dev/null" else a.replace("{ex}", ex) for a in row.args]
+        NULL_DEVICE if a == "/dev/null" else a.replace("{ex}", ex).replace("{shm}", shm)
+        for a in row.args]
     env = dict(os.environ, TMPDIR=temporaries)
     kind, value = row.fault if row.fault else (None, None)
     if kind == "data":
@@ -323,7 +378,10 @@ def run_row(row):
         stdin = producer.stdout
     if row.stdin == "slow":
         stdin = subprocess.PIPE
-    process = subprocess.Popen(command, cwd=folder, env=env, stdin=stdin, stdout=subprocess.PIPE,
+    stdout = subprocess.PIPE
+    if row.stdout_file:
+        stdout = open(os.path.join(folder, row.stdout_file[0]), row.stdout_file[1])
+    process = subprocess.Popen(command, cwd=folder, env=env, stdin=stdin, stdout=stdout,
                                stderr=subprocess.PIPE)
     if producer:
         producer.stdout.close()
@@ -345,6 +403,7 @@ def run_row(row):
             return "the run never began writing its temporary"
         process.send_signal(getattr(signal, value))
     out, err = process.communicate(timeout=600)
+    out = out or b""
     if producer:
         producer.wait()
 
@@ -380,10 +439,13 @@ def run_row(row):
     # Wine keeps files of its own in the temporary folder.
     left = [n for n in os.listdir(folder) if n.startswith(".")] + [
         n for n in os.listdir(temporaries) if not n.startswith("wine")]
+    if os.path.isdir(shm):
+        left += [n for n in os.listdir(shm) if n.startswith(".")]
     if left:
         failures.append("temporaries left: %s" % left)
     if row.check and not row.check(folder):
         failures.append("the row's own check failed")
+    shutil.rmtree(shm, ignore_errors=True)
     if failures:
         return "; ".join(failures) + "\nstderr:\n" + text
     return None

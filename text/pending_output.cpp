@@ -30,6 +30,9 @@ constexpr int kBinaryFlag = O_BINARY;
 constexpr int kBinaryFlag = 0;
 #endif
 constexpr int kStandardOutput = 1;
+#if !defined(_WIN32)
+constexpr const char* kNullDevice = "/dev/null";
+#endif
 // Permissions of a new file, less the umask.
 constexpr int kNewFileMode = 0666;
 // Names tried for a temporary before giving up (another process may hold
@@ -228,6 +231,23 @@ bool RenameOver(const std::string& from, const std::string& to)
 #endif
 }
 
+// Opens the device, FIFO or socket `path` for writing; -1 with errno set,
+// also when it turned out to be a regular file or a folder after all (it
+// changed since it was looked at): such a file is never written in place.
+int OpenDevice(const std::string& path)
+{
+    const int fd = open(path.c_str(), O_WRONLY | kBinaryFlag);
+#if !defined(_WIN32)
+    struct stat info;
+    if (fd >= 0 && (fstat(fd, &info) != 0 || S_ISREG(info.st_mode) || S_ISDIR(info.st_mode))) {
+        close(fd);
+        errno = EEXIST;
+        return -1;
+    }
+#endif
+    return fd;
+}
+
 }  // namespace
 
 bool IsDirectOutput(const std::string& path)
@@ -236,19 +256,49 @@ bool IsDirectOutput(const std::string& path)
 #if defined(_WIN32)
     // The null device and the console.
     if (_stricmp(path.c_str(), "NUL") == 0 || _stricmp(path.c_str(), "CON") == 0) return true;
-#else
-    constexpr const char kDevices[] = "/dev/";
-    if (path.compare(0, sizeof kDevices - 1, kDevices) == 0) return true;
-#endif
     struct stat info;
     return stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode);
+#else
+    // What the path is, never where it is: /dev/shm holds regular files.
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 &&
+           (S_ISCHR(info.st_mode) || S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode));
+#endif
+}
+
+bool IsNullDevice(const std::string& path)
+{
+#if defined(_WIN32)
+    return _stricmp(path.c_str(), "NUL") == 0;
+#else
+    struct stat info;
+    struct stat null;
+    return path != "-" && stat(path.c_str(), &info) == 0 && S_ISCHR(info.st_mode) &&
+           stat(kNullDevice, &null) == 0 && S_ISCHR(null.st_mode) && info.st_rdev == null.st_rdev;
+#endif
+}
+
+bool IsStandardOutputPath(const std::string& path)
+{
+    if (path == "-") return true;
+#if defined(_WIN32)
+    return false;
+#else
+    struct stat entry;
+    struct stat info;
+    struct stat out;
+    if (lstat(path.c_str(), &entry) != 0 || S_ISREG(entry.st_mode)) return false;
+    return stat(path.c_str(), &info) == 0 && fstat(kStandardOutput, &out) == 0 &&
+           info.st_dev == out.st_dev && info.st_ino == out.st_ino && !IsNullDevice(path);
+#endif
 }
 
 PendingOutput::PendingOutput(const std::string& path, bool replace, StandardOutputUse use,
                              const std::string& spoolExtension)
-    : path_(path), name_(path == "-" ? "the standard output" : "'" + path + "'")
+    : path_(path), name_(path == "-" ? "the standard output" : "'" + path + "'"),
+      standardOutput_(IsStandardOutputPath(path))
 {
-    if (path == "-" && use == StandardOutputUse::Stream) {
+    if (standardOutput_ && use == StandardOutputUse::Stream) {
         route_ = OutputRoute::StandardOutput;
         fd_ = kStandardOutput;
 #if defined(_WIN32)
@@ -257,11 +307,11 @@ PendingOutput::PendingOutput(const std::string& path, bool replace, StandardOutp
 #endif
         return;
     }
-    const bool device = path != "-" && IsDirectOutput(path);
+    const bool device = !standardOutput_ && IsDirectOutput(path);
     if (device && use == StandardOutputUse::Stream) {
         route_ = OutputRoute::Direct;
         writePath_ = path;
-        fd_ = open(path.c_str(), O_WRONLY | kBinaryFlag);
+        fd_ = OpenDevice(path);
         if (fd_ < 0)
             throw Failure{ErrorKind::CannotCreate, "cannot create " + name_ + ": " + std::strerror(errno)};
         return;
@@ -269,7 +319,7 @@ PendingOutput::PendingOutput(const std::string& path, bool replace, StandardOutp
 
     std::string folder;
     std::string base;
-    if (path == "-" || device) {
+    if (standardOutput_ || device) {
         // A writer that needs a file writes one, copied out by Keep.
         route_ = OutputRoute::Spooled;
         folder = TemporaryFolder();
@@ -366,7 +416,7 @@ void PendingOutput::Keep()
     case OutputRoute::StandardOutput:
     case OutputRoute::Direct: break;
     case OutputRoute::Spooled: {
-        const int out = path_ == "-" ? kStandardOutput : open(path_.c_str(), O_WRONLY | kBinaryFlag);
+        const int out = standardOutput_ ? kStandardOutput : OpenDevice(path_);
         const bool copied = out >= 0 && CopyFileTo(writePath_, out);
         const int error = errno;
         if (out >= 0 && out != kStandardOutput) close(out);

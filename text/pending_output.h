@@ -7,9 +7,13 @@
 // temporaries, whose names it finds in preallocated storage, and raises the
 // signal again).
 //
-// "-" is the standard output. A device, a FIFO or any path under /dev/
-// (/dev/null, /dev/stdout) is written directly: there is nothing to keep
-// or remove, and it needs no `replace`.
+// "-" is the standard output, and so is a path that leads to the file or
+// stream the standard output is (/dev/stdout, /dev/fd/1), other than
+// through a regular file's own name: its bytes go to descriptor 1, which
+// the shell opened as it was asked to. A character device, a FIFO or a
+// socket (/dev/null, /dev/tty) is written directly: there is nothing to
+// keep or remove, and it needs no `replace`. Every other path, under /dev/
+// too (/dev/shm holds regular files), is a file replaced as a whole.
 //
 // Every output of the reference host is one of these, whichever writer
 // fills it: the record buffer (OutputFile), a C stream (SideOutputFile) or
@@ -34,10 +38,21 @@ enum class OutputRoute {
     Replaced,        // a temporary beside the target, renamed over it by Keep
 };
 
-// Whether `path` is written directly (a device, a FIFO, a path under
-// /dev/); false for "-", a regular file, a symlink to one, a dangling
-// symlink or a path that does not exist.
+// Whether `path` is written directly: it is (or leads to) a character
+// device, a FIFO or a socket. False for "-", a regular file, a folder, a
+// block device, a symlink to one of these, a dangling symlink or a path
+// that does not exist.
 bool IsDirectOutput(const std::string& path);
+
+// Whether `path` is the null device (/dev/null, through links too; NUL on
+// Windows), which any number of outputs may share.
+bool IsNullDevice(const std::string& path);
+
+// Whether `path` is the standard output: "-", or a path that is not a
+// regular file's own name and leads to the same file, FIFO or device as
+// descriptor 1 (/dev/stdout, /dev/fd/1), the null device aside. Windows:
+// "-" only.
+bool IsStandardOutputPath(const std::string& path);
 
 // Writes all `size` bytes to the descriptor `fd`, in as many writes as it
 // takes (an interrupted one is repeated); false with errno set when a
@@ -103,6 +118,7 @@ private:
     std::string path_;
     std::string name_;
     std::string writePath_;
+    bool standardOutput_ = false;  // IsStandardOutputPath(path_)
     OutputRoute route_ = OutputRoute::StandardOutput;
     int fd_ = -1;
     int slot_ = -1;  // the temporary's place in the signal handler's storage
