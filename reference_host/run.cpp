@@ -259,14 +259,15 @@ struct Outputs {
              {&csvtFile, &stationReportFile, &plotFile, &reportFile, &residualsFile})
             if (*file) (*file)->Close();
     }
-    // Puts every closed output in place, all together at the end of the run.
+    // Puts every closed output in place, all together at the end of the
+    // run, as one step (KeepAll).
     void Keep()
     {
-        if (out) out->Keep();
-        if (gis) gis->Keep();
+        std::vector<PendingOutput*> pending{out ? &out->Pending() : nullptr, gis.get()};
         for (const std::unique_ptr<SideOutputFile>* file :
              {&csvtFile, &stationReportFile, &plotFile, &reportFile, &residualsFile})
-            if (*file) (*file)->Keep();
+            if (*file) pending.push_back(&(*file)->Pending());
+        KeepAll(pending);
     }
     // `message` naming the GIS output rather than its temporary.
     std::string InTargetTerms(const std::string& message) const

@@ -16,6 +16,7 @@ symlinks) or GDAL say so and are skipped where that is missing (exit 77).
 
 import argparse
 import os
+import random
 import re
 import shutil
 import signal
@@ -85,6 +86,21 @@ def download_with_controls():
     the warnings quote them."""
     return (b"STA:\r\n    ST\x1b[2J-NAME-TOO-LONG\r\nSTC:BM\r\nINH:1.5\r\n"
             b"PPT:\r\n    P\x07\x9b\r\nPPC:PT\r\nPPH:2.0\r\nRTH:0\r\nRTV:50\r\nRTD:abc\r\n")
+
+
+# The six file outputs of one run, put in place together at its end.
+SIX_OUTPUTS = ["keep.csv", "keep.csvt", "keep-stations.csv", "keep.svg", "keep.html",
+               "keep-residuals.csv"]
+SIX_ARGS = ["--quiet", "--force", "--adjust", "--format", "csv", "-o", "keep.csv",
+            "--station-report", "keep-stations.csv", "--plot", "keep.svg", "--report", "keep.html",
+            "--residuals", "keep-residuals.csv", "--control", "{ex}/traverse.control.csv",
+            "{ex}/traverse.txt"]
+
+
+def all_old_or_all_new(folder):
+    """Every output as it was before the run, or every output new."""
+    old = [open(os.path.join(folder, n), "rb").read() == EARLIER for n in SIX_OUTPUTS]
+    return all(old) or not any(old)
 
 
 def rows(tools):
@@ -157,6 +173,20 @@ def rows(tools):
                           "--stations", "stations.csv", "-"],
                          -signal.SIGTERM, "^$", earlier=["keep." + fmt], fault=("signal", "SIGTERM"),
                          posix=True, gis=True, stdin="slow", files={"stations.csv": stations_file(200)}))
+
+    # All outputs or none: the k-th rename that puts them in place fails,
+    # and every target gets its earlier file back (or is gone again).
+    for k in range(1, len(SIX_OUTPUTS) + 1):
+        table.append(Row("rename_%d_of_6_fails" % k, SIX_ARGS, 74,
+                         r"^r326-import: cannot replace '[^']*': Input/output error\n$",
+                         earlier=SIX_OUTPUTS, fault=("rename", str(k)), posix=True))
+    table.append(Row("rename_fails_with_no_earlier_files", SIX_ARGS, 74,
+                     r"^r326-import: cannot replace 'keep.html': Input/output error\n$",
+                     absent=SIX_OUTPUTS, fault=("rename", "5"), posix=True))
+    # Signals at random points of runs whose renames are slowed: each run
+    # ends with every output old or every output new.
+    table.append(Row("signals_during_the_renames", SIX_ARGS, None, "^$", earlier=SIX_OUTPUTS,
+                     fault=("renames_signalled", "16"), posix=True, check=all_old_or_all_new))
 
     # Outputs that are inputs, or each other: usage errors before anything.
     usage = r"^r326-import: [^\n]*\nTry 'r326-import --help'.\n$"
@@ -370,6 +400,13 @@ def run_row(row):
     elif kind == "eio":
         env.update(LD_PRELOAD=ARGS.shim, R326_EIO_FD="0", R326_EIO_AFTER=value)
         env["ASAN_OPTIONS"] = env.get("ASAN_OPTIONS", "") + ":verify_asan_link_order=0"
+    elif kind in ("rename", "rename_delayed", "renames_signalled"):
+        env.update(LD_PRELOAD=ARGS.rename_shim)
+        if kind == "rename":
+            env.update(R326_RENAME_FAIL_AT=value)
+        else:
+            env.update(R326_RENAME_DELAY_MS=str(RENAME_DELAY_MS))
+        env["ASAN_OPTIONS"] = env.get("ASAN_OPTIONS", "") + ":verify_asan_link_order=0"
     elif kind == "symlink":
         link, target = value.split(":")
         os.symlink(target, os.path.join(folder, link))
@@ -410,13 +447,20 @@ def run_row(row):
         else:
             return "the run never began writing its temporary"
         process.send_signal(getattr(signal, value))
+    if kind == "renames_signalled":
+        time.sleep(row.signal_after)
+        process.send_signal(signal.SIGTERM)
     out, err = process.communicate(timeout=600)
     out = out or b""
     if producer:
         producer.wait()
 
     failures = []
-    if process.returncode != row.exit:
+    if row.exit is None:
+        # Signalled at a random point: ended by it, or done before it came.
+        if process.returncode not in (0, -signal.SIGTERM):
+            failures.append("exit %d, expected 0 or %d" % (process.returncode, -signal.SIGTERM))
+    elif process.returncode != row.exit:
         failures.append("exit %d, expected %d" % (process.returncode, row.exit))
     # The Windows C library ends stderr's lines in CR LF.
     text = err.decode("utf-8", "replace").replace("\r\n", "\n")
@@ -438,7 +482,7 @@ def run_row(row):
             failures.append("stdout differs from " + row.stdout)
     elif row.stdout is not None and not re.search(row.stdout, out):
         failures.append("stdout does not match %r: %r" % (row.stdout, out[:200]))
-    for name in row.earlier:
+    for name in row.earlier if row.exit is not None else []:
         if open(os.path.join(folder, name), "rb").read() != EARLIER:
             failures.append("the earlier %s changed" % name)
     for name in row.absent:
@@ -459,10 +503,34 @@ def run_row(row):
     return None
 
 
+# Milliseconds each rename waits in the rows that signal the renames.
+RENAME_DELAY_MS = 30
+
+
+def run_signalled(row):
+    """The row run again and again, signalled after a random time between
+    its start and the end of an unsignalled run."""
+    started = time.time()
+    calm = Row(row.name, row.args, 0, row.stderr, fault=("rename_delayed", ""), check=row.check)
+    failure = run_row(calm)
+    if failure:
+        return "unsignalled: " + failure
+    span = time.time() - started
+    seed = random.randrange(1 << 30)
+    chance = random.Random(seed)
+    for attempt in range(int(row.fault[1])):
+        row.signal_after = chance.uniform(0, span)
+        failure = run_row(row)
+        if failure:
+            return "seed %d, run %d, signal after %.3f s: %s" % (seed, attempt, row.signal_after,
+                                                                 failure)
+    return None
+
+
 def main():
     global ARGS
     parser = argparse.ArgumentParser()
-    for option in ["--host", "--tools", "--examples", "--scratch", "--shim"]:
+    for option in ["--host", "--tools", "--examples", "--scratch", "--shim", "--rename-shim"]:
         parser.add_argument(option)
     parser.add_argument("--emulator", default="")
     parser.add_argument("--sanitized", action="store_true")
@@ -483,7 +551,7 @@ def main():
         print("skipped: the row needs " + ("POSIX" if row.posix else "GDAL" if row.gis else
                                           "a build without sanitizers"))
         return SKIP
-    failure = run_row(row)
+    failure = run_signalled(row) if row.fault and row.fault[0] == "renames_signalled" else run_row(row)
     if failure:
         print(row.name + ": " + failure)
         return 1

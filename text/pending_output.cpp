@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #if defined(_WIN32)
 #  include <io.h>
@@ -231,6 +233,65 @@ bool RenameOver(const std::string& from, const std::string& to)
 #endif
 }
 
+// Inserted before the extension of a temporary's name, the name of a
+// target's earlier file while the outputs are put in place.
+constexpr const char* kBackupTag = "-old";
+
+// Keeps the file `path` as `name` too: a hard link, or renamed there (then
+// `aside`) where the file system refuses links. False with errno set
+// (EEXIST: `name` is taken).
+bool KeepAside(const std::string& path, const std::string& name, bool& aside)
+{
+#if defined(_WIN32)
+    aside = true;
+    if (MoveFileExA(path.c_str(), name.c_str(), 0) != 0) return true;
+    errno = GetLastError() == ERROR_ALREADY_EXISTS ? EEXIST : EACCES;
+    return false;
+#else
+    // No flags: a symlink is linked itself, never what it points to.
+    if (linkat(AT_FDCWD, path.c_str(), AT_FDCWD, name.c_str(), 0) == 0) {
+        aside = false;
+        return true;
+    }
+    if (errno == EEXIST) return false;
+    struct stat info;
+    if (lstat(name.c_str(), &info) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    aside = true;
+    return std::rename(path.c_str(), name.c_str()) == 0;
+#endif
+}
+
+// The signals the handler catches, held back while it lives: they are
+// delivered once the outputs are all in place or all as they were.
+class HeldSignals {
+public:
+    HeldSignals()
+    {
+#if !defined(_WIN32)
+        sigset_t held;
+        sigemptyset(&held);
+        for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) sigaddset(&held, signal);
+        pthread_sigmask(SIG_BLOCK, &held, &before_);
+#endif
+    }
+    ~HeldSignals()
+    {
+#if !defined(_WIN32)
+        pthread_sigmask(SIG_SETMASK, &before_, nullptr);
+#endif
+    }
+    HeldSignals(const HeldSignals&) = delete;
+    HeldSignals& operator=(const HeldSignals&) = delete;
+
+private:
+#if !defined(_WIN32)
+    sigset_t before_;
+#endif
+};
+
 // Opens the device, FIFO or socket `path` for writing; -1 with errno set,
 // also when it turned out to be a regular file or a folder after all (it
 // changed since it was looked at): such a file is never written in place.
@@ -404,33 +465,128 @@ void PendingOutput::Discard()
     RemoveTemporary(slot_);
 }
 
-void PendingOutput::Keep()
+void PendingOutput::CloseForKeep()
 {
-    if (kept_) return;
-    const auto fail = [this](const char* what, int error) {
-        Discard();
-        throw Failure{ErrorKind::Io, std::string(what) + name_ + ": " + std::strerror(error)};
-    };
-    if (!CloseDescriptor()) fail("cannot write ", errno);
-    switch (route_) {
-    case OutputRoute::StandardOutput:
-    case OutputRoute::Direct: break;
-    case OutputRoute::Spooled: {
-        const int out = standardOutput_ ? kStandardOutput : OpenDevice(path_);
-        const bool copied = out >= 0 && CopyFileTo(writePath_, out);
+    if (!CloseDescriptor()) {
         const int error = errno;
-        if (out >= 0 && out != kStandardOutput) close(out);
-        if (!copied) fail("cannot write ", error);
-        RemoveTemporary(slot_);
-        break;
+        throw Failure{ErrorKind::Io, "cannot write " + name_ + ": " + std::strerror(error)};
     }
-    case OutputRoute::Replaced:
-        if (!RenameOver(writePath_, path_)) fail("cannot replace ", errno);
-        ForgetTemporary(slot_);
-        break;
-    }
+}
+
+void PendingOutput::CopySpooled()
+{
+    if (route_ != OutputRoute::Spooled) return;
+    const int out = standardOutput_ ? kStandardOutput : OpenDevice(path_);
+    const bool copied = out >= 0 && CopyFileTo(writePath_, out);
+    const int error = errno;
+    if (out >= 0 && out != kStandardOutput) close(out);
+    if (!copied) throw Failure{ErrorKind::Io, "cannot write " + name_ + ": " + std::strerror(error)};
+    RemoveTemporary(slot_);
+}
+
+void PendingOutput::Kept()
+{
+    ForgetTemporary(slot_);
     for (int& companion : companions_) RemoveTemporary(companion);
     kept_ = true;
+}
+
+// What KeepAll knows of one output while it puts them in place.
+struct PendingOutput::Commit {
+    PendingOutput* output;
+    std::string backup;    // the earlier file kept, or empty: there was none
+    bool aside = false;    // the earlier file was renamed to `backup`, not linked
+    bool renamed = false;  // the temporary is the target now
+};
+
+// Keeps the target's earlier file under a new name beside it: a hard link
+// (of a symlink itself, never of what it points to), or the file renamed
+// aside where links are refused. Leaves `backup` empty when there is no
+// earlier file. False with errno set.
+bool PendingOutput::SetBackup(std::string& backup, bool& aside) const
+{
+    backup.clear();
+    aside = false;
+    bool isDirectory = false;
+    if (route_ != OutputRoute::Replaced || !EntryExists(path_, isDirectory)) return true;
+    // Before the extension, never before the dot that starts the name.
+    std::size_t start = writePath_.size();
+    while (start > 0 && !IsSeparator(writePath_[start - 1])) --start;
+    const std::size_t dot = writePath_.rfind('.');
+    const std::size_t split = dot != std::string::npos && dot > start ? dot : writePath_.size();
+    for (int attempt = 0; attempt < kTemporaryAttempts; ++attempt) {
+        const std::string name = writePath_.substr(0, split) + kBackupTag +
+                                 (attempt == 0 ? "" : "-" + std::to_string(attempt)) +
+                                 writePath_.substr(split);
+        if (KeepAside(path_, name, aside)) {
+            backup = name;
+            return true;
+        }
+        if (errno != EEXIST) return false;
+    }
+    return false;
+}
+
+void KeepAll(const std::vector<PendingOutput*>& outputs)
+{
+    HeldSignals held;
+    std::vector<PendingOutput::Commit> commits;
+    for (PendingOutput* output : outputs)
+        if (output != nullptr && !output->kept_) commits.push_back({output, {}, false, false});
+    const auto discardAll = [&commits] {
+        for (PendingOutput::Commit& commit : commits) commit.output->Discard();
+    };
+    try {
+        for (PendingOutput::Commit& commit : commits) commit.output->CloseForKeep();
+        for (PendingOutput::Commit& commit : commits) commit.output->CopySpooled();
+    } catch (const Failure&) {
+        discardAll();
+        throw;
+    }
+
+    const PendingOutput* failed = nullptr;
+    const char* what = "cannot replace ";
+    int error = 0;
+    for (PendingOutput::Commit& commit : commits) {
+        if (commit.output->SetBackup(commit.backup, commit.aside)) continue;
+        failed = commit.output;
+        what = "cannot keep the earlier file of ";
+        error = errno;
+        break;
+    }
+    for (std::size_t i = 0; failed == nullptr && i < commits.size(); ++i) {
+        PendingOutput& output = *commits[i].output;
+        if (output.route_ != OutputRoute::Replaced) continue;
+        if (!RenameOver(output.writePath_, output.path_)) {
+            failed = &output;
+            error = errno;
+            break;
+        }
+        commits[i].renamed = true;
+    }
+    if (failed != nullptr) {
+        // Every target as it was: the earlier file back, a new one gone.
+        for (PendingOutput::Commit& commit : commits) {
+            const std::string& target = commit.output->path_;
+            if (!commit.backup.empty() && (commit.renamed || commit.aside))
+                RenameOver(commit.backup, target);
+            else if (!commit.backup.empty())
+                unlink(commit.backup.c_str());
+            else if (commit.renamed)
+                unlink(target.c_str());
+        }
+        discardAll();
+        throw Failure{ErrorKind::Io, what + failed->name_ + ": " + std::strerror(error)};
+    }
+    for (PendingOutput::Commit& commit : commits) {
+        if (!commit.backup.empty()) unlink(commit.backup.c_str());
+        commit.output->Kept();
+    }
+}
+
+void PendingOutput::Keep()
+{
+    KeepAll({this});
 }
 
 bool WriteAll(int fd, const char* data, std::size_t size)

@@ -21,6 +21,7 @@
 // WritePath).
 
 #include <string>
+#include <vector>
 
 #include "text/error_kind.h"
 
@@ -109,11 +110,19 @@ public:
     // Closes the descriptor and puts the output in place: renames the
     // temporary over the target, or copies a spooled one to the standard
     // output. Throws Failure (Io) when that fails; the temporary is removed
-    // then.
+    // then. KeepAll of this one output.
     void Keep();
 
 private:
+    friend void KeepAll(const std::vector<PendingOutput*>& outputs);
+    struct Commit;
+
     void Discard();
+    // Keep's steps, in the order KeepAll takes them.
+    void CloseForKeep();
+    void CopySpooled();
+    bool SetBackup(std::string& backup, bool& aside) const;
+    void Kept();
 
     std::string path_;
     std::string name_;
@@ -126,5 +135,19 @@ private:
     int companions_[kMaxCompanions] = {-1, -1, -1, -1};
     bool kept_ = false;
 };
+
+// Puts every output in place as one step, as far as POSIX allows: closes
+// them all, copies the spooled ones out (a stream cannot be taken back),
+// keeps every file a target replaces as a hard link beside it (or, where
+// links are refused, renamed aside), renames the temporaries in, and then
+// removes the kept files. When a close, a copy or a rename fails, every
+// target renamed so far gets its earlier file back (a target that did not
+// exist is removed again), every temporary is removed and Failure (Io) is
+// thrown: every file output is then as it was before the run. SIGINT,
+// SIGTERM, SIGHUP and SIGPIPE wait until the step is over. What remains
+// possible: a crash or a power cut between two renames leaves some targets
+// new and the earlier files of the others kept beside them, under the
+// temporaries' names with "-old" (".NAME-PID-N-old.EXT").
+void KeepAll(const std::vector<PendingOutput*>& outputs);
 
 }  // namespace r326
