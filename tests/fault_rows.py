@@ -150,6 +150,18 @@ def rows(tools):
                          r"'[^\n]*\n$",
                          earlier=[out], fault=("fsize", "20000"), posix=True, gis=True,
                          producer=[stream, "2000"], files={"stations.csv": stations_file(200)}))
+    # A file size limit (ulimit -f) without SIGXFSZ ignored first: a failed
+    # write like a full disk, not the end of the process with its
+    # temporaries (and a GeoPackage's journal) left.
+    for fmt, gis, earlier in [("csv", False, ["keep.csv", "keep.csvt"]), ("gpkg", True, ["keep.gpkg"])]:
+        out = "keep." + fmt
+        table.append(Row("file_size_limit_" + fmt,
+                         ["--quiet", "--force", "--stations", "stations.csv", "--format", fmt,
+                          "-o", out, "-"],
+                         74, r"^r326-import: cannot write[^\n]*'" + re.escape(out) + r"'[^\n]*\n$",
+                         earlier=earlier, fault=("prlimit_fsize", "20000"),
+                         posix=True, gis=gis, producer=[stream, "2000"],
+                         files={"stations.csv": stations_file(200)}))
     for fmt in ["kml", "geojson"]:
         out = "keep." + fmt
         table.append(Row("projected_values_in_a_geographic_crs_" + fmt,
@@ -395,6 +407,8 @@ def run_row(row):
     kind, value = row.fault if row.fault else (None, None)
     if kind == "data":
         command = ["prlimit", "--data=" + value] + command
+    elif kind == "prlimit_fsize":
+        command = ["prlimit", "--fsize=" + value] + command
     elif kind == "fsize":
         command = [os.path.join(ARGS.tools, "run_limited"), "--file-size", value] + command
     elif kind == "eio":

@@ -72,10 +72,19 @@ extern "C" void RemoveTemporariesAndRaise(int signal)
 }
 
 // Installs the handler for the signals that end a run from outside; a
-// signal the process was started ignoring (nohup) stays ignored.
+// signal the process was started ignoring (nohup) stays ignored. A file
+// size limit (ulimit -f) makes a write fail with EFBIG, an error like a
+// full disk, instead of ending the process by SIGXFSZ with its temporaries
+// left.
 void InstallSignalHandlers()
 {
     static const bool installed = [] {
+#if !defined(_WIN32)
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        sigaction(SIGXFSZ, &ignore, nullptr);
+#endif
 #if defined(_WIN32)
         for (const int signal : {SIGINT, SIGTERM}) std::signal(signal, RemoveTemporariesAndRaise);
 #else
@@ -359,6 +368,7 @@ PendingOutput::PendingOutput(const std::string& path, bool replace, StandardOutp
     : path_(path), name_(path == "-" ? "the standard output" : "'" + path + "'"),
       standardOutput_(IsStandardOutputPath(path))
 {
+    InstallSignalHandlers();
     if (standardOutput_ && use == StandardOutputUse::Stream) {
         route_ = OutputRoute::StandardOutput;
         fd_ = kStandardOutput;

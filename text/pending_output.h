@@ -5,7 +5,8 @@
 // exception unwinding past the output or a SIGINT, SIGTERM, SIGHUP or
 // SIGPIPE removes the temporary (the signal handler only unlinks the
 // temporaries, whose names it finds in preallocated storage, and raises the
-// signal again).
+// signal again). SIGXFSZ is ignored from the first output on: a file size
+// limit is a failed write.
 //
 // "-" is the standard output, and so is a path that leads to the file or
 // stream the standard output is (/dev/stdout, /dev/fd/1), other than
