@@ -15,16 +15,15 @@ PipelinedSink::PipelinedSink(RecordSink& next) : next_(next)
     pthread_attr_t attributes;
     pthread_attr_init(&attributes);
     pthread_attr_setstacksize(&attributes, kWorkerStackBytes);
-    const int error = pthread_create(&worker_, &attributes, &PipelinedSink::WorkerMain, this);
+    // No thread (memory or the process's threads ran out): the records go
+    // to the next sink on the caller's thread, the same bytes.
+    threaded_ = pthread_create(&worker_, &attributes, &PipelinedSink::WorkerMain, this) == 0;
     pthread_attr_destroy(&attributes);
-    if (error != 0)
-        throw Failure{ErrorKind::Internal,
-                      std::string("cannot start the output thread: ") + std::strerror(error)};
 }
 
 PipelinedSink::~PipelinedSink()
 {
-    Stop();
+    if (threaded_) Stop();
 }
 
 void* PipelinedSink::WorkerMain(void* sink)
@@ -64,6 +63,10 @@ void PipelinedSink::Work()
 
 void PipelinedSink::Add(const ImpPolData& record, std::string code, std::uint64_t line)
 {
+    if (!threaded_) {
+        next_.Add(record, std::move(code), line);
+        return;
+    }
     filling_.push_back(Entry{record, std::move(code), line});
     if (filling_.size() == kBatchRecords) HandOver();
 }
@@ -97,6 +100,7 @@ void PipelinedSink::Finish()
 
 void PipelinedSink::Drain()
 {
+    if (!threaded_) return;
     if (!filling_.empty()) HandOver();
     {
         std::unique_lock<std::mutex> lock(mutex_);

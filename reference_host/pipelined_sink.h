@@ -39,8 +39,9 @@ inline constexpr std::size_t kWorkerStackBytes = 1024 * 1024;
 
 class PipelinedSink final : public RecordSink {
 public:
-    // Starts the worker. `next` outlives this sink. Throws Failure
-    // (Internal) when no thread can be started.
+    // Starts the worker. `next` outlives this sink. When no thread can be
+    // started (memory or threads ran out), every record goes straight to
+    // `next` on the caller's thread instead: the same bytes, one thread.
     explicit PipelinedSink(RecordSink& next);
     // Stops the worker without handing on what waits (a run that failed).
     ~PipelinedSink() override;
@@ -84,6 +85,7 @@ private:
     std::exception_ptr failure_;
     Batch filling_;
     pthread_t worker_{};
+    bool threaded_ = false;  // the worker runs
 };
 
 }  // namespace r326

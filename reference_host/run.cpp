@@ -550,7 +550,7 @@ void OpenStandardDescriptors()
 // Memory ran out somewhere in the run: one line, no allocation.
 int ReportOutOfMemory()
 {
-    std::fputs("r326-import: out of memory; no output was kept\n", stderr);
+    std::fputs(kOutOfMemoryLine, stderr);
     return kExitOutOfMemory;
 }
 

@@ -120,6 +120,17 @@ def rows(tools):
                          fault=("data", MEMORY_LIMIT), posix=True, gis=name != "plot",
                          producer=[stream, str(points)], unsanitized=True,
                          files={"stations.csv": stations_file(points // 10)}))
+    # Memory limits in steps through loading GDAL, reading the coordinate
+    # system and writing: each run succeeds or says out of memory (71),
+    # never another error or an abort, and leaves no temporary.
+    for fmt, crs in gis_formats:
+        out = "keep." + fmt
+        table.append(Row("memory_sweep_" + fmt,
+                         ["--quiet", "--force", "--stations", "stations.csv", "--format", fmt] + crs +
+                         ["-o", out, "download.txt"], (0, 71), r"^$|" + OOM_LINE, earlier=[out],
+                         fault=("memory_sweep", "6:24"), posix=True, gis=True, unsanitized=True,
+                         stdin="download.txt", files={"stations.csv": stations_file(2000)},
+                         check=lambda f, out=out: open(os.path.join(f, out), "rb").read() != b""))
     # The DXF writer spools its marks: the same limit does not stop it.
     table.append(Row("dxf_in_flat_memory",
                      ["--quiet", "--force", "--stations", "stations.csv", "--format", "dxf",
@@ -197,7 +208,8 @@ def rows(tools):
                      absent=SIX_OUTPUTS, fault=("rename", "5"), posix=True))
     # Signals at random points of runs whose renames are slowed: each run
     # ends with every output old or every output new.
-    table.append(Row("signals_during_the_renames", SIX_ARGS, None, "^$", earlier=SIX_OUTPUTS,
+    table.append(Row("signals_during_the_renames", SIX_ARGS, (0, -signal.SIGTERM), "^$",
+                     earlier=SIX_OUTPUTS,
                      fault=("renames_signalled", "16"), posix=True, check=all_old_or_all_new))
 
     # Outputs that are inputs, or each other: usage errors before anything.
@@ -470,10 +482,10 @@ def run_row(row):
         producer.wait()
 
     failures = []
-    if row.exit is None:
-        # Signalled at a random point: ended by it, or done before it came.
-        if process.returncode not in (0, -signal.SIGTERM):
-            failures.append("exit %d, expected 0 or %d" % (process.returncode, -signal.SIGTERM))
+    if isinstance(row.exit, tuple):
+        # A fault at a random point, or a limit that may suffice: either.
+        if process.returncode not in row.exit:
+            failures.append("exit %d, expected one of %s" % (process.returncode, row.exit))
     elif process.returncode != row.exit:
         failures.append("exit %d, expected %d" % (process.returncode, row.exit))
     # The Windows C library ends stderr's lines in CR LF.
@@ -496,7 +508,7 @@ def run_row(row):
             failures.append("stdout differs from " + row.stdout)
     elif row.stdout is not None and not re.search(row.stdout, out):
         failures.append("stdout does not match %r: %r" % (row.stdout, out[:200]))
-    for name in row.earlier if row.exit is not None else []:
+    for name in row.earlier if not isinstance(row.exit, tuple) else []:
         if open(os.path.join(folder, name), "rb").read() != EARLIER:
             failures.append("the earlier %s changed" % name)
     for name in row.absent:
@@ -541,6 +553,19 @@ def run_signalled(row):
     return None
 
 
+def run_swept(row):
+    """The row once for each memory limit of its range, in MiB."""
+    first, last = (int(n) for n in row.fault[1].split(":"))
+    for mib in range(first, last + 1):
+        step = Row(row.name, row.args, row.exit, row.stderr, earlier=row.earlier,
+                   fault=("data", str(mib * 1024 * 1024)), stdin=row.stdin, files=row.files,
+                   check=row.check)
+        failure = run_row(step)
+        if failure:
+            return "at %d MiB: %s" % (mib, failure)
+    return None
+
+
 def main():
     global ARGS
     parser = argparse.ArgumentParser()
@@ -565,7 +590,8 @@ def main():
         print("skipped: the row needs " + ("POSIX" if row.posix else "GDAL" if row.gis else
                                           "a build without sanitizers"))
         return SKIP
-    failure = run_signalled(row) if row.fault and row.fault[0] == "renames_signalled" else run_row(row)
+    repeated = {"renames_signalled": run_signalled, "memory_sweep": run_swept}
+    failure = repeated.get(row.fault[0] if row.fault else None, run_row)(row)
     if failure:
         print(row.name + ": " + failure)
         return 1

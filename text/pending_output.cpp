@@ -53,12 +53,17 @@ struct TemporarySlot {
 };
 TemporarySlot temporaries[kMaxTemporaries];
 
+void UnlinkEveryTemporary()
+{
+    for (TemporarySlot& slot : temporaries)
+        if (slot.used) unlink(slot.path);
+}
+
 // Removes every temporary and ends the process by `signal` as it would have
 // ended without the handler. Async-signal-safe: unlink, sigaction, raise.
 extern "C" void RemoveTemporariesAndRaise(int signal)
 {
-    for (TemporarySlot& slot : temporaries)
-        if (slot.used) unlink(slot.path);
+    UnlinkEveryTemporary();
 #if defined(_WIN32)
     std::signal(signal, SIG_DFL);
 #else
@@ -319,6 +324,11 @@ int OpenDevice(const std::string& path)
 }
 
 }  // namespace
+
+void RemoveEveryTemporary()
+{
+    UnlinkEveryTemporary();
+}
 
 bool IsDirectOutput(const std::string& path)
 {

@@ -56,6 +56,11 @@ bool IsNullDevice(const std::string& path);
 // "-" only.
 bool IsStandardOutputPath(const std::string& path);
 
+// Removes every temporary of the process (and their companions) at once,
+// as the signal handler does: for an end that cannot unwind, such as a
+// library's fatal error. Async-signal-safe; the outputs stay unusable.
+void RemoveEveryTemporary();
+
 // Writes all `size` bytes to the descriptor `fd`, in as many writes as it
 // takes (an interrupted one is repeated); false with errno set when a
 // write fails.
