@@ -336,6 +336,14 @@ def rows(tools):
                      74, r"^r326-import: cannot write '/dev/full': No space left on device\n$",
                      earlier=["keep.csv"], posix=True))
 
+    # A writer that fails on the worker thread while the input stalls (a
+    # pipe kept open): the run ends with the failure at once, not when the
+    # input ends.
+    table.append(Row("writer_fails_while_the_input_stalls",
+                     ["--quiet", "--format", "table", "-o", "/dev/full", "-"], 74,
+                     r"^r326-import: cannot write '/dev/full': No space left on device\n$",
+                     posix=True, stdin="stall"))
+
     table.append(Row("residuals_fail",
                      ["--quiet", "--force", "--adjust", "--format", "csv", "-o", "keep.csv",
                       "--plot", "keep.svg", "--residuals", "/dev/full"] + traverse,
@@ -441,13 +449,13 @@ def run_row(row):
         command = ["sh", "-c", '"$@" ' + closes, "sh"] + command
 
     stdin = subprocess.DEVNULL
-    if row.stdin and row.stdin != "slow":
+    if row.stdin and row.stdin not in ("slow", "stall"):
         stdin = open(os.path.join(folder, row.stdin), "rb")
     producer = None
     if row.producer:
         producer = subprocess.Popen(row.producer, stdout=subprocess.PIPE)
         stdin = producer.stdout
-    if row.stdin == "slow":
+    if row.stdin in ("slow", "stall"):
         stdin = subprocess.PIPE
     stdout = subprocess.PIPE
     if row.stdout_file:
@@ -476,6 +484,20 @@ def run_row(row):
     if kind == "renames_signalled":
         time.sleep(row.signal_after)
         process.send_signal(signal.SIGTERM)
+    if row.stdin == "stall":
+        # Two batches of records, then an input that never ends.
+        process.stdin.write(subprocess.run([os.path.join(ARGS.tools, "stream_download"), "512"],
+                                           capture_output=True, check=True).stdout)
+        process.stdin.flush()
+        try:
+            process.wait(timeout=STALL_SECONDS)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+            process.stdin.close()
+            return "still running %d s after the writer failed" % STALL_SECONDS
+        process.stdin.close()
+        process.stdin = None
     out, err = process.communicate(timeout=600)
     out = out or b""
     if producer:
@@ -528,6 +550,9 @@ def run_row(row):
         return "; ".join(failures) + "\nstderr:\n" + text
     return None
 
+
+# Seconds a run whose writer failed may take while its input stalls.
+STALL_SECONDS = 20
 
 # Milliseconds each rename waits in the rows that signal the renames.
 RENAME_DELAY_MS = 30
