@@ -173,6 +173,15 @@ def rows(tools):
                          earlier=earlier, fault=("prlimit_fsize", "20000"),
                          posix=True, gis=gis, producer=[stream, "2000"],
                          files={"stations.csv": stations_file(200)}))
+    # A GeoPackage without room, at any size: the reason is the system's,
+    # never what SQLite made of it ("no such table: gpkg_geometry_columns").
+    for size in ["1000", "8192", "30000"]:
+        table.append(Row("gpkg_without_room_at_" + size,
+                         ["--quiet", "--force", "--stations", "stations.csv", "--format", "gpkg",
+                          "-o", "keep.gpkg", "-"],
+                         74, r"^r326-import: cannot write 'keep.gpkg': File too large\n$",
+                         earlier=["keep.gpkg"], fault=("fsize", size), posix=True, gis=True,
+                         producer=[stream, "2000"], files={"stations.csv": stations_file(200)}))
     for fmt in ["kml", "geojson"]:
         out = "keep." + fmt
         table.append(Row("projected_values_in_a_geographic_crs_" + fmt,

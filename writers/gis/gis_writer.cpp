@@ -12,6 +12,10 @@
 #include <utility>
 #include <vector>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+
 #include <cpl_error.h>
 #include <cpl_string.h>
 #include <cpl_vsi.h>
@@ -198,6 +202,39 @@ bool MemoryRanOut(int error)
 void ThrowIfMemoryRanOut(int error)
 {
     if (MemoryRanOut(error)) throw std::bad_alloc();
+}
+
+// Whether `error` (an errno) is a write that found no room: a full disk, a
+// full quota, a file size limit, a failing device.
+bool IsWriteError(int error)
+{
+    return error == ENOSPC || error == EFBIG || error == EDQUOT || error == EIO;
+}
+
+// Room a file must have left to take one more page of a database.
+constexpr long long kPageRoom = 64 * 1024;
+
+// Why `path` (or its SQLite journal) can take no more: EFBIG when the file
+// size limit is near, ENOSPC when its disk is (nearly) full, 0 when
+// neither. For a failure whose own reason was lost inside SQLite.
+int NoRoomFor(const std::string& path)
+{
+    rlimit limit{};
+    if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+        for (const char* suffix : {"", "-journal", "-wal"}) {
+            struct stat info {};
+            if (stat((path + suffix).c_str(), &info) == 0 &&
+                static_cast<long long>(info.st_size) + kPageRoom > static_cast<long long>(limit.rlim_cur))
+                return EFBIG;
+        }
+    }
+    std::string folder = path.substr(0, path.rfind('/') + 1);
+    if (folder.empty()) folder = ".";
+    struct statvfs disk {};
+    if (statvfs(folder.c_str(), &disk) == 0 &&
+        static_cast<long long>(disk.f_bavail) * static_cast<long long>(disk.f_frsize) < kPageRoom)
+        return ENOSPC;
+    return 0;
 }
 
 // What ends the process when GDAL runs out of memory where it cannot fail
@@ -468,7 +505,13 @@ void GdalGisWriter::Fail(ErrorKind kind, const std::string& what) const
 {
     // GDAL and SQLite turn an exhausted memory into an error of their own:
     // it is one, wherever it happens.
+    const int error = IsWriteError(errno) ? errno : NoRoomFor(path_);
     ThrowIfMemoryRanOut(errno);
+    // A full disk or a file size limit reaches GDAL as whatever SQLite
+    // made of it ("disk I/O error", "no such table"): the system's reason
+    // says what it is, and it is a failed write.
+    if (IsWriteError(error))
+        throw Failure{ErrorKind::Io, "cannot write '" + path_ + "': " + std::strerror(error)};
     throw Failure{kind, what + " '" + path_ + "': " + GdalReason()};
 }
 
