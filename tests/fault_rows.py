@@ -295,6 +295,14 @@ def rows(tools):
             absent=["keep.csv"]),
     ]
 
+    # A name near the longest a folder takes (its .csvt one byte longer).
+    long_name = "x" * 246 + ".csv"
+    table.append(Row("long_output_name", ["--quiet", "--format", "csv", "-o", long_name,
+                                          "{ex}/small.txt"], 0, "^$",
+                     check=lambda f: open(os.path.join(f, long_name), "rb").read() == open(
+                         os.path.join(ARGS.examples, "small.expected.csv"), "rb").read() and
+                     os.path.exists(os.path.join(f, long_name + "t"))))
+
     # Symlinks: tested with lstat; --force replaces the link, never its target.
     table += [
         Row("gis_onto_a_dangling_symlink", ["--format", "dxf", "-o", "link.dxf"] + traverse, 73,

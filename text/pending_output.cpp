@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -181,6 +182,31 @@ int ProcessId()
 #endif
 }
 
+// Bytes of a file's name in a folder (NAME_MAX of Linux file systems, and
+// of Windows' NTFS in UTF-16 units).
+constexpr std::size_t kMaxFileName = 255;
+// Bytes a temporary's name must leave for what is added to it: a
+// companion's suffix (".marks.tmp") or the kept earlier file's "-old-N".
+constexpr std::size_t kNameSuffixRoom = 16;
+// The longest extension a hashed temporary's name keeps.
+constexpr std::size_t kMaxKeptExtension = 32;
+
+// 16 hexadecimal digits of the 64-bit FNV-1a hash of `name`.
+std::string NameHash(const std::string& name)
+{
+    constexpr std::uint64_t kOffsetBasis = 14695981039346656037ull;
+    constexpr std::uint64_t kPrime = 1099511628211ull;
+    constexpr int kHexDigits = 16;
+    constexpr int kBitsPerDigit = 4;
+    constexpr std::uint64_t kDigitMask = 0xf;
+    std::uint64_t hash = kOffsetBasis;
+    for (const char c : name) hash = (hash ^ static_cast<unsigned char>(c)) * kPrime;
+    std::string hex(kHexDigits, '0');
+    for (int i = kHexDigits - 1; i >= 0; --i, hash >>= kBitsPerDigit)
+        hex[static_cast<std::size_t>(i)] = "0123456789abcdef"[hash & kDigitMask];
+    return hex;
+}
+
 // Creates a new temporary named after `folder` and `base`, keeping the
 // extension of `base`; gives its descriptor and sets `created`, or -1 with
 // errno set.
@@ -190,8 +216,14 @@ int CreateTemporary(const std::string& folder, const std::string& base, std::str
     const std::size_t dot = base.rfind('.');
     const std::string extension = dot != std::string::npos && dot > 0 ? base.substr(dot) : "";
     for (int attempt = 0; attempt < kTemporaryAttempts; ++attempt) {
-        created = folder + "." + base + "-" + std::to_string(ProcessId()) + "-" +
-                  std::to_string(++counter) + extension;
+        const std::string tag = "-" + std::to_string(ProcessId()) + "-" + std::to_string(++counter);
+        std::string name = "." + base + tag + extension;
+        // A long name gets its hash instead, so that the temporary, its
+        // companions and the kept earlier file fit a folder's names.
+        if (name.size() + kNameSuffixRoom > kMaxFileName)
+            name = "." + NameHash(base) + tag +
+                   (extension.size() <= kMaxKeptExtension ? extension : std::string());
+        created = folder + name;
         const int fd = open(created.c_str(), O_WRONLY | O_CREAT | O_EXCL | kBinaryFlag, kNewFileMode);
         if (fd >= 0 || errno != EEXIST) return fd;
     }

@@ -78,7 +78,8 @@ public:
     // a symlink is itself replaced, never the file it points to. The
     // temporary is created empty (permissions 0666 less the umask), named
     // ".NAME-PID-N.EXT" beside the target so that it keeps the target's
-    // extension EXT; a spooled "-" or device gets one in the temporary
+    // extension EXT (a NAME too long for that is replaced by its hash); a
+    // spooled "-" or device gets one in the temporary
     // folder with `spoolExtension`. Throws OutputExists when the target exists, Failure
     // (CannotCreate) when the temporary cannot be created.
     PendingOutput(const std::string& path, bool replace,
