@@ -37,8 +37,10 @@ struct PointFileRow {
 bool ParseCoordinate(const std::string& text, double& value);
 
 // Parses `fields` as the numbers of a row of `layout` (the columns behind
-// the name, first to last) into `row`. False with "the northing 'x' is not a
-// number" in `error` for the first field that is no finite number.
+// the name, first to last) into `row`. Optional columns left empty at the
+// end of the row are absent (their defaults hold). False with "the
+// northing 'x' is not a number" in `error` for the first field that is no
+// finite number.
 bool ParsePointValues(const std::vector<std::string>& fields, const PointFileLayout& layout,
                       PointFileRow& row, std::string& error);
 

@@ -303,6 +303,13 @@ def rows(tools):
                          os.path.join(ARGS.examples, "small.expected.csv"), "rb").read() and
                      os.path.exists(os.path.join(f, long_name + "t"))))
 
+    # An optional field left empty is its default: no orientation given.
+    table.append(Row("empty_optional_orientation",
+                     ["--quiet", "--format", "csv", "--stations", "stations.csv", "{ex}/traverse.txt"],
+                     0, "^$", stdout=rb"^StaName,[^\n]*\nST01,",
+                     files={"stations.csv": b"name,easting,northing,height,orientation\n"
+                                            b"ST01,5000,8000,50,\n"}))
+
     # Symlinks: tested with lstat; --force replaces the link, never its target.
     table += [
         Row("gis_onto_a_dangling_symlink", ["--format", "dxf", "-o", "link.dxf"] + traverse, 73,
