@@ -200,7 +200,7 @@ void CheckOutputPaths(const Options& options)
     const std::vector<NamedPath> inputs = InputsOf(options);
 
     if (options.format == OutputFormat::Gis && options.gisFormat == GisFormat::Gpkg &&
-        IsStandardOutputPath(options.outputPath.empty() ? "-" : options.outputPath))
+        !options.outputPath.empty() && IsStandardOutputPath(options.outputPath))
         throw Failure{ErrorKind::Usage,
                       "--format gpkg needs a file: a GeoPackage cannot go to the standard output"};
     CheckInputStreams(inputs);

@@ -116,23 +116,6 @@ TEST(PendingOutput, AnOutputEndedUnkeptLeavesTheEarlierFileAndNoTemporary)
     EXPECT_EQ(Read(target), "earlier\n");
 }
 
-// A name near the longest a folder takes still gets its temporary (under
-// a hashed name), kept over an earlier file as over none.
-TEST(PendingOutput, ALongNameGetsATemporary)
-{
-    const std::string folder = Scratch("long-name");
-    for (const std::size_t length : {200, 242, 250, 255}) {
-        const std::string target = folder + "/" + std::string(length - 4, 'x') + ".csv";
-        Write(target, "earlier\n");
-        OutputFile out(target, true);
-        out.Append("new\n");
-        out.Close();
-        out.Keep();
-        EXPECT_EQ(Read(target), "new\n") << length;
-        std::remove(target.c_str());
-    }
-}
-
 TEST(PendingOutput, AnExistingFileIsRefusedWithoutReplace)
 {
     const std::string folder = Scratch("refused");
@@ -167,6 +150,23 @@ TEST(PendingOutput, TheStandardOutputAndDevicesAreWrittenDirectly)
 }
 
 #if !defined(_WIN32)
+// A name near the longest a folder takes still gets its temporary (under
+// a hashed name), kept over an earlier file. (Windows' paths are shorter.)
+TEST(PendingOutput, ALongNameGetsATemporary)
+{
+    const std::string folder = Scratch("long-name");
+    for (const std::size_t length : {200, 242, 250, 255}) {
+        const std::string target = folder + "/" + std::string(length - 4, 'x') + ".csv";
+        Write(target, "earlier\n");
+        OutputFile out(target, true);
+        out.Append("new\n");
+        out.Close();
+        out.Keep();
+        EXPECT_EQ(Read(target), "new\n") << length;
+        std::remove(target.c_str());
+    }
+}
+
 TEST(PendingOutput, ReplaceTakesTheSymlinkNotItsTarget)
 {
     const std::string folder = Scratch("symlink");

@@ -108,6 +108,34 @@ void InstallSignalHandlers()
     (void)installed;
 }
 
+// The signals the handler catches, held back while it lives: they are
+// delivered once the outputs are all in place or all as they were.
+class HeldSignals {
+public:
+    HeldSignals()
+    {
+#if !defined(_WIN32)
+        sigset_t held;
+        sigemptyset(&held);
+        for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) sigaddset(&held, signal);
+        pthread_sigmask(SIG_BLOCK, &held, &before_);
+#endif
+    }
+    ~HeldSignals()
+    {
+#if !defined(_WIN32)
+        pthread_sigmask(SIG_SETMASK, &before_, nullptr);
+#endif
+    }
+    HeldSignals(const HeldSignals&) = delete;
+    HeldSignals& operator=(const HeldSignals&) = delete;
+
+private:
+#if !defined(_WIN32)
+    sigset_t before_;
+#endif
+};
+
 // Puts `path` in a free slot; its index, or -1 when there is none or the
 // path is too long.
 int RegisterTemporary(const std::string& path)
@@ -132,13 +160,14 @@ void ForgetTemporary(int& slot)
     slot = -1;
 }
 
-// Removes the temporary in `slot` and forgets it.
+// Removes the temporary in `slot` and forgets it; a signal meanwhile
+// finds it still there, or gone.
 void RemoveTemporary(int& slot)
 {
     if (slot < 0) return;
-    temporaries[slot].used = 0;
-    std::atomic_signal_fence(std::memory_order_seq_cst);
     unlink(temporaries[slot].path);
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    temporaries[slot].used = 0;
     slot = -1;
 }
 
@@ -310,34 +339,6 @@ bool KeepAside(const std::string& path, const std::string& name, bool& aside)
 #endif
 }
 
-// The signals the handler catches, held back while it lives: they are
-// delivered once the outputs are all in place or all as they were.
-class HeldSignals {
-public:
-    HeldSignals()
-    {
-#if !defined(_WIN32)
-        sigset_t held;
-        sigemptyset(&held);
-        for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) sigaddset(&held, signal);
-        pthread_sigmask(SIG_BLOCK, &held, &before_);
-#endif
-    }
-    ~HeldSignals()
-    {
-#if !defined(_WIN32)
-        pthread_sigmask(SIG_SETMASK, &before_, nullptr);
-#endif
-    }
-    HeldSignals(const HeldSignals&) = delete;
-    HeldSignals& operator=(const HeldSignals&) = delete;
-
-private:
-#if !defined(_WIN32)
-    sigset_t before_;
-#endif
-};
-
 // Opens the device, FIFO or socket `path` for writing; -1 with errno set,
 // also when it turned out to be a regular file or a folder after all (it
 // changed since it was looked at): such a file is never written in place.
@@ -451,6 +452,9 @@ PendingOutput::PendingOutput(const std::string& path, bool replace, StandardOutp
         folder = path.substr(0, split);
         base = path.substr(split);
     }
+    // A signal between the creation and the registration would leave the
+    // temporary: it waits until both are done.
+    const HeldSignals held;
     fd_ = CreateTemporary(folder, base, writePath_);
     if (fd_ < 0)
         throw Failure{ErrorKind::CannotCreate, "cannot create " + name_ + ": " + std::strerror(errno)};
