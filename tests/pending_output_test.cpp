@@ -167,6 +167,21 @@ TEST(PendingOutput, ALongNameGetsATemporary)
     }
 }
 
+// A companion's name taken by another file: refused, and that file kept.
+TEST(PendingOutput, ACompanionNeverTakesAnExistingFile)
+{
+    const std::string folder = Scratch("companion");
+    std::string journal;
+    {
+        PendingOutput output(folder + "/out.gpkg", true);
+        journal = output.WritePath() + "-journal";
+        Write(journal, "someone else's\n");
+        EXPECT_THROW(output.AddCompanion("-journal"), Failure);
+    }  // ends unkept: its temporary goes, the file in the way stays
+    EXPECT_EQ(Read(journal), "someone else's\n");
+    std::remove(journal.c_str());
+}
+
 TEST(PendingOutput, ReplaceTakesTheSymlinkNotItsTarget)
 {
     const std::string folder = Scratch("symlink");

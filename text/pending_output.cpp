@@ -497,9 +497,15 @@ int PendingOutput::ReleaseDescriptor()
 void PendingOutput::AddCompanion(const char* suffix)
 {
     if (writePath_.empty() || route_ == OutputRoute::Direct) return;
+    // A file already there is someone else's: never written or removed.
+    const std::string path = writePath_ + suffix;
+    bool isDirectory = false;
+    if (EntryExists(path, isDirectory))
+        throw Failure{ErrorKind::CannotCreate,
+                      "cannot create " + name_ + ": '" + path + "' is in the way of its temporary"};
     for (int& companion : companions_) {
         if (companion >= 0) continue;
-        companion = RegisterTemporary(writePath_ + suffix);
+        companion = RegisterTemporary(path);
         return;
     }
 }

@@ -105,6 +105,8 @@ public:
     const std::string& WritePath() const { return writePath_; }
     // Names a file that a writer leaves beside WritePath() (WritePath() and
     // `suffix`, such as a database journal), removed with the temporary.
+    // Throws Failure (CannotCreate) when a file of that name exists: it is
+    // not the run's to write or remove.
     void AddCompanion(const char* suffix);
     // The target as the command line named it.
     const std::string& Path() const { return path_; }
