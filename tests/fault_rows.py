@@ -97,10 +97,14 @@ SIX_ARGS = ["--quiet", "--force", "--adjust", "--format", "csv", "-o", "keep.csv
             "{ex}/traverse.txt"]
 
 
-def all_old_or_all_new(folder):
+def all_or_none(folder, names):
     """Every output as it was before the run, or every output new."""
-    old = [open(os.path.join(folder, n), "rb").read() == EARLIER for n in SIX_OUTPUTS]
+    old = [open(os.path.join(folder, n), "rb").read() == EARLIER for n in names]
     return all(old) or not any(old)
+
+
+def all_old_or_all_new(folder):
+    return all_or_none(folder, SIX_OUTPUTS)
 
 
 def rows(tools):
@@ -123,6 +127,13 @@ def rows(tools):
     # Memory limits in steps through loading GDAL, reading the coordinate
     # system and writing: each run succeeds or says out of memory (71),
     # never another error or an abort, and leaves no temporary.
+    table.append(Row("memory_sweep_text_outputs",
+                     ["--quiet", "--force", "--stations", "stations.csv", "--format", "csv", "-o",
+                      "keep.csv", "--plot", "keep.svg", "--report", "keep.html", "download.txt"],
+                     (0, 71), r"^$|" + OOM_LINE, earlier=["keep.csv", "keep.svg", "keep.html"],
+                     fault=("memory_sweep", "1:12"), posix=True, unsanitized=True,
+                     stdin="download.txt", files={"stations.csv": stations_file(2000)},
+                     check=lambda f: all_or_none(f, ["keep.csv", "keep.svg", "keep.html"])))
     for fmt, crs in gis_formats:
         out = "keep." + fmt
         table.append(Row("memory_sweep_" + fmt,

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -339,6 +340,14 @@ bool KeepAside(const std::string& path, const std::string& name, bool& aside)
 #endif
 }
 
+// The failure to create the output `name` for the reason `error` (an
+// errno); throws std::bad_alloc when the reason is an exhausted memory.
+Failure CannotCreate(const std::string& name, int error)
+{
+    if (error == ENOMEM) throw std::bad_alloc();
+    return Failure{ErrorKind::CannotCreate, "cannot create " + name + ": " + std::strerror(error)};
+}
+
 // Opens the device, FIFO or socket `path` for writing; -1 with errno set,
 // also when it turned out to be a regular file or a folder after all (it
 // changed since it was looked at): such a file is never written in place.
@@ -427,7 +436,7 @@ PendingOutput::PendingOutput(const std::string& path, bool replace, StandardOutp
         writePath_ = path;
         fd_ = OpenDevice(path);
         if (fd_ < 0)
-            throw Failure{ErrorKind::CannotCreate, "cannot create " + name_ + ": " + std::strerror(errno)};
+            throw CannotCreate(name_, errno);
         return;
     }
 
@@ -457,7 +466,7 @@ PendingOutput::PendingOutput(const std::string& path, bool replace, StandardOutp
     const HeldSignals held;
     fd_ = CreateTemporary(folder, base, writePath_);
     if (fd_ < 0)
-        throw Failure{ErrorKind::CannotCreate, "cannot create " + name_ + ": " + std::strerror(errno)};
+        throw CannotCreate(name_, errno);
     slot_ = RegisterTemporary(writePath_);
     if (slot_ < 0) {
         close(fd_);

@@ -81,7 +81,8 @@ public:
     // extension EXT (a NAME too long for that is replaced by its hash); a
     // spooled "-" or device gets one in the temporary
     // folder with `spoolExtension`. Throws OutputExists when the target exists, Failure
-    // (CannotCreate) when the temporary cannot be created.
+    // (CannotCreate) when the temporary cannot be created, std::bad_alloc
+    // when that is for want of memory (ENOMEM).
     PendingOutput(const std::string& path, bool replace,
                   StandardOutputUse use = StandardOutputUse::Stream,
                   const std::string& spoolExtension = std::string());
