@@ -598,6 +598,20 @@ bool PendingOutput::SetBackup(std::string& backup, bool& aside) const
     return false;
 }
 
+void PendingOutput::PutBack(std::vector<Commit>& commits)
+{
+    // Every target as it was: the earlier file back, a new one gone.
+    for (Commit& commit : commits) {
+        const std::string& target = commit.output->path_;
+        if (!commit.backup.empty() && (commit.renamed || commit.aside))
+            RenameOver(commit.backup, target);
+        else if (!commit.backup.empty())
+            unlink(commit.backup.c_str());
+        else if (commit.renamed)
+            unlink(target.c_str());
+    }
+}
+
 void KeepAll(const std::vector<PendingOutput*>& outputs)
 {
     HeldSignals held;
@@ -636,16 +650,7 @@ void KeepAll(const std::vector<PendingOutput*>& outputs)
         commits[i].renamed = true;
     }
     if (failed != nullptr) {
-        // Every target as it was: the earlier file back, a new one gone.
-        for (PendingOutput::Commit& commit : commits) {
-            const std::string& target = commit.output->path_;
-            if (!commit.backup.empty() && (commit.renamed || commit.aside))
-                RenameOver(commit.backup, target);
-            else if (!commit.backup.empty())
-                unlink(commit.backup.c_str());
-            else if (commit.renamed)
-                unlink(target.c_str());
-        }
+        PendingOutput::PutBack(commits);
         discardAll();
         throw Failure{ErrorKind::Io, what + failed->name_ + ": " + std::strerror(error)};
     }

@@ -132,6 +132,9 @@ private:
     void CloseForKeep();
     void CopySpooled();
     bool SetBackup(std::string& backup, bool& aside) const;
+    // After a failed KeepAll: every target back to its earlier file, or
+    // removed where there was none.
+    static void PutBack(std::vector<Commit>& commits);
     void Kept();
 
     std::string path_;
