@@ -231,6 +231,13 @@ def rows(tools):
     table.append(Row("signals_during_the_renames", SIX_ARGS, (0, -signal.SIGTERM), "^$",
                      earlier=SIX_OUTPUTS,
                      fault=("renames_signalled", "16"), posix=True, check=all_old_or_all_new))
+    dxf_outputs = ["keep.dxf", "keep-stations.csv", "keep.svg", "keep.html"]
+    table.append(Row("signals_during_the_renames_dxf",
+                     ["--quiet", "--force", "--format", "dxf", "-o", "keep.dxf", "--station-report",
+                      "keep-stations.csv", "--plot", "keep.svg", "--report", "keep.html"] + traverse,
+                     (0, -signal.SIGTERM), "^$", earlier=dxf_outputs,
+                     fault=("renames_signalled", "12"), posix=True,
+                     check=lambda f: all_or_none(f, dxf_outputs)))
 
     # Outputs that are inputs, or each other: usage errors before anything.
     usage = r"^r326-import: [^\n]*\nTry 'r326-import --help'.\n$"
