@@ -2,15 +2,18 @@
 """The reference host under planted faults, one row each.
 
     fault_rows.py --host HOST --tools DIR --examples DIR --scratch DIR
-                  [--shim LIB] [--emulator CMD] [--sanitized] [--gis] ROW
+                  [--shim LIB] [--rename-shim LIB] [--emulator CMD] [--sanitized] [--gis] ROW
 
 Each row runs the host with its arguments in a folder of its own, after
-planting its fault (a memory limit, a read that fails with EIO, a file size
-limit, a signal once the first records are out, a symlink, closed
-descriptors, /dev/full), and checks what must hold afterwards: the exit
-code (or the signal that ended it), the one line on stderr, every earlier
-file byte for byte, and no temporary left beside the outputs or in the
-temporary folder. Rows that need POSIX (signals, limits, preloading,
+planting its fault (a memory limit, or a sweep of them; a read that fails
+with EIO; the k-th rename that fails; a file size limit, with SIGXFSZ
+ignored or not; a signal once the first records are out, or at random
+points of slowed renames; a symlink; closed descriptors; /dev/full; files
+under /dev/shm; a standard output opened on the download; an input that
+stalls), and checks what must hold afterwards: the exit code (or the
+signal that ended it), the one line on stderr, every earlier file byte for
+byte, and no temporary left beside the outputs or in the temporary
+folder. Rows that need POSIX (signals, limits, preloading,
 symlinks) or GDAL say so and are skipped where that is missing (exit 77).
 """
 
