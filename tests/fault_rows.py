@@ -316,10 +316,11 @@ def rows(tools):
             absent=["keep.csv"]),
     ]
 
-    # A name near the longest a folder takes (its .csvt one byte longer).
+    # A name near the longest a folder takes (its .csvt one byte longer);
+    # Windows' whole paths are shorter than that.
     long_name = "x" * 246 + ".csv"
     table.append(Row("long_output_name", ["--quiet", "--format", "csv", "-o", long_name,
-                                          "{ex}/small.txt"], 0, "^$",
+                                          "{ex}/small.txt"], 0, "^$", posix=True,
                      check=lambda f: open(os.path.join(f, long_name), "rb").read() == open(
                          os.path.join(ARGS.examples, "small.expected.csv"), "rb").read() and
                      os.path.exists(os.path.join(f, long_name + "t"))))
