@@ -7,6 +7,7 @@
 #if defined(_WIN32)
 #  include <io.h>
 #else
+#  include <poll.h>
 #  include <unistd.h>
 #endif
 
@@ -38,6 +39,7 @@ bool LineEndBuffer::Refill()
         }
     } else {
         for (;;) {
+            if (Stopped()) break;
             const auto got = read(fd_, data_, static_cast<unsigned>(kBlockSize));
             if (got >= 0) {
                 count = static_cast<std::size_t>(got);
@@ -58,6 +60,19 @@ bool LineEndBuffer::Refill()
     fill_ = data_ + count;
     scan_ = data_;
     return true;
+}
+
+bool LineEndBuffer::Stopped() const
+{
+#if defined(_WIN32)
+    return false;
+#else
+    if (stop_ < 0) return false;
+    pollfd waits[2] = {{fd_, POLLIN, 0}, {stop_, POLLIN, 0}};
+    while (poll(waits, 2, -1) < 0)
+        if (errno != EINTR) return false;
+    return (waits[1].revents & (POLLIN | POLLHUP)) != 0;
+#endif
 }
 
 char* LineEndBuffer::FindBareLineEnd(char* from, char& missing) const

@@ -38,6 +38,11 @@ public:
     // The errno of a failed read of the file descriptor (the input then
     // ends there), or 0.
     int ReadError() const { return readError_; }
+    // From now on each read of the file descriptor first waits for it or
+    // for `stop` (a descriptor, -1: none) to be readable, and ends the input
+    // as at its end once `stop` is: the reader whose records can no longer
+    // go anywhere is not kept waiting for a stalled stream. POSIX only.
+    void StopWhenReadable(int stop) { stop_ = stop; }
 
 protected:
     int_type underflow() override;
@@ -48,6 +53,8 @@ private:
 
     // Reads the next block into data_; false at the end of the input.
     bool Refill();
+    // Waits until the descriptor or stop_ is readable; whether stop_ is.
+    bool Stopped() const;
     // The first line end in [from, fill_) that lacks its CR or its LF: a
     // line feed with no CR before it (sets `missing` to '\r' and gives the
     // LF), or a CR with another byte than LF after it (sets `missing` to
@@ -75,6 +82,7 @@ private:
     std::size_t repairedCr_ = 0;
     bool endedLastLine_ = false;
     int readError_ = 0;
+    int stop_ = -1;
 };
 
 }  // namespace r326

@@ -15,6 +15,9 @@ inline constexpr int kExitOutOfMemory = 71;   // memory ran out (EX_OSERR)
 inline constexpr int kExitCannotCreate = 73;  // the output file cannot be created
 inline constexpr int kExitIoError = 74;       // reading or writing failed
 
+// The one line of a run that ran out of memory, wherever it did.
+inline constexpr const char* kOutOfMemoryLine = "r326-import: out of memory; no output was kept\n";
+
 // The exit code of a failure of this kind.
 constexpr int ExitCodeOf(ErrorKind kind)
 {

@@ -1,5 +1,19 @@
 #include "reference_host/gis_loader.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#if !defined(_WIN32)
+#  include <unistd.h>
+#endif
+
+#include "reference_host/exit_status.h"
+#include "text/memory_headroom.h"
+#include "text/pending_output.h"
+
 #include "reference_host/dynamic_module.h"
 #include "reference_host/plugin_loader.h"
 #include "text/error_kind.h"
@@ -17,6 +31,32 @@ constexpr const char* kGisModuleFileName = "r326_gis.so";
 #endif
 
 using EntryProc = const GisModuleEntry* (*)();
+
+// Ends the run when GDAL runs out of memory where it cannot fail: the
+// temporaries removed, the run's one line, exit 71, nothing unwound (GDAL
+// is in the middle of a call).
+[[noreturn]] void EndOutOfMemory()
+{
+    RemoveEveryTemporary();
+#if defined(_WIN32)
+    std::fputs(kOutOfMemoryLine, stderr);
+    std::_Exit(kExitOutOfMemory);
+#else
+    const ssize_t written = write(2, kOutOfMemoryLine, std::strlen(kOutOfMemoryLine));
+    (void)written;
+    _exit(kExitOutOfMemory);
+#endif
+}
+
+// Whether the loader's reason says that memory ran out mapping the module
+// and the libraries behind it.
+bool LoaderRanOutOfMemory(const std::string& error)
+{
+    for (const char* words : {"Cannot allocate memory", "cannot map zero-fill pages",
+                              "cannot allocate"})
+        if (error.find(words) != std::string::npos) return true;
+    return false;
+}
 
 // The module's functions, or nullptr with the reason. Loaded once; the
 // module stays for the life of the process. A build without GDAL has no
@@ -41,9 +81,13 @@ const LoadedGisModule& Module()
 #endif
         const std::string path = ModuleBesideOrInstalled(kGisModuleFileName);
         void* handle = nullptr;
+        errno = 0;
         try {
             handle = OpenModule(path);
         } catch (const Failure& failure) {
+            // Not kept: the next run of the loader may find the memory.
+            if (errno == ENOMEM || LoaderRanOutOfMemory(failure.message) || MemoryRunsShort())
+                throw std::bad_alloc();
             module.reason = "cannot load '" + path + "': " + failure.message;
             return module;
         }
@@ -53,6 +97,7 @@ const LoadedGisModule& Module()
             return module;
         }
         module.entry = reinterpret_cast<EntryProc>(proc)();
+        if (module.entry->setOutOfMemoryEnd != nullptr) module.entry->setOutOfMemoryEnd(&EndOutOfMemory);
         return module;
     }();
     return loaded;
@@ -73,7 +118,7 @@ std::unique_ptr<GisWriter> CreateDxf(GisFormat /*format*/, const std::string& pa
     return CreateDxfWriter(path);
 }
 
-constexpr GisModuleEntry kDxfWriters{CheckDxfOptions, CreateDxf};
+constexpr GisModuleEntry kDxfWriters{CheckDxfOptions, CreateDxf, nullptr};
 
 std::string FormatOption(GisFormat format)
 {

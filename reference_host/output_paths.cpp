@@ -13,12 +13,14 @@
 #include "reading/download_file.h"
 #include "text/error_kind.h"
 #include "text/pending_output.h"
+#include "writers/csv_writer.h"
 
 namespace r326 {
 
 namespace {
 
 constexpr int kStandardInput = 0;
+constexpr int kStandardOutput = 1;
 
 // A path of the command line and the option that gave it.
 struct NamedPath {
@@ -83,69 +85,165 @@ bool InputFile(const std::string& path, struct stat& info)
     return stat(path.c_str(), &info) == 0;
 }
 
+// The file the standard output is; false when it is closed.
+bool StandardOutputFile(struct stat& info)
+{
+    return fstat(kStandardOutput, &info) == 0;
+}
+
+// Whether `info` and `other` are one stream: the same FIFO, socket or
+// character device, which two readers or two writers would share byte by
+// byte.
+bool SameStream(const struct stat& info, const struct stat& other)
+{
+#if defined(_WIN32)
+    (void)info;
+    (void)other;
+    return false;
+#else
+    return !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode) && info.st_dev == other.st_dev &&
+           info.st_ino == other.st_ino;
+#endif
+}
+
 std::string Describe(const NamedPath& named)
 {
-    return named.option + " '" + named.path + "'";
+    return named.path == "-" ? named.option + " " + kStandardInputName
+                             : named.option + " '" + named.path + "'";
+}
+
+// Every output of the command line, the column types beside a CSV file
+// too.
+std::vector<NamedPath> OutputsOf(const Options& options)
+{
+    std::vector<NamedPath> outputs;
+    if (!options.check)
+        outputs.push_back({"-o", options.outputPath.empty() ? "-" : options.outputPath});
+    if (!options.check && options.format == OutputFormat::Csv && options.WritesToFile()) {
+        const std::string csvt = CsvtPathOf(options.outputPath);
+        if (!csvt.empty()) outputs.push_back({"the column types of -o", csvt});
+    }
+    if (!options.stationReportPath.empty())
+        outputs.push_back({"--station-report", options.stationReportPath});
+    if (!options.plotPath.empty()) outputs.push_back({"--plot", options.plotPath});
+    if (!options.reportPath.empty()) outputs.push_back({"--report", options.reportPath});
+    if (!options.residualsPath.empty()) outputs.push_back({"--residuals", options.residualsPath});
+    return outputs;
+}
+
+std::vector<NamedPath> InputsOf(const Options& options)
+{
+    std::vector<NamedPath> inputs{{"the download", options.file}};
+    for (const std::string& path : options.stationFiles) inputs.push_back({"--stations", path});
+    for (const std::string& path : options.controlFiles) inputs.push_back({"--control", path});
+    return inputs;
+}
+
+// An input stream (standard input, a FIFO, a terminal) read twice would
+// give each reader part of it: refused. A file may be named twice.
+void CheckInputStreams(const std::vector<NamedPath>& inputs)
+{
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        struct stat info;
+        if (IsNullDevice(inputs[i].path) || !InputFile(inputs[i].path, info)) continue;
+        for (std::size_t j = 0; j < i; ++j) {
+            struct stat earlier;
+            const bool same = inputs[i].path == "-" && inputs[j].path == "-";
+            if (same || (!IsNullDevice(inputs[j].path) && InputFile(inputs[j].path, earlier) &&
+                         SameStream(info, earlier)))
+                throw Failure{ErrorKind::Usage, Describe(inputs[j]) + " and " + Describe(inputs[i]) +
+                                                    " are one input stream: it can be read once"};
+        }
+    }
+}
+
+// The error for an output that is the input `input`.
+Failure OutputIsInput(const std::string& output, const NamedPath& input)
+{
+    return Failure{ErrorKind::Usage, output + " is " +
+                                         (input.path == "-" ? std::string(kStandardInputName)
+                                                            : Describe(input)) +
+                                         ": an output never replaces an input"};
+}
+
+// The standard output, when an output goes there, is neither an input nor
+// another output's file (`1<>in.txt`, `>> in.txt`, `> out.csv -o out.csv`).
+void CheckStandardOutput(const std::vector<NamedPath>& outputs, const std::vector<NamedPath>& inputs)
+{
+    struct stat out;
+    if (!StandardOutputFile(out) || !S_ISREG(out.st_mode)) return;
+    for (const NamedPath& input : inputs) {
+        struct stat info;
+        if (InputFile(input.path, info) && SameRegularFile(out, info))
+            throw OutputIsInput("the standard output", input);
+    }
+    for (const NamedPath& output : outputs) {
+        struct stat info;
+        if (!IsStandardOutputPath(output.path) && stat(output.path.c_str(), &info) == 0 &&
+            SameRegularFile(out, info))
+            throw Failure{ErrorKind::Usage, "the standard output and " + output.option +
+                                                " are the same file '" + output.path + "'"};
+    }
+}
+
+// The option that writes the standard output, in words.
+std::string StandardOutputUser(const NamedPath& output, const Options& options)
+{
+    return output.option == "-o" && options.outputPath.empty() ? "the records (no -o)" : output.option;
 }
 
 }  // namespace
 
 void CheckOutputPaths(const Options& options)
 {
-    std::vector<NamedPath> outputs;
-    if (!options.check)
-        outputs.push_back({"-o", options.outputPath.empty() ? "-" : options.outputPath});
-    if (!options.stationReportPath.empty())
-        outputs.push_back({"--station-report", options.stationReportPath});
-    if (!options.plotPath.empty()) outputs.push_back({"--plot", options.plotPath});
-    if (!options.reportPath.empty()) outputs.push_back({"--report", options.reportPath});
-    if (!options.residualsPath.empty()) outputs.push_back({"--residuals", options.residualsPath});
-
-    std::vector<NamedPath> inputs{{"the download", options.file}};
-    for (const std::string& path : options.stationFiles) inputs.push_back({"--stations", path});
-    for (const std::string& path : options.controlFiles) inputs.push_back({"--control", path});
+    const std::vector<NamedPath> outputs = OutputsOf(options);
+    const std::vector<NamedPath> inputs = InputsOf(options);
 
     if (options.format == OutputFormat::Gis && options.gisFormat == GisFormat::Gpkg &&
-        options.outputPath == "-")
+        !options.outputPath.empty() && IsStandardOutputPath(options.outputPath))
         throw Failure{ErrorKind::Usage,
                       "--format gpkg needs a file: a GeoPackage cannot go to the standard output"};
+    CheckInputStreams(inputs);
 
     const NamedPath* onStandardOutput = nullptr;
     for (std::size_t i = 0; i < outputs.size(); ++i) {
         const NamedPath& output = outputs[i];
-        if (output.path == "-") {
+        if (IsNullDevice(output.path)) continue;
+        if (IsStandardOutputPath(output.path)) {
             if (onStandardOutput != nullptr)
-                throw Failure{ErrorKind::Usage,
-                              "only one output can go to the standard output: " +
-                                  (onStandardOutput->option == "-o" && options.outputPath.empty()
-                                       ? std::string("the records (no -o)")
-                                       : onStandardOutput->option) +
-                                  " and " + output.option};
+                throw Failure{ErrorKind::Usage, "only one output can go to the standard output: " +
+                                                    StandardOutputUser(*onStandardOutput, options) +
+                                                    " and " + output.option};
             onStandardOutput = &output;
             continue;
         }
-        if (IsDirectOutput(output.path)) continue;
-        for (std::size_t j = 0; j < i; ++j)
-            if (outputs[j].path != "-" && SameOutput(outputs[j].path, output.path))
-                throw Failure{ErrorKind::Usage, outputs[j].option + " and " + output.option +
-                                                    " name the same file '" + output.path + "'"};
         struct stat outputInfo;
-        if (stat(output.path.c_str(), &outputInfo) != 0) continue;
+        const bool exists = stat(output.path.c_str(), &outputInfo) == 0;
+        for (std::size_t j = 0; j < i; ++j) {
+            struct stat earlier;
+            const NamedPath& other = outputs[j];
+            if (IsNullDevice(other.path) || IsStandardOutputPath(other.path)) continue;
+            const bool sameStream = exists && stat(other.path.c_str(), &earlier) == 0 &&
+                                    SameStream(outputInfo, earlier);
+            if (sameStream || SameOutput(other.path, output.path))
+                throw Failure{ErrorKind::Usage, other.option + " and " + output.option +
+                                                    " name the same " +
+                                                    (sameStream ? "stream" : "file") + " '" +
+                                                    output.path + "'"};
+        }
+        if (!exists) continue;
         for (const NamedPath& input : inputs) {
             struct stat inputInfo;
             if (InputFile(input.path, inputInfo) && SameRegularFile(outputInfo, inputInfo))
-                throw Failure{ErrorKind::Usage, Describe(output) + " is " +
-                                                    (input.path == "-" ? std::string(kStandardInputName)
-                                                                       : Describe(input)) +
-                                                    ": an output never replaces an input"};
+                throw OutputIsInput(Describe(output), input);
         }
 #if defined(_WIN32)
         for (const NamedPath& input : inputs)
             if (input.path != "-" && SameOutput(input.path, output.path))
-                throw Failure{ErrorKind::Usage,
-                              Describe(output) + " is " + Describe(input) + ": an output never replaces an input"};
+                throw OutputIsInput(Describe(output), input);
 #endif
     }
+    if (onStandardOutput != nullptr) CheckStandardOutput(outputs, inputs);
 }
 
 }  // namespace r326

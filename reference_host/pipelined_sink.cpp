@@ -3,6 +3,11 @@
 #include <cstring>
 #include <utility>
 
+#if !defined(_WIN32)
+#  include <fcntl.h>
+#  include <unistd.h>
+#endif
+
 #include "text/error_kind.h"
 
 namespace r326 {
@@ -10,21 +15,30 @@ namespace r326 {
 PipelinedSink::PipelinedSink(RecordSink& next) : next_(next)
 {
     filling_.reserve(kBatchRecords);
+#if !defined(_WIN32)
+    // Without the pipe a stalled input keeps the failure until it ends.
+    if (pipe(failed_) != 0) failed_[0] = failed_[1] = -1;
+    for (const int fd : failed_)
+        if (fd >= 0) fcntl(fd, F_SETFD, FD_CLOEXEC);
+#endif
     // The worker is a POSIX thread (winpthreads on Windows) so that its
     // stack can be bounded: a default stack is 8 MB of the process's data.
     pthread_attr_t attributes;
     pthread_attr_init(&attributes);
     pthread_attr_setstacksize(&attributes, kWorkerStackBytes);
-    const int error = pthread_create(&worker_, &attributes, &PipelinedSink::WorkerMain, this);
+    // No thread (memory or the process's threads ran out): the records go
+    // to the next sink on the caller's thread, the same bytes.
+    threaded_ = pthread_create(&worker_, &attributes, &PipelinedSink::WorkerMain, this) == 0;
     pthread_attr_destroy(&attributes);
-    if (error != 0)
-        throw Failure{ErrorKind::Internal,
-                      std::string("cannot start the output thread: ") + std::strerror(error)};
 }
 
 PipelinedSink::~PipelinedSink()
 {
-    Stop();
+    if (threaded_) Stop();
+#if !defined(_WIN32)
+    for (const int fd : failed_)
+        if (fd >= 0) close(fd);
+#endif
 }
 
 void* PipelinedSink::WorkerMain(void* sink)
@@ -54,6 +68,14 @@ void PipelinedSink::Work()
     } catch (...) {
         std::lock_guard<std::mutex> lock(mutex_);
         failure_ = std::current_exception();
+        hasFailure_.store(true, std::memory_order_release);
+#if !defined(_WIN32)
+        constexpr char kWake = 1;
+        if (failed_[1] >= 0) {
+            const ssize_t written = write(failed_[1], &kWake, 1);
+            (void)written;
+        }
+#endif
     }
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -64,6 +86,11 @@ void PipelinedSink::Work()
 
 void PipelinedSink::Add(const ImpPolData& record, std::string code, std::uint64_t line)
 {
+    if (!threaded_) {
+        next_.Add(record, std::move(code), line);
+        return;
+    }
+    if (hasFailure_.load(std::memory_order_acquire)) RethrowFailure();
     filling_.push_back(Entry{record, std::move(code), line});
     if (filling_.size() == kBatchRecords) HandOver();
 }
@@ -97,6 +124,7 @@ void PipelinedSink::Finish()
 
 void PipelinedSink::Drain()
 {
+    if (!threaded_) return;
     if (!filling_.empty()) HandOver();
     {
         std::unique_lock<std::mutex> lock(mutex_);

@@ -11,11 +11,14 @@
 // threads at once.
 //
 // A failure of the next sink (a Failure, an exhausted memory, anything it
-// throws) ends the worker; the caller gets it at its next Add or at Finish,
-// whichever comes first, so the import stops where it is.
+// throws) ends the worker; the caller gets it at its next Add, at Drain or
+// at Finish, whichever comes first, so the import stops where it is, one
+// record later at most. A caller blocked reading its input learns of it
+// from FailureDescriptor, which becomes readable at once.
 
 #include <pthread.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -39,8 +42,9 @@ inline constexpr std::size_t kWorkerStackBytes = 1024 * 1024;
 
 class PipelinedSink final : public RecordSink {
 public:
-    // Starts the worker. `next` outlives this sink. Throws Failure
-    // (Internal) when no thread can be started.
+    // Starts the worker. `next` outlives this sink. When no thread can be
+    // started (memory or threads ran out), every record goes straight to
+    // `next` on the caller's thread instead: the same bytes, one thread.
     explicit PipelinedSink(RecordSink& next);
     // Stops the worker without handing on what waits (a run that failed).
     ~PipelinedSink() override;
@@ -57,6 +61,10 @@ public:
     void Drain();
     // Drain, then the next sink's Finish on the caller's thread.
     void Finish() override;
+    // A descriptor that becomes readable when the next sink has failed (to
+    // wait on beside the input), or -1 when there is none. Closed with the
+    // sink.
+    int FailureDescriptor() const { return failed_[0]; }
 
 private:
     struct Entry {
@@ -82,8 +90,11 @@ private:
     bool stopping_ = false;     // the worker stops at once
     bool done_ = false;         // the worker has ended
     std::exception_ptr failure_;
+    std::atomic<bool> hasFailure_{false};  // failure_ is set: read on every Add
+    int failed_[2] = {-1, -1};             // a pipe: written once the worker fails
     Batch filling_;
     pthread_t worker_{};
+    bool threaded_ = false;  // the worker runs
 };
 
 }  // namespace r326

@@ -204,6 +204,9 @@ void ImportAndWrite(Job& job, const LoadedPlugin& plugin, KnownCoordinates known
     // the line of their point block.
     std::unique_ptr<PipelinedSink> pipelined =
         options.threads > 1 ? std::make_unique<PipelinedSink>(pipeline) : nullptr;
+    // A writer that fails on the worker stops the import at once, also
+    // while the input stalls.
+    if (pipelined) input.StopWhenReadable(pipelined->FailureDescriptor());
     WritingGrid grid(options.limit, pipelined ? static_cast<RecordSink&>(*pipelined) : pipeline,
                      CodesOf(job.summary.findings), observe);
     InTargetTerms(job.outputs, [&] {

@@ -113,11 +113,11 @@ void Outputs::Close()
 
 void Outputs::Keep()
 {
-    if (out) out->Keep();
-    if (gis) gis->Keep();
+    std::vector<PendingOutput*> pending{out ? &out->Pending() : nullptr, gis.get()};
     for (const std::unique_ptr<SideOutputFile>* file :
          {&csvtFile, &stationReportFile, &plotFile, &reportFile, &residualsFile})
-        if (*file) (*file)->Keep();
+        if (*file) pending.push_back(&(*file)->Pending());
+    KeepAll(pending);
 }
 
 std::string Outputs::InTargetTerms(const std::string& message) const
@@ -144,10 +144,9 @@ void OpenOutputs(const Options& options, bool localGrid, Outputs& outputs)
             outputs.out = OpenOutput(options);
         outputs.writer = MakeWriter(options, outputs.out.get(), outputs.gis.get());
     }
-    // The .csvt belongs to its CSV file, which was new or replaced with
-    // --force: one left from an earlier CSV is replaced with it.
+    // The .csvt is an output like the others: an existing one needs --force.
     if (options.format == OutputFormat::Csv && options.WritesToFile())
-        outputs.csvtFile = OpenSide(CsvtPathOf(options.outputPath), true);
+        outputs.csvtFile = OpenSide(CsvtPathOf(options.outputPath), options.force);
     if (outputs.csvtFile) {
         const std::string types = CsvColumnTypes(RecordColumnsOf(options));
         std::fputs(types.c_str(), outputs.csvtFile->Stream());

@@ -33,7 +33,8 @@ struct Outputs {
 
     // Closes every file once every writer has finished.
     void Close();
-    // Puts every closed output in place, all together at the end of the run.
+    // Puts every closed output in place, all together at the end of the
+    // run, as one step (KeepAll).
     void Keep();
     // `message` naming the GIS output rather than its temporary.
     std::string InTargetTerms(const std::string& message) const;

@@ -36,7 +36,7 @@ void StderrMessages::Say(MessageKind kind, const std::string& line)
 
 void SayOutOfMemory()
 {
-    std::fputs("r326-import: out of memory; no output was kept\n", stderr);
+    std::fputs(kOutOfMemoryLine, stderr);
 }
 
 void OpenStandardDescriptors()

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -87,6 +88,13 @@ Expected<void> ParsePointValues(const std::vector<std::string>& fields,
 {
     row.count = 0;
     for (std::size_t i = 0; i < fields.size() && i < kMaxPointFileValues; ++i) {
+        // An optional column left empty, with nothing behind it, is absent:
+        // its default holds.
+        const bool optional = i + 1 >= layout.required;
+        if (optional && Trimmed(fields[i]).empty() &&
+            std::all_of(fields.begin() + static_cast<std::ptrdiff_t>(i), fields.end(),
+                        [](const std::string& field) { return Trimmed(field).empty(); }))
+            break;
         if (!ParseCoordinate(fields[i], row.values[i]))
             return Failure{ErrorKind::Data, std::string("the ") + layout.columns[i + 1] + " '" +
                                                 Trimmed(fields[i]) + "' is not a number"};

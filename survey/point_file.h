@@ -39,9 +39,10 @@ struct PointFileRow {
 bool ParseCoordinate(const std::string& text, double& value);
 
 // Parses `fields` as the numbers of a row of `layout` (the columns behind
-// the name, first to last) into `row`. Fails with ErrorKind::Data, "the
-// northing 'x' is not a number", for the first field that is no finite
-// number.
+// the name, first to last) into `row`. Optional columns left empty at the
+// end of the row are absent (their defaults hold). Fails with
+// ErrorKind::Data, "the northing 'x' is not a number", for the first field
+// that is no finite number.
 Expected<void> ParsePointValues(const std::vector<std::string>& fields,
                                 const PointFileLayout& layout, PointFileRow& row);
 

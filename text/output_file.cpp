@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #if defined(_WIN32)
 #  include <io.h>
@@ -17,8 +18,10 @@ namespace r326 {
 
 namespace {
 
+// The failure of a write to `name`; an exhausted memory (ENOMEM) is one.
 Failure WriteFailure(const std::string& name, int error)
 {
+    if (error == ENOMEM) throw std::bad_alloc();
     return Failure{ErrorKind::Io, "cannot write " + name +
                                       (error != 0 ? std::string(": ") + std::strerror(error) : "")};
 }

@@ -42,6 +42,8 @@ public:
     // Puts the closed output in place (PendingOutput::Keep); without it the
     // output is removed again when this object ends.
     void Keep() { output_.Keep(); }
+    // The output itself, for KeepAll with the others.
+    PendingOutput& Pending() { return output_; }
 
     // "'PATH'", or "the standard output".
     const std::string& Name() const { return output_.Name(); }
@@ -74,6 +76,7 @@ public:
     void Close();
     // Puts the closed output in place, as OutputFile::Keep.
     void Keep() { output_.Keep(); }
+    PendingOutput& Pending() { return output_; }
 
 private:
     PendingOutput output_;

@@ -2,20 +2,24 @@
 """The reference host under planted faults, one row each.
 
     fault_rows.py --host HOST --tools DIR --examples DIR --scratch DIR
-                  [--shim LIB] [--emulator CMD] [--sanitized] [--gis] ROW
+                  [--shim LIB] [--rename-shim LIB] [--emulator CMD] [--sanitized] [--gis] ROW
 
 Each row runs the host with its arguments in a folder of its own, after
-planting its fault (a memory limit, a read that fails with EIO, a file size
-limit, a signal once the first records are out, a symlink, closed
-descriptors, /dev/full), and checks what must hold afterwards: the exit
-code (or the signal that ended it), the one line on stderr, every earlier
-file byte for byte, and no temporary left beside the outputs or in the
-temporary folder. Rows that need POSIX (signals, limits, preloading,
+planting its fault (a memory limit, or a sweep of them; a read that fails
+with EIO; the k-th rename that fails; a file size limit, with SIGXFSZ
+ignored or not; a signal once the first records are out, or at random
+points of slowed renames; a symlink; closed descriptors; /dev/full; files
+under /dev/shm; a standard output opened on the download; an input that
+stalls), and checks what must hold afterwards: the exit code (or the
+signal that ended it), the one line on stderr, every earlier file byte for
+byte, and no temporary left beside the outputs or in the temporary
+folder. Rows that need POSIX (signals, limits, preloading,
 symlinks) or GDAL say so and are skipped where that is missing (exit 77).
 """
 
 import argparse
 import os
+import random
 import re
 import shutil
 import signal
@@ -26,6 +30,9 @@ import time
 SKIP = 77
 HERE = os.path.dirname(os.path.abspath(__file__))
 EARLIER = b"an earlier file, kept byte for byte\n"
+# An earlier file longer than what replaces it: a file written in place
+# would keep its tail.
+LONG_EARLIER = EARLIER * 2000
 
 # Memory rows: the limit of the heap (RLIMIT_DATA) and what runs out.
 MEMORY_LIMIT = str(32 * 1024 * 1024)
@@ -35,7 +42,7 @@ OOM_LINE = r"^r326-import: out of memory; no output was kept\n$"
 class Row:
     def __init__(self, name, args, exit, stderr=None, earlier=(), absent=(), stdout=None,
                  fault=None, posix=False, gis=False, stdin=None, producer=None, check=None,
-                 files=None, unsanitized=False):
+                 files=None, unsanitized=False, stdout_file=None):
         self.name = name
         self.args = args            # with {ex} for the examples folder
         self.exit = exit            # exit code, or -SIGNAL
@@ -51,6 +58,7 @@ class Row:
         self.check = check          # a function(folder) for what else must hold
         self.files = files or {}    # files written into the folder first: name -> bytes
         self.unsanitized = unsanitized  # needs a build without sanitizers (memory limits)
+        self.stdout_file = stdout_file  # (name, mode): the standard output opened on a file
 
 
 def traverse_csv(folder):
@@ -83,6 +91,25 @@ def download_with_controls():
             b"PPT:\r\n    P\x07\x9b\r\nPPC:PT\r\nPPH:2.0\r\nRTH:0\r\nRTV:50\r\nRTD:abc\r\n")
 
 
+# The six file outputs of one run, put in place together at its end.
+SIX_OUTPUTS = ["keep.csv", "keep.csvt", "keep-stations.csv", "keep.svg", "keep.html",
+               "keep-residuals.csv"]
+SIX_ARGS = ["--quiet", "--force", "--adjust", "--format", "csv", "-o", "keep.csv",
+            "--station-report", "keep-stations.csv", "--plot", "keep.svg", "--report", "keep.html",
+            "--residuals", "keep-residuals.csv", "--control", "{ex}/traverse.control.csv",
+            "{ex}/traverse.txt"]
+
+
+def all_or_none(folder, names):
+    """Every output as it was before the run, or every output new."""
+    old = [open(os.path.join(folder, n), "rb").read() == EARLIER for n in names]
+    return all(old) or not any(old)
+
+
+def all_old_or_all_new(folder):
+    return all_or_none(folder, SIX_OUTPUTS)
+
+
 def rows(tools):
     stream = os.path.join(tools, "stream_download")
     gis_formats = [("gpkg", []), ("dxf", []), ("geojson", ["--crs", "EPSG:25833"]),
@@ -100,6 +127,24 @@ def rows(tools):
                          fault=("data", MEMORY_LIMIT), posix=True, gis=name != "plot",
                          producer=[stream, str(points)], unsanitized=True,
                          files={"stations.csv": stations_file(points // 10)}))
+    # Memory limits in steps through loading GDAL, reading the coordinate
+    # system and writing: each run succeeds or says out of memory (71),
+    # never another error or an abort, and leaves no temporary.
+    table.append(Row("memory_sweep_text_outputs",
+                     ["--quiet", "--force", "--stations", "stations.csv", "--format", "csv", "-o",
+                      "keep.csv", "--plot", "keep.svg", "--report", "keep.html", "download.txt"],
+                     (0, 71), r"^$|" + OOM_LINE, earlier=["keep.csv", "keep.svg", "keep.html"],
+                     fault=("memory_sweep", "1:12"), posix=True, unsanitized=True,
+                     stdin="download.txt", files={"stations.csv": stations_file(2000)},
+                     check=lambda f: all_or_none(f, ["keep.csv", "keep.svg", "keep.html"])))
+    for fmt, crs in gis_formats:
+        out = "keep." + fmt
+        table.append(Row("memory_sweep_" + fmt,
+                         ["--quiet", "--force", "--stations", "stations.csv", "--format", fmt] + crs +
+                         ["-o", out, "download.txt"], (0, 71), r"^$|" + OOM_LINE, earlier=[out],
+                         fault=("memory_sweep", "6:24"), posix=True, gis=True, unsanitized=True,
+                         stdin="download.txt", files={"stations.csv": stations_file(2000)},
+                         check=lambda f, out=out: open(os.path.join(f, out), "rb").read() != b""))
     # The DXF writer spools its marks: the same limit does not stop it.
     table.append(Row("dxf_in_flat_memory",
                      ["--quiet", "--force", "--stations", "stations.csv", "--format", "dxf",
@@ -130,6 +175,27 @@ def rows(tools):
                          r"'[^\n]*\n$",
                          earlier=[out], fault=("fsize", "20000"), posix=True, gis=True,
                          producer=[stream, "2000"], files={"stations.csv": stations_file(200)}))
+    # A file size limit (ulimit -f) without SIGXFSZ ignored first: a failed
+    # write like a full disk, not the end of the process with its
+    # temporaries (and a GeoPackage's journal) left.
+    for fmt, gis, earlier in [("csv", False, ["keep.csv", "keep.csvt"]), ("gpkg", True, ["keep.gpkg"])]:
+        out = "keep." + fmt
+        table.append(Row("file_size_limit_" + fmt,
+                         ["--quiet", "--force", "--stations", "stations.csv", "--format", fmt,
+                          "-o", out, "-"],
+                         74, r"^r326-import: cannot write[^\n]*'" + re.escape(out) + r"'[^\n]*\n$",
+                         earlier=earlier, fault=("prlimit_fsize", "20000"),
+                         posix=True, gis=gis, producer=[stream, "2000"],
+                         files={"stations.csv": stations_file(200)}))
+    # A GeoPackage without room, at any size: the reason is the system's,
+    # never what SQLite made of it ("no such table: gpkg_geometry_columns").
+    for size in ["1000", "8192", "30000"]:
+        table.append(Row("gpkg_without_room_at_" + size,
+                         ["--quiet", "--force", "--stations", "stations.csv", "--format", "gpkg",
+                          "-o", "keep.gpkg", "-"],
+                         74, r"^r326-import: cannot write 'keep.gpkg': File too large\n$",
+                         earlier=["keep.gpkg"], fault=("fsize", size), posix=True, gis=True,
+                         producer=[stream, "2000"], files={"stations.csv": stations_file(200)}))
     for fmt in ["kml", "geojson"]:
         out = "keep." + fmt
         table.append(Row("projected_values_in_a_geographic_crs_" + fmt,
@@ -153,6 +219,28 @@ def rows(tools):
                           "--stations", "stations.csv", "-"],
                          -signal.SIGTERM, "^$", earlier=["keep." + fmt], fault=("signal", "SIGTERM"),
                          posix=True, gis=True, stdin="slow", files={"stations.csv": stations_file(200)}))
+
+    # All outputs or none: the k-th rename that puts them in place fails,
+    # and every target gets its earlier file back (or is gone again).
+    for k in range(1, len(SIX_OUTPUTS) + 1):
+        table.append(Row("rename_%d_of_6_fails" % k, SIX_ARGS, 74,
+                         r"^r326-import: cannot replace '[^']*': Input/output error\n$",
+                         earlier=SIX_OUTPUTS, fault=("rename", str(k)), posix=True))
+    table.append(Row("rename_fails_with_no_earlier_files", SIX_ARGS, 74,
+                     r"^r326-import: cannot replace 'keep.html': Input/output error\n$",
+                     absent=SIX_OUTPUTS, fault=("rename", "5"), posix=True))
+    # Signals at random points of runs whose renames are slowed: each run
+    # ends with every output old or every output new.
+    table.append(Row("signals_during_the_renames", SIX_ARGS, (0, -signal.SIGTERM), "^$",
+                     earlier=SIX_OUTPUTS,
+                     fault=("renames_signalled", "16"), posix=True, check=all_old_or_all_new))
+    dxf_outputs = ["keep.dxf", "keep-stations.csv", "keep.svg", "keep.html"]
+    table.append(Row("signals_during_the_renames_dxf",
+                     ["--quiet", "--force", "--format", "dxf", "-o", "keep.dxf", "--station-report",
+                      "keep-stations.csv", "--plot", "keep.svg", "--report", "keep.html"] + traverse,
+                     (0, -signal.SIGTERM), "^$", earlier=dxf_outputs,
+                     fault=("renames_signalled", "12"), posix=True,
+                     check=lambda f: all_or_none(f, dxf_outputs)))
 
     # Outputs that are inputs, or each other: usage errors before anything.
     usage = r"^r326-import: [^\n]*\nTry 'r326-import --help'.\n$"
@@ -181,6 +269,68 @@ def rows(tools):
             r"only one output can go to the standard output: the records \(no -o\) and --plot",
             absent=["-"]),
     ]
+
+    # Inputs and outputs compared by what they are (device and inode), never
+    # by their names: /dev/shm holds regular files, the standard output can
+    # be opened on the download, the .csvt beside a CSV is an output too.
+    table += [
+        Row("output_under_dev_is_the_download", ["-q", "-o", "{shm}/in.txt", "{shm}/in.txt"], 64,
+            r"^r326-import: -o '[^']*/in.txt' is the download '[^']*/in.txt': an output never "
+            r"replaces an input\n", posix=True, check=lambda f: same_file(shm_folder(f), "in.txt",
+                                                                        "traverse.txt")),
+        Row("existing_file_under_dev_is_refused", ["-q", "-o", "{shm}/keep.csv", "{ex}/traverse.txt"],
+            73, r"'[^']*/keep.csv' exists; use --force", posix=True,
+            check=lambda f: open(os.path.join(shm_folder(f), "keep.csv"), "rb").read() == LONG_EARLIER),
+        Row("existing_file_under_dev_is_replaced_whole",
+            ["-q", "--force", "--format", "csv", "-o", "{shm}/keep.csv", "{ex}/small.txt"], 0, "^$",
+            posix=True, check=lambda f: open(os.path.join(shm_folder(f), "keep.csv"), "rb").read() ==
+            open(os.path.join(ARGS.examples, "small.expected.csv"), "rb").read()),
+        Row("standard_output_opened_on_the_download", ["-q", "--format", "csv", "in.txt"], 64,
+            r"^r326-import: the standard output is the download 'in.txt': an output never replaces"
+            r" an input\n", posix=True, stdout_file=("in.txt", "r+b"),
+            check=lambda f: same_file(f, "in.txt", "traverse.txt")),
+        Row("standard_output_appended_to_the_download", ["-q", "--format", "csv", "-"], 64,
+            r"^r326-import: the standard output is <stdin>", posix=True, stdin="in.txt",
+            stdout_file=("in.txt", "ab"), check=lambda f: same_file(f, "in.txt", "traverse.txt")),
+        Row("column_types_are_the_download", ["-q", "--force", "--format", "csv", "-o", "in.csv",
+                                              "in.csvt"], 64,
+            r"^r326-import: the column types of -o 'in.csvt' is the download 'in.csvt'",
+            files={"in.csvt": lambda ex: open(os.path.join(ex, "traverse.txt"), "rb").read()},
+            absent=["in.csv"], check=lambda f: same_file(f, "in.csvt", "traverse.txt")),
+        Row("column_types_are_the_control_file",
+            ["-q", "--force", "--format", "csv", "-o", "control.csv", "--control", "control.csvt",
+             "{ex}/traverse.txt"], 64, r"the column types of -o 'control.csvt' is --control",
+            files={"control.csvt": lambda ex: open(os.path.join(ex, "traverse.control.csv"), "rb").read()},
+            check=lambda f: same_file(f, "control.csvt", "traverse.control.csv")),
+        Row("two_outputs_onto_one_stream", ["--quiet", "--format", "csv", "-o", "/dev/null",
+                                            "--plot", "/dev/fd/1", "--report", "/dev/stdout",
+                                            "{ex}/traverse.txt"], 64,
+            r"^r326-import: only one output can go to the standard output: --plot and --report\n",
+            stdout=rb"^$", posix=True),
+        Row("one_input_stream_named_twice", ["--quiet", "--control", "/dev/stdin", "-"], 64,
+            r"^r326-import: the download <stdin> and --control '/dev/stdin' are one input stream",
+            stdout=rb"^$", posix=True, producer=[stream, "10"]),
+        Row("existing_column_types_need_force", ["-q", "--format", "csv", "-o", "keep.csv",
+                                                 "{ex}/traverse.txt"], 73,
+            r"^r326-import: 'keep.csvt' exists; use --force to replace it\n$", earlier=["keep.csvt"],
+            absent=["keep.csv"]),
+    ]
+
+    # A name near the longest a folder takes (its .csvt one byte longer);
+    # Windows' whole paths are shorter than that.
+    long_name = "x" * 246 + ".csv"
+    table.append(Row("long_output_name", ["--quiet", "--format", "csv", "-o", long_name,
+                                          "{ex}/small.txt"], 0, "^$", posix=True,
+                     check=lambda f: open(os.path.join(f, long_name), "rb").read() == open(
+                         os.path.join(ARGS.examples, "small.expected.csv"), "rb").read() and
+                     os.path.exists(os.path.join(f, long_name + "t"))))
+
+    # An optional field left empty is its default: no orientation given.
+    table.append(Row("empty_optional_orientation",
+                     ["--quiet", "--format", "csv", "--stations", "stations.csv", "{ex}/traverse.txt"],
+                     0, "^$", stdout=rb"^StaName,[^\n]*\nST01,",
+                     files={"stations.csv": b"name,easting,northing,height,orientation\n"
+                                            b"ST01,5000,8000,50,\n"}))
 
     # Symlinks: tested with lstat; --force replaces the link, never its target.
     table += [
@@ -232,6 +382,14 @@ def rows(tools):
                      74, r"^r326-import: cannot write '/dev/full': No space left on device\n$",
                      earlier=["keep.csv"], posix=True))
 
+    # A writer that fails on the worker thread while the input stalls (a
+    # pipe kept open): the run ends with the failure at once, not when the
+    # input ends.
+    table.append(Row("writer_fails_while_the_input_stalls",
+                     ["--quiet", "--format", "table", "-o", "/dev/full", "-"], 74,
+                     r"^r326-import: cannot write '/dev/full': No space left on device\n$",
+                     posix=True, stdin="stall"))
+
     table.append(Row("residuals_fail",
                      ["--quiet", "--force", "--adjust", "--format", "csv", "-o", "keep.csv",
                       "--plot", "keep.svg", "--residuals", "/dev/full"] + traverse,
@@ -262,6 +420,11 @@ def rows(tools):
             files={"in.txt": download_with_controls()}),
     ]
     return table
+
+
+def shm_folder(folder):
+    """The row's folder under /dev/shm, which holds regular files."""
+    return os.path.join("/dev/shm", "r326-faults-%d-%s" % (os.getuid(), os.path.basename(folder)))
 
 
 def same_file(folder, name, example):
@@ -296,16 +459,33 @@ def run_row(row):
         with open(os.path.join(folder, name), "wb") as f:
             f.write(EARLIER)
 
+    shm = shm_folder(folder)
+    if any("{shm}" in a for a in row.args):
+        shutil.rmtree(shm, ignore_errors=True)
+        os.makedirs(shm)
+        shutil.copy(os.path.join(ex, "traverse.txt"), os.path.join(shm, "in.txt"))
+        with open(os.path.join(shm, "keep.csv"), "wb") as f:
+            f.write(LONG_EARLIER)
     command = ARGS.emulator + [ARGS.host] + [
-        NULL_DEVICE if a == "/dev/null" else a.replace("{ex}", ex) for a in row.args]
+        NULL_DEVICE if a == "/dev/null" else a.replace("{ex}", ex).replace("{shm}", shm)
+        for a in row.args]
     env = dict(os.environ, TMPDIR=temporaries)
     kind, value = row.fault if row.fault else (None, None)
     if kind == "data":
         command = ["prlimit", "--data=" + value] + command
+    elif kind == "prlimit_fsize":
+        command = ["prlimit", "--fsize=" + value] + command
     elif kind == "fsize":
         command = [os.path.join(ARGS.tools, "run_limited"), "--file-size", value] + command
     elif kind == "eio":
         env.update(LD_PRELOAD=ARGS.shim, R326_EIO_FD="0", R326_EIO_AFTER=value)
+        env["ASAN_OPTIONS"] = env.get("ASAN_OPTIONS", "") + ":verify_asan_link_order=0"
+    elif kind in ("rename", "rename_delayed", "renames_signalled"):
+        env.update(LD_PRELOAD=ARGS.rename_shim)
+        if kind == "rename":
+            env.update(R326_RENAME_FAIL_AT=value)
+        else:
+            env.update(R326_RENAME_DELAY_MS=str(RENAME_DELAY_MS))
         env["ASAN_OPTIONS"] = env.get("ASAN_OPTIONS", "") + ":verify_asan_link_order=0"
     elif kind == "symlink":
         link, target = value.split(":")
@@ -315,15 +495,18 @@ def run_row(row):
         command = ["sh", "-c", '"$@" ' + closes, "sh"] + command
 
     stdin = subprocess.DEVNULL
-    if row.stdin and row.stdin != "slow":
+    if row.stdin and row.stdin not in ("slow", "stall"):
         stdin = open(os.path.join(folder, row.stdin), "rb")
     producer = None
     if row.producer:
         producer = subprocess.Popen(row.producer, stdout=subprocess.PIPE)
         stdin = producer.stdout
-    if row.stdin == "slow":
+    if row.stdin in ("slow", "stall"):
         stdin = subprocess.PIPE
-    process = subprocess.Popen(command, cwd=folder, env=env, stdin=stdin, stdout=subprocess.PIPE,
+    stdout = subprocess.PIPE
+    if row.stdout_file:
+        stdout = open(os.path.join(folder, row.stdout_file[0]), row.stdout_file[1])
+    process = subprocess.Popen(command, cwd=folder, env=env, stdin=stdin, stdout=stdout,
                                stderr=subprocess.PIPE)
     if producer:
         producer.stdout.close()
@@ -344,12 +527,34 @@ def run_row(row):
         else:
             return "the run never began writing its temporary"
         process.send_signal(getattr(signal, value))
+    if kind == "renames_signalled":
+        time.sleep(row.signal_after)
+        process.send_signal(signal.SIGTERM)
+    if row.stdin == "stall":
+        # Two batches of records, then an input that never ends.
+        process.stdin.write(subprocess.run([os.path.join(ARGS.tools, "stream_download"), "512"],
+                                           capture_output=True, check=True).stdout)
+        process.stdin.flush()
+        try:
+            process.wait(timeout=STALL_SECONDS)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+            process.stdin.close()
+            return "still running %d s after the writer failed" % STALL_SECONDS
+        process.stdin.close()
+        process.stdin = None
     out, err = process.communicate(timeout=600)
+    out = out or b""
     if producer:
         producer.wait()
 
     failures = []
-    if process.returncode != row.exit:
+    if isinstance(row.exit, tuple):
+        # A fault at a random point, or a limit that may suffice: either.
+        if process.returncode not in row.exit:
+            failures.append("exit %d, expected one of %s" % (process.returncode, row.exit))
+    elif process.returncode != row.exit:
         failures.append("exit %d, expected %d" % (process.returncode, row.exit))
     # The Windows C library ends stderr's lines in CR LF.
     text = err.decode("utf-8", "replace").replace("\r\n", "\n")
@@ -371,7 +576,7 @@ def run_row(row):
             failures.append("stdout differs from " + row.stdout)
     elif row.stdout is not None and not re.search(row.stdout, out):
         failures.append("stdout does not match %r: %r" % (row.stdout, out[:200]))
-    for name in row.earlier:
+    for name in row.earlier if not isinstance(row.exit, tuple) else []:
         if open(os.path.join(folder, name), "rb").read() != EARLIER:
             failures.append("the earlier %s changed" % name)
     for name in row.absent:
@@ -380,19 +585,62 @@ def run_row(row):
     # Wine keeps files of its own in the temporary folder.
     left = [n for n in os.listdir(folder) if n.startswith(".")] + [
         n for n in os.listdir(temporaries) if not n.startswith("wine")]
+    if os.path.isdir(shm):
+        left += [n for n in os.listdir(shm) if n.startswith(".")]
     if left:
         failures.append("temporaries left: %s" % left)
     if row.check and not row.check(folder):
         failures.append("the row's own check failed")
+    shutil.rmtree(shm, ignore_errors=True)
     if failures:
         return "; ".join(failures) + "\nstderr:\n" + text
+    return None
+
+
+# Seconds a run whose writer failed may take while its input stalls.
+STALL_SECONDS = 20
+
+# Milliseconds each rename waits in the rows that signal the renames.
+RENAME_DELAY_MS = 30
+
+
+def run_signalled(row):
+    """The row run again and again, signalled after a random time between
+    its start and the end of an unsignalled run."""
+    started = time.time()
+    calm = Row(row.name, row.args, 0, row.stderr, fault=("rename_delayed", ""), check=row.check)
+    failure = run_row(calm)
+    if failure:
+        return "unsignalled: " + failure
+    span = time.time() - started
+    seed = random.randrange(1 << 30)
+    chance = random.Random(seed)
+    for attempt in range(int(row.fault[1])):
+        row.signal_after = chance.uniform(0, span)
+        failure = run_row(row)
+        if failure:
+            return "seed %d, run %d, signal after %.3f s: %s" % (seed, attempt, row.signal_after,
+                                                                 failure)
+    return None
+
+
+def run_swept(row):
+    """The row once for each memory limit of its range, in MiB."""
+    first, last = (int(n) for n in row.fault[1].split(":"))
+    for mib in range(first, last + 1):
+        step = Row(row.name, row.args, row.exit, row.stderr, earlier=row.earlier,
+                   fault=("data", str(mib * 1024 * 1024)), stdin=row.stdin, files=row.files,
+                   check=row.check)
+        failure = run_row(step)
+        if failure:
+            return "at %d MiB: %s" % (mib, failure)
     return None
 
 
 def main():
     global ARGS
     parser = argparse.ArgumentParser()
-    for option in ["--host", "--tools", "--examples", "--scratch", "--shim"]:
+    for option in ["--host", "--tools", "--examples", "--scratch", "--shim", "--rename-shim"]:
         parser.add_argument(option)
     parser.add_argument("--emulator", default="")
     parser.add_argument("--sanitized", action="store_true")
@@ -413,7 +661,8 @@ def main():
         print("skipped: the row needs " + ("POSIX" if row.posix else "GDAL" if row.gis else
                                           "a build without sanitizers"))
         return SKIP
-    failure = run_row(row)
+    repeated = {"renames_signalled": run_signalled, "memory_sweep": run_swept}
+    failure = repeated.get(row.fault[0] if row.fault else None, run_row)(row)
     if failure:
         print(row.name + ": " + failure)
         return 1

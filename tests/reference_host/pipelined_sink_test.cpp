@@ -7,6 +7,10 @@
 #include <string>
 #include <vector>
 
+#if !defined(_WIN32)
+#  include <poll.h>
+#endif
+
 #include "reference_host/pipelined_sink.h"
 #include "text/error_kind.h"
 
@@ -83,6 +87,23 @@ TEST(PipelinedSink, AFailureOfTheOutputsStopsTheImport)
     EXPECT_EQ(failing.names.size(), kBatchRecords + 2);
     EXPECT_EQ(failing.finished, 0);
 }
+
+#if !defined(_WIN32)
+// The failure is known the moment the worker has it: the descriptor to wait
+// on beside the input is readable, and the very next Add throws it, not
+// the next full batch's.
+TEST(PipelinedSink, AFailureReachesTheNextAddAndWakesAReaderAtOnce)
+{
+    KeepingSink failing(3);
+    PipelinedSink sink(failing);
+    for (std::size_t i = 0; i < kBatchRecords; ++i) sink.Add(Point(i), "", 0);
+    pollfd wait{sink.FailureDescriptor(), POLLIN, 0};
+    constexpr int kPatienceMs = 10000;  // far beyond the worker's three records
+    ASSERT_EQ(poll(&wait, 1, kPatienceMs), 1);
+    EXPECT_THROW(sink.Add(Point(kBatchRecords), "", 0), Failure);
+    EXPECT_EQ(failing.names.size(), 2u);
+}
+#endif
 
 TEST(PipelinedSink, AnAbandonedRunStopsItsThread)
 {

@@ -3,7 +3,8 @@
 # output against the file STDOUT (when given: byte for byte, or through
 # COMPARE EXPECTED ACTUAL when COMPARE is set), and its standard error
 # against the regular expression STDERR (when given). OUTPUT_FILE, when
-# given, is removed first and must then hold what STDOUT expects. STDIN,
+# given, is removed first (with the column types beside a CSV file) and
+# must then hold what STDOUT expects. STDIN,
 # when given, is a file piped into standard input through cat; PRODUCER, a
 # command whose output is piped in instead. WRAPPER is put before HOST (a
 # program that runs it under limits). REDIRECT sends standard output to
@@ -11,7 +12,8 @@
 if(DEFINED PRESET_FILE)
   file(WRITE ${PRESET_FILE} "already here\n")
 elseif(DEFINED OUTPUT_FILE)
-  file(REMOVE ${OUTPUT_FILE})
+  string(REGEX REPLACE "\\.csv$" ".csvt" column_types ${OUTPUT_FILE})
+  file(REMOVE ${OUTPUT_FILE} ${column_types})
 endif()
 set(pipe_in)
 if(DEFINED STDIN)

@@ -151,11 +151,14 @@ TEST(PointFile, StationOrientationsAreOnTheCircleAndMarkedGiven)
 {
     StationTable stations;
     LoadStationFile(ScratchFile("orient.csv", "name,easting,northing,height,orientation\n"
-                                              "A,1,2,3,1e20\nB,1,2,3,-100\n"),
+                                              "A,1,2,3,1e20\nB,1,2,3,-100\nC,1,2,3,\nD,1,2,3, \n"),
                     stations);
     EXPECT_EQ(stations.at("A").orientation, 0.0);
     EXPECT_TRUE(stations.at("A").hasOrientation);
     EXPECT_EQ(stations.at("B").orientation, 300.0);
+    // An empty orientation field is no orientation.
+    EXPECT_FALSE(stations.at("C").hasOrientation);
+    EXPECT_FALSE(stations.at("D").hasOrientation);
     StationTable without;
     LoadStationFile(ScratchFile("no-orient.csv", "name,easting,northing,height\nA,1,2,3\n"), without);
     EXPECT_FALSE(without.at("A").hasOrientation);

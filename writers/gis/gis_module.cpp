@@ -4,7 +4,8 @@
 
 namespace {
 
-const r326::GisModuleEntry kEntry = {&r326::CheckGisOptions, &r326::CreateGisWriter};
+const r326::GisModuleEntry kEntry = {&r326::CheckGisOptions, &r326::CreateGisWriter,
+                                     &r326::SetOutOfMemoryEnd};
 
 }  // namespace
 

@@ -19,6 +19,7 @@ struct GisModuleEntry {
     GisOptionCheck (*checkOptions)(GisFormat format, const std::string& path, const std::string& crs);
     std::unique_ptr<GisWriter> (*createWriter)(GisFormat format, const std::string& path,
                                                const std::string& crs, RecordColumns columns);
+    void (*setOutOfMemoryEnd)(void (*end)());  // nullptr where there is no GDAL
 };
 
 }  // namespace r326

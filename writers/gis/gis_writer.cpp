@@ -1,5 +1,6 @@
 #include "writers/gis/gis_writer.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -11,6 +12,10 @@
 #include <utility>
 #include <vector>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+
 #include <cpl_error.h>
 #include <cpl_string.h>
 #include <cpl_vsi.h>
@@ -20,6 +25,7 @@
 
 #include "survey/point_coordinates.h"
 #include "text/error_kind.h"
+#include "text/memory_headroom.h"
 #include "text/text_encoding.h"
 #include "writers/gis/dxf_writer.h"
 
@@ -172,15 +178,6 @@ const char* DriverName(GisFormat format)
     return "";
 }
 
-void RegisterDrivers()
-{
-    static const bool registered = [] {
-        GDALAllRegister();
-        return true;
-    }();
-    (void)registered;
-}
-
 // GDAL's own report of its last failure, or a stand-in when it gave none.
 std::string GdalReason()
 {
@@ -189,12 +186,96 @@ std::string GdalReason()
     return message;
 }
 
+// Whether a GDAL call failed for want of memory: GDAL says so
+// (CPLE_OutOfMemory), SQLite or PROJ do in their message, the system did
+// (`error`, the errno the call left), or too little memory is left now
+// (PROJ's database failing reads "Cannot find coordinate operations").
+bool MemoryRanOut(int error)
+{
+    std::string reason = GdalReason();
+    for (char& c : reason) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return CPLGetLastErrorNo() == CPLE_OutOfMemory || error == ENOMEM ||
+           reason.find("out of memory") != std::string::npos || MemoryRunsShort();
+}
+
+// Throws std::bad_alloc when the GDAL call that just failed ran out of
+// memory, whatever else its message says.
+void ThrowIfMemoryRanOut(int error)
+{
+    if (MemoryRanOut(error)) throw std::bad_alloc();
+}
+
+// Whether `error` (an errno) is a write that found no room: a full disk, a
+// full quota, a file size limit, a failing device.
+bool IsWriteError(int error)
+{
+    return error == ENOSPC || error == EFBIG || error == EDQUOT || error == EIO;
+}
+
+// Room a file must have left to take one more page of a database.
+constexpr long long kPageRoom = 64 * 1024;
+
+// Why `path` (or its SQLite journal) can take no more: EFBIG when the file
+// size limit is near, ENOSPC when its disk is (nearly) full, 0 when
+// neither. For a failure whose own reason was lost inside SQLite.
+int NoRoomFor(const std::string& path)
+{
+    rlimit limit{};
+    if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+        for (const char* suffix : {"", "-journal", "-wal"}) {
+            struct stat info {};
+            if (stat((path + suffix).c_str(), &info) == 0 &&
+                static_cast<long long>(info.st_size) + kPageRoom > static_cast<long long>(limit.rlim_cur))
+                return EFBIG;
+        }
+    }
+    std::string folder = path.substr(0, path.rfind('/') + 1);
+    if (folder.empty()) folder = ".";
+    struct statvfs disk {};
+    if (statvfs(folder.c_str(), &disk) == 0 &&
+        static_cast<long long>(disk.f_bavail) * static_cast<long long>(disk.f_frsize) < kPageRoom)
+        return ENOSPC;
+    return 0;
+}
+
+// What ends the process when GDAL runs out of memory where it cannot fail
+// (it would abort); nullptr: GDAL aborts.
+void (*outOfMemoryEnd)() = nullptr;
+
+// GDAL's errors go to the writer's messages, never to stderr. An exhausted
+// memory that GDAL takes for fatal (CPLMalloc) ends the process through
+// outOfMemoryEnd: the abort that follows a fatal error would leave the
+// temporaries.
+void CPL_STDCALL GdalErrorHandler(CPLErr type, CPLErrorNum number, const char* message)
+{
+    if (type != CE_Fatal || outOfMemoryEnd == nullptr) return;
+    if (number == CPLE_OutOfMemory ||
+        (message != nullptr && (std::strstr(message, "ut of memory") != nullptr)))
+        outOfMemoryEnd();
+}
+
 // GDAL reports through the host's message, not on stderr: every GDAL call
-// of this writer runs under one of these.
+// of this writer runs under one of these. errno is cleared too, so that a
+// failure can tell whether the system ran out of memory.
 struct QuietGdal {
-    QuietGdal() { CPLErrorReset(); }
-    CPLErrorHandlerPusher quiet{CPLQuietErrorHandler};
+    QuietGdal()
+    {
+        CPLErrorReset();
+        errno = 0;
+    }
+    CPLErrorHandlerPusher quiet{GdalErrorHandler};
 };
+
+void RegisterDrivers()
+{
+    static const bool registered = [] {
+        // Also for the calls GDAL makes outside this writer's (its threads).
+        CPLSetErrorHandler(GdalErrorHandler);
+        GDALAllRegister();
+        return true;
+    }();
+    (void)registered;
+}
 
 // Reads `crs` as GDAL's SetFromUserInput does, axes in easting, northing
 // order (or longitude, latitude). Returns false with GDAL's reason.
@@ -202,6 +283,7 @@ bool ReadCrs(const std::string& crs, OGRSpatialReference& srs, std::string& reas
 {
     QuietGdal quiet;
     if (srs.SetFromUserInput(crs.c_str()) != OGRERR_NONE) {
+        ThrowIfMemoryRanOut(errno);
         reason = GdalReason();
         return false;
     }
@@ -226,7 +308,10 @@ std::unique_ptr<OGRCoordinateTransformation> ToLonLat(const OGRSpatialReference&
     const OGRSpatialReference wgs84 = LonLatCrs();
     std::unique_ptr<OGRCoordinateTransformation> transform(
         OGRCreateCoordinateTransformation(&srs, &wgs84));
-    if (!transform) reason = GdalReason();
+    if (!transform) {
+        ThrowIfMemoryRanOut(errno);
+        reason = GdalReason();
+    }
     return transform;
 }
 
@@ -369,8 +454,7 @@ void GdalGisWriter::OpenDataset()
     if (format_ == GisFormat::Kml) options.SetNameValue("AltitudeMode", "absolute");
     const char* target = WritesThroughStream(format_) ? kGdalStdout : path_.c_str();
     dataset_.reset(driver_->Create(target, 0, 0, 0, GDT_Unknown, options.List()));
-    if (dataset_ == nullptr)
-        throw Failure{ErrorKind::CannotCreate, "cannot create '" + path_ + "': " + GdalReason()};
+    if (dataset_ == nullptr) Fail(ErrorKind::CannotCreate, "cannot create");
 }
 
 void GdalGisWriter::CreatePointsLayer()
@@ -416,10 +500,14 @@ void GdalGisWriter::Fail(ErrorKind kind, const std::string& what) const
 {
     // GDAL and SQLite turn an exhausted memory into an error of their own:
     // it is one, wherever it happens.
-    const std::string reason = GdalReason();
-    if (CPLGetLastErrorNo() == CPLE_OutOfMemory || reason.find("out of memory") != std::string::npos)
-        throw std::bad_alloc();
-    throw Failure{kind, what + " '" + path_ + "': " + reason};
+    const int error = IsWriteError(errno) ? errno : NoRoomFor(path_);
+    ThrowIfMemoryRanOut(errno);
+    // A full disk or a file size limit reaches GDAL as whatever SQLite
+    // made of it ("disk I/O error", "no such table"): the system's reason
+    // says what it is, and it is a failed write.
+    if (IsWriteError(error))
+        throw Failure{ErrorKind::Io, "cannot write '" + path_ + "': " + std::strerror(error)};
+    throw Failure{kind, what + " '" + path_ + "': " + GdalReason()};
 }
 
 OGRLayer* GdalGisWriter::CreateLayer(const char* name, const FieldList& fields)
@@ -450,9 +538,11 @@ OGRPoint GdalGisWriter::Geometry(const PointCoordinates& point, const std::strin
     double x = point.easting;
     double y = point.northing;
     double z = point.height;
-    if (toLonLat_ && !toLonLat_->Transform(1, &x, &y, &z))
+    if (toLonLat_ && !toLonLat_->Transform(1, &x, &y, &z)) {
+        ThrowIfMemoryRanOut(errno);
         throw Failure{ErrorKind::Data, "cannot transform point '" + name + "' to WGS 84 for '" +
                                           path_ + "': " + GdalReason()};
+    }
     // A transformation between geographic systems passes any number
     // through: coordinates that are no longitude and latitude are refused
     // here, for KML as for GeoJSON.
@@ -582,6 +672,11 @@ GisOptionCheck CheckGisOptions(GisFormat format, const std::string& path, const 
     if (IsLonLatFormat(format) && !ToLonLat(srs, reason))
         return {GisOptionFault::NoLonLatTransform, reason};
     return {};
+}
+
+void SetOutOfMemoryEnd(void (*end)())
+{
+    outOfMemoryEnd = end;
 }
 
 std::unique_ptr<GisWriter> CreateGisWriter(GisFormat format, const std::string& path,

@@ -78,4 +78,11 @@ public:
 std::unique_ptr<GisWriter> CreateGisWriter(GisFormat format, const std::string& path,
                                            const std::string& crs, RecordColumns columns = {});
 
+// Memory: a GDAL call that fails for want of it throws std::bad_alloc,
+// whatever GDAL's message says (CPLE_OutOfMemory, SQLite's or PROJ's "out
+// of memory", errno ENOMEM). Where GDAL cannot fail and would abort
+// (CPLMalloc), `end` is called instead: it must not return (it removes
+// what the process leaves and exits). nullptr: GDAL aborts.
+void SetOutOfMemoryEnd(void (*end)());
+
 }  // namespace r326

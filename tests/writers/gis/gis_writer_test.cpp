@@ -608,5 +608,31 @@ TEST_F(GisWriterTest, ReadsTheCrsFromAWktFile)
     EXPECT_TRUE(srs->IsSame(&utm));
 }
 
+// The exit code the test's end of memory gives, to tell it from an abort.
+constexpr int kTestOutOfMemoryExit = 71;
+
+[[noreturn]] void TestOutOfMemoryEnd()
+{
+    _exit(kTestOutOfMemoryExit);
+}
+
+// An allocation GDAL cannot fail (CPLMalloc) ends the process through the
+// end the host set, never by abort, which would leave the temporaries.
+TEST(GisWriterMemory, AFatalAllocationFailureEndsThroughTheHostsEnd)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reports an allocation this large itself";
+#endif
+    EXPECT_EXIT(
+        {
+            SetOutOfMemoryEnd(&TestOutOfMemoryEnd);
+            // Registers GDAL's drivers and the writer's error handler.
+            CheckGisOptions(GisFormat::Gpkg, "a.gpkg", "EPSG:25833");
+            void* never = CPLMalloc(std::numeric_limits<std::size_t>::max() / 2);
+            CPLFree(never);
+        },
+        testing::ExitedWithCode(kTestOutOfMemoryExit), "");
+}
+
 }  // namespace
 }  // namespace r326
