@@ -24,15 +24,12 @@
 #  include <unistd.h>
 #endif
 
+#include "text/binary_mode.h"
+
 namespace r326 {
 
 namespace {
 
-#if defined(_WIN32)
-constexpr int kBinaryFlag = O_BINARY;
-#else
-constexpr int kBinaryFlag = 0;
-#endif
 constexpr int kStandardOutput = 1;
 #if !defined(_WIN32)
 constexpr const char* kNullDevice = "/dev/null";
@@ -254,7 +251,7 @@ int CreateTemporary(const std::string& folder, const std::string& base, std::str
             name = "." + NameHash(base) + tag +
                    (extension.size() <= kMaxKeptExtension ? extension : std::string());
         created = folder + name;
-        const int fd = open(created.c_str(), O_WRONLY | O_CREAT | O_EXCL | kBinaryFlag, kNewFileMode);
+        const int fd = open(created.c_str(), O_WRONLY | O_CREAT | O_EXCL | kBinaryOpenFlag, kNewFileMode);
         if (fd >= 0 || errno != EEXIST) return fd;
     }
     return -1;
@@ -275,7 +272,7 @@ bool EntryExists(const std::string& path, bool& isDirectory)
 // Copies the file `path` to the open descriptor `out`; false with errno set.
 bool CopyFileTo(const std::string& path, int out)
 {
-    const int fd = open(path.c_str(), O_RDONLY | kBinaryFlag);
+    const int fd = open(path.c_str(), O_RDONLY | kBinaryOpenFlag);
     if (fd < 0) return false;
     static char chunk[kCopyChunk];
     bool copied = true;
@@ -353,7 +350,7 @@ Failure CannotCreate(const std::string& name, int error)
 // changed since it was looked at): such a file is never written in place.
 int OpenDevice(const std::string& path)
 {
-    const int fd = open(path.c_str(), O_WRONLY | kBinaryFlag);
+    const int fd = open(path.c_str(), O_WRONLY | kBinaryOpenFlag);
 #if !defined(_WIN32)
     struct stat info;
     if (fd >= 0 && (fstat(fd, &info) != 0 || S_ISREG(info.st_mode) || S_ISDIR(info.st_mode))) {
@@ -424,10 +421,8 @@ PendingOutput::PendingOutput(const std::string& path, bool replace, StandardOutp
     if (standardOutput_ && use == StandardOutputUse::Stream) {
         route_ = OutputRoute::StandardOutput;
         fd_ = kStandardOutput;
-#if defined(_WIN32)
         // The output is the same bytes as on Linux: no LF to CR LF translation.
-        _setmode(kStandardOutput, _O_BINARY);
-#endif
+        SetBinaryMode(kStandardOutput);
         return;
     }
     const bool device = !standardOutput_ && IsDirectOutput(path);
