@@ -14,7 +14,8 @@ namespace r326 {
 inline constexpr const char kStationReportHeader[] =
     "StaName,Easting,Northing,Height,Orientation,OrientationSD,Backsights,MaxResidualMm,Source,"
     "AngularMisclosureMgon,LinearMisclosure,TraverseLength,MisclosureRatio,MaxFaceDifferenceMgon,"
-    "Checks";
+    "Checks,AngularLimitMgon,AngularClosure,LinearLimit,LinearClosure,OrientingBacksights,"
+    "ReciprocalWith,ReciprocalDiscrepancyMm";
 
 // The columns the station report gains after an adjustment, after the
 // others: the standard deviations of the station's adjusted coordinates (m)
@@ -42,7 +43,11 @@ struct StationAdjustment {
 // misclosure measured at the station in mgon, the largest linear
 // misclosure of its foresights with its traverse length and ratio ("1:N",
 // or "exact"), the largest face difference (|c| or |i|) in mgon and the
-// number of its checks that warned. Numbers are the shortest text that
+// number of its checks that warned; then the limits of those misclosures
+// (the angular one in mgon, the linear one in m) each with `pass` or `fail`,
+// the backsights the orientation's mean took (those left out not), and for
+// a height from reciprocal sights the station sighted back and the sum of
+// the two height differences in mm. Numbers are the shortest text that
 // reads back as the same double; numbers not known (and the source of a
 // station without coordinates) are empty fields.
 //
@@ -75,8 +80,9 @@ private:
 
 // One or two lines about the station for people, without line ends: its
 // name, the source of its coordinates, its orientation with its deviation
-// and residuals, and a line per misclosure. Why a station is not solved is
-// among its warnings, not here.
+// and residuals, a line per misclosure with its limit and whether it is
+// within, and a line for a height from reciprocal sights. Why a station is
+// not solved is among its warnings, not here.
 std::vector<std::string> StationSummary(const StationSolution& station);
 
 }  // namespace r326

@@ -415,8 +415,11 @@ TEST(GeneratedTraverse, AClosedTraverseReportsItsMisclosure)
     EXPECT_LT(std::fabs(m.deltaHeight), kTolerance);
     EXPECT_NEAR(m.ratio, m.traverseLength / m.linear, 1e-6 * m.ratio);
     const std::vector<std::string> summary = StationSummary(last);
-    ASSERT_EQ(summary.size(), 2u);
-    EXPECT_EQ(summary[1].rfind("  misclosure at S1: dE ", 0), 0u) << summary[1];
+    // S6 looked back at S5, which placed it: its height is their mean.
+    ASSERT_EQ(summary.size(), 3u);
+    EXPECT_EQ(summary[1].rfind("  height from the mean of the reciprocal height differences with S5 (", 0), 0u)
+        << summary[1];
+    EXPECT_EQ(summary[2].rfind("  misclosure at S1: dE ", 0), 0u) << summary[2];
 }
 
 }  // namespace
