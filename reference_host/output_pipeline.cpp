@@ -47,6 +47,8 @@ void OutputPipeline::FinishSurvey()
 {
     solver_.Finish();
     surveyFinished_ = true;
+    if (outputs_.showCoordinates && outputs_.say)
+        for (const std::string& note : solver_.OpenTraverses()) outputs_.say("note: " + note);
 }
 
 void OutputPipeline::SendHeader()
@@ -157,12 +159,16 @@ void OutputPipeline::Station(const StationSolution& station)
         for (const Misclosure& m : station.misclosures)
             plan->Model().closures.push_back(
                 {m.nameBytes, "misclosure " + Formatted("%.0f", m.linear * kMmPerMetre) +
-                                  " mm, " + RatioText(m.ratio) + " (from " + station.name + ")"});
+                                  " mm, " + RatioText(m.ratio) + " (from " + station.name +
+                                  "), limit " + Formatted("%.0f", m.limit * kMmPerMetre) +
+                                  " mm: " + (m.WithinLimit() ? "pass" : "fail")});
         if (std::isfinite(station.angularMisclosure))
             plan->Model().closures.push_back(
                 {station.nameBytes, "angular misclosure " +
                                         Formatted("%+.1f", station.angularMisclosure * kMgonPerGon) +
-                                        " mgon"});
+                                        " mgon, limit " +
+                                        Formatted("%.1f", station.angularLimit * kMgonPerGon) +
+                                        " mgon: " + (station.AngularWithinLimit() ? "pass" : "fail")});
     }
     if (outputs_.stationReport != nullptr && !outputs_.holdForAdjustment)
         outputs_.stationReport->Write(station);

@@ -433,6 +433,9 @@ int Run(const Options& options)
     settings.curvature = options.curvature || options.refraction;
     settings.refraction = options.refraction ? options.refractionK : 0.0;
     settings.tolerances = options.tolerances;
+    settings.limits = options.limits;
+    settings.precisions.sdDirectionMgon = options.sdDirectionMgon;
+    settings.precisions.sdCenteringMm = options.sdCenteringMm;
     settings.localGrid = localGrid;
     std::unique_ptr<JobAdjustment> adjustment;
     RecordObserver observe;

@@ -58,6 +58,12 @@ const char* const kUsage =
     "                         (default 10)\n"
     "  --repeat-tolerance=MM  warn of a point determined again this far from its\n"
     "                         earlier determinations (default 10)\n"
+    "  --angular-limit=MGON   warn of a traverse's angular misclosure beyond this\n"
+    "                         (default 3 x sd-direction x sqrt(2 x angles))\n"
+    "  --linear-limit=1:N     warn of a traverse's linear misclosure beyond 1:N of\n"
+    "                         its length, at least 5 mm (default 1:10000)\n"
+    "  --sd-centering=MM      SD of the centring of instrument and targets, per\n"
+    "                         axis; weighs the backsights (default 1.0 mm)\n"
     "  --station-report=FILE  one CSV row per station: coordinates, orientation,\n"
     "                         backsights\n"
     "  --adjust               adjust the whole job by least squares: the outputs\n"
@@ -240,6 +246,9 @@ constexpr ValueOption kValueOptions[] = {
     {"--backsight-tolerance", "--backsight-tolerance needs a number of mm"},
     {"--face-tolerance", "--face-tolerance needs a number of mgon"},
     {"--repeat-tolerance", "--repeat-tolerance needs a number of mm"},
+    {"--angular-limit", "--angular-limit needs a number of mgon"},
+    {"--linear-limit", "--linear-limit needs a ratio 1:N"},
+    {"--sd-centering", "--sd-centering needs a standard deviation in mm"},
     {"--plugin", "--plugin needs a path"},
     {"-o", "-o needs a file name"},
     {"--sd-direction", "--sd-direction needs a standard deviation in mgon"},
@@ -361,6 +370,20 @@ void SetValue(const std::string& name, const std::string& value, const char* nee
         options.outputPath = value;
     } else if (name == "--sd-direction") {
         options.sdDirectionMgon = ParseOptionNumber(name, value, true);
+    } else if (name == "--angular-limit") {
+        options.limits.angularMgon = ParseOptionNumber(name, value, true);
+    } else if (name == "--linear-limit") {
+        // 1:N, or N alone.
+        const std::string ratio = value.rfind("1:", 0) == 0 ? value.substr(2) : value;
+        try {
+            options.limits.linearRatio = ParseOptionNumber(name, ratio, true);
+        } catch (const Failure&) {
+            throw UsageError("--linear-limit takes a ratio 1:N with N above 0, not '" + value + "'");
+        }
+    } else if (name == "--sd-centering") {
+        options.sdCenteringMm = ParseOptionNumber(name, value, false);
+        if (options.sdCenteringMm < 0.0)
+            throw UsageError("--sd-centering takes a number of 0 or more, not '" + value + "'");
     } else if (name == "--sd-zenith") {
         options.sdZenithMgon = ParseOptionNumber(name, value, true);
     } else if (name == "--sd-distance") {
