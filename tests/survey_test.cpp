@@ -148,6 +148,15 @@ const UnsolvedCase kUnsolvedCases[] = {
     {"NoCoordinates", {}, {}, {{"X", "P", 10, 10}, {"X", "Q", 10, 10}}, "X", false,
      "station 'X' has no coordinates: it is neither given nor a control point, and no earlier "
      "station observed a point of its name; its 2 points are left without coordinates"},
+    // T20 is T2 mistyped: T20 has no coordinates, so T3, which it observed,
+    // has none either, and says why.
+    {"StationObservedOnlyByAnUnsolvedOne",
+     {{"A", {0, 0, 0, 0, true}}}, {},
+     {{"A", "T2", 0, 50}, {"T20", "A", 200, 50}, {"T20", "T3", 0, 50}, {"T3", "T20", 200, 50}},
+     "T3", false,
+     "station 'T3' has no coordinates: it is neither given nor a control point, and station 'T20', "
+     "which observed a point of its name, was not solved itself; its 1 point is left without "
+     "coordinates"},
     {"TraverseStationThatDoesNotLookBack",
      {{"A", {0, 0, 0, 0, true}}}, {},
      {{"A", "T", 0, 50}, {"T", "P", 10, 10}}, "T", false,

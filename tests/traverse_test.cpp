@@ -50,6 +50,9 @@ struct Job {
     double repeatOffset = 0.0;    // metres added to that observation's distance
     double backsightDistanceError = 0.0;  // metres added to S2's backsight distance
     double collimationMgon = 0.0;  // face difference planted on S4's first detail point
+    double foresightErrorMgon = 0.0;  // a link: S3's foresight to S4 read this far off
+    double legDistanceError = 0.0;    // a link: metres added to S3's foresight distance
+    double closingErrorMgon = 0.0;    // a link: S6's backsight on S5 read this far off
 };
 
 struct Traverse {
@@ -171,7 +174,10 @@ Traverse GenerateTraverse(const Job& job)
         const std::string back = s == 0 ? "BS" : stations[s - 1];
         const double backError = s == 1 ? job.backsightDistanceError : 0.0;
         if (s == 1 && backError != 0.0) traverse.faults["backsight distance"] = LinesOf(traverse.download) + 1;
-        observe(s, station, instHeight, orientation, back, traverse.truth[back], true, 0.0, backError);
+        const bool closing = s + 1 == kStations && job.link;
+        traverse.faults["backsight of " + stations[s]] = LinesOf(traverse.download) + 1;
+        observe(s, station, instHeight, orientation, back, traverse.truth[back], true,
+                closing ? job.closingErrorMgon / 1000 : 0.0, backError);
         if (s == 0 && job.outlierMgon != 0.0) {
             observe(s, station, instHeight, orientation, "BS2", traverse.truth["BS2"], true);
             traverse.faults["outlier"] = LinesOf(traverse.download) + 1;
@@ -204,7 +210,11 @@ Traverse GenerateTraverse(const Job& job)
             const TruePoint& next = traverse.truth[ahead];
             traverse.legs.push_back(std::hypot(next.easting - station.easting,
                                                next.northing - station.northing));
-            observe(s, station, instHeight, orientation, ahead, next, false);
+            if (s + 2 == kStations) traverse.faults["closing foresight"] = LinesOf(traverse.download) + 1;
+            const bool planted = s == 2 && job.link;
+            observe(s, station, instHeight, orientation, ahead, next, false,
+                    planted ? job.foresightErrorMgon / 1000 : 0.0,
+                    planted ? job.legDistanceError : 0.0);
         }
     }
     return traverse;
@@ -362,6 +372,60 @@ TEST_P(FaultTest, TheCheckNamesThePlantedFaultOnItsLine)
 }
 
 INSTANTIATE_TEST_SUITE_P(Jobs, FaultTest, testing::ValuesIn(kFaultCases), CaseName());
+
+// A link traverse S1-S6 with a blunder planted: each misclosure beyond its
+// limit warns on the closing point block (S5's foresight to S6 for the
+// linear one, S6's backsight on S5 for the angular one), the others stay
+// silent.
+struct LimitCase {
+    const char* name;
+    Job job;
+    std::vector<std::pair<const char*, const char*>> checks;  // fault line key, text start
+};
+R326_PRINT_ROW_BY_NAME(LimitCase)
+
+Job Link(double foresightErrorMgon, double legDistanceError, double closingErrorMgon)
+{
+    Job job;
+    job.link = true;
+    job.foresightErrorMgon = foresightErrorMgon;
+    job.legDistanceError = legDistanceError;
+    job.closingErrorMgon = closingErrorMgon;
+    return job;
+}
+
+const LimitCase kLimitCases[] = {
+    {"WithinBothLimits", Link(0, 0, 0), {}},
+    {"ForesightBlunderBreaksBoth", Link(20, 0, 0),
+     {{"closing foresight", "misclosure at 'S6' from station 'S5': 0.0"},
+      {"backsight of S6",
+       "angular misclosure at station 'S6' on 'S5': +20.2 mgon over 6 angles, beyond the limit of "
+       "10.4 mgon (3 x 1.0 mgon x sqrt(2 x 6))"}}},
+    {"LegTooLongBreaksTheLinearLimit", Link(0, 0.08, 0),
+     // S4 measures the long leg back: a backsight distance check too.
+     {{"backsight of S4", "backsight 'S3' from station 'S4': measured horizontal distance "},
+      {"closing foresight", "misclosure at 'S6' from station 'S5': 0.080 m over 553.158 m "
+                            "(1:6888), beyond the limit of 0.055 m (1:10000, at least 0.005 m)"}}},
+    {"ClosingAngleBreaksTheAngularLimit", Link(0, 0, 12),
+     {{"backsight of S6", "angular misclosure at station 'S6' on 'S5': -11.8 mgon over 6 angles"}}},
+};
+
+class LimitTest : public testing::TestWithParam<LimitCase> {};
+
+TEST_P(LimitTest, AMisclosureBeyondItsLimitWarnsOnItsLine)
+{
+    const LimitCase& c = GetParam();
+    const Traverse traverse = GenerateTraverse(c.job);
+    const std::vector<std::string> checks = ChecksOf(ImportAndSolve(traverse));
+    ASSERT_EQ(checks.size(), c.checks.size()) << testing::PrintToString(checks);
+    for (std::size_t i = 0; i < checks.size(); ++i) {
+        const std::string expected =
+            std::to_string(traverse.faults.at(c.checks[i].first)) + ": " + c.checks[i].second;
+        EXPECT_EQ(checks[i].rfind(expected, 0), 0u) << checks[i] << "\nexpected " << expected;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, LimitTest, testing::ValuesIn(kLimitCases), CaseName());
 
 TEST(GeneratedTraverse, LegsAreFiftyToTwoHundredMetres)
 {
