@@ -169,6 +169,8 @@ void OutputPipeline::Station(const StationSolution& station)
                                         " mgon, limit " +
                                         Formatted("%.1f", station.angularLimit * kMgonPerGon) +
                                         " mgon: " + (station.AngularWithinLimit() ? "pass" : "fail")});
+        if (const std::string compass = CompassSummary(station); !compass.empty())
+            plan->Model().checks.push_back(station.name + ": " + compass);
     }
     if (outputs_.stationReport != nullptr && !outputs_.holdForAdjustment)
         outputs_.stationReport->Write(station);

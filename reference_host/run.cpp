@@ -434,6 +434,7 @@ int Run(const Options& options)
     settings.refraction = options.refraction ? options.refractionK : 0.0;
     settings.tolerances = options.tolerances;
     settings.limits = options.limits;
+    settings.rule = options.traverseRule;
     settings.precisions.sdDirectionMgon = options.sdDirectionMgon;
     settings.precisions.sdCenteringMm = options.sdCenteringMm;
     settings.localGrid = localGrid;

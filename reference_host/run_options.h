@@ -37,6 +37,7 @@ struct Options {
     bool curvature = false;
     CheckTolerances tolerances;  // the survey's checks
     TraverseLimits limits;       // --angular-limit, --linear-limit
+    TraverseRule traverseRule = TraverseRule::None;  // --traverse
     bool keepLineEndings = false;
     bool quiet = false;
     bool strict = false;      // any warning about the download makes the exit code 65

@@ -108,6 +108,11 @@ std::string StationReportRow(const StationSolution& station, const StationAdjust
     AppendCsvField(row, station.reciprocalWith);
     row += ',';
     AppendNumber(row, station.reciprocalDiscrepancy * kMmPerMetre);
+    for (double correction : {station.correctionEasting, station.correctionNorthing,
+                              station.correctionHeight, station.correctionOrientation * kMgonPerGon}) {
+        row += ',';
+        AppendNumber(row, correction);
+    }
     if (adjusted != nullptr) {
         const bool known = adjusted->mark.known;
         for (double sd : {adjusted->sdEasting, adjusted->sdNorthing, adjusted->sdHeight}) {
@@ -151,6 +156,17 @@ void StationReportWriter::Finish()
     if (std::fflush(file_) != 0 || std::ferror(file_))
         throw Failure{ErrorKind::Io, "cannot write '" + path_ + "': " +
                                         (errno != 0 ? std::strerror(errno) : "write error")};
+}
+
+std::string CompassSummary(const StationSolution& station)
+{
+    if (std::isfinite(station.correctionEasting))
+        return "compass rule: moved dE " + Formatted(kSignedMetres, station.correctionEasting) +
+               " m, dN " + Formatted(kSignedMetres, station.correctionNorthing) + " m, dH " +
+               Formatted(kSignedMetres, station.correctionHeight) + " m, turned " +
+               Formatted(kSignedMgon, station.correctionOrientation * kMgonPerGon) + " mgon";
+    if (!station.compassNote.empty()) return "compass rule " + station.compassNote;
+    return std::string();
 }
 
 std::vector<std::string> StationSummary(const StationSolution& station)
@@ -202,6 +218,8 @@ std::vector<std::string> StationSummary(const StationSolution& station)
                         (station.AngularWithinLimit() ? "within" : "beyond") + " the limit of " +
                         Formatted(kMgon, station.angularLimit * kMgonPerGon) + " mgon for " +
                         std::to_string(station.angles) + " angles");
+    if (const std::string compass = CompassSummary(station); !compass.empty())
+        lines.push_back("  " + compass);
     for (const Misclosure& m : station.misclosures) {
         std::string closing = "  misclosure at " + m.name + ": dE " +
                               Formatted(kSignedMetres, m.deltaEasting) + " m, dN " +

@@ -15,7 +15,8 @@ inline constexpr const char kStationReportHeader[] =
     "StaName,Easting,Northing,Height,Orientation,OrientationSD,Backsights,MaxResidualMm,Source,"
     "AngularMisclosureMgon,LinearMisclosure,TraverseLength,MisclosureRatio,MaxFaceDifferenceMgon,"
     "Checks,AngularLimitMgon,AngularClosure,LinearLimit,LinearClosure,OrientingBacksights,"
-    "ReciprocalWith,ReciprocalDiscrepancyMm";
+    "ReciprocalWith,ReciprocalDiscrepancyMm,CorrectionEasting,CorrectionNorthing,"
+    "CorrectionHeight,CorrectionOrientationMgon";
 
 // The columns the station report gains after an adjustment, after the
 // others: the standard deviations of the station's adjusted coordinates (m)
@@ -47,7 +48,9 @@ struct StationAdjustment {
 // (the angular one in mgon, the linear one in m) each with `pass` or `fail`,
 // the backsights the orientation's mean took (those left out not), and for
 // a height from reciprocal sights the station sighted back and the sum of
-// the two height differences in mm. Numbers are the shortest text that
+// the two height differences in mm; last the compass rule's corrections
+// of the mark (m) and orientation (mgon), empty where it was not applied.
+// Numbers are the shortest text that
 // reads back as the same double; numbers not known (and the source of a
 // station without coordinates) are empty fields.
 //
@@ -81,8 +84,14 @@ private:
 // One or two lines about the station for people, without line ends: its
 // name, the source of its coordinates, its orientation with its deviation
 // and residuals, a line per misclosure with its limit and whether it is
-// within, and a line for a height from reciprocal sights. Why a station is
-// not solved is among its warnings, not here.
+// within, a line for a height from reciprocal sights and one for what the
+// compass rule did. Why a station is not solved is among its warnings, not
+// here.
 std::vector<std::string> StationSummary(const StationSolution& station);
+
+// What the compass rule did to the station ("compass rule: moved dE +0.010 m,
+// dN -0.013 m, dH +0.000 m, turned -3.3 mgon"), or why it did not ("compass
+// rule not applied: ..."); empty when it was not asked for.
+std::string CompassSummary(const StationSolution& station);
 
 }  // namespace r326

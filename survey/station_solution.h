@@ -126,6 +126,14 @@ struct StationSolution {
     // the sum of the two, forward and back, m.
     std::string reciprocalWith;
     double reciprocalDiscrepancy = kUnknown;
+    // The compass rule (a traverse station, when asked for): what it moved
+    // the station's mark by, m, and turned its orientation by, gon; or why
+    // it did not (compassNote, with the corrections unknown).
+    double correctionEasting = kUnknown;
+    double correctionNorthing = kUnknown;
+    double correctionHeight = kUnknown;
+    double correctionOrientation = kUnknown;
+    std::string compassNote;
     double maxFaceDifferenceMgon = kUnknown;  // the largest |c| or |i| of its pointings
     std::vector<SurveyCheck> checks;    // in download order of what they are about
     std::size_t points = 0;             // records observed from the station

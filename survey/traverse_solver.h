@@ -35,6 +35,20 @@
 // Then every record of the station goes to the sink with its coordinates, in
 // order, and after them the station's solution.
 //
+// The compass rule (TraverseRule::Compass): the stations of a traverse,
+// each placed by the one before from a fixed station, are held until the
+// traverse ends. When it closed on a fixed point within its limits, the
+// angular misclosure w measured at the closing station (when it is set up
+// next and sees the traverse's last station; none otherwise) is spread
+// equally over the n angles: the k-th leg's bearing turns by -k w / n (the
+// fixed station's leg is the first), each station's orientation by
+// -(k - 1) w / n. The linear misclosure that is then left, and the height
+// misclosure, go to the stations in proportion to the traverse length up
+// to each. Every record of a held station is computed again from its
+// corrected mark and orientation, so side shots move with their station.
+// A traverse beyond a limit, or one that branches, is handed on as it is,
+// with compassNote saying why.
+//
 // Memory: a station whose orientation comes from its backsights keeps its
 // own records (315 bytes each) until it ends; a station with a given
 // orientation, or without coordinates, passes each record on at once. Beyond
@@ -99,12 +113,19 @@ struct SurveyPrecisions {
     double sdCenteringMm = 1.0;
 };
 
+// What the survey does with a traverse's misclosures.
+enum class TraverseRule {
+    None,     // report them only
+    Compass,  // distribute them by the compass rule (see TraverseSolver)
+};
+
 struct SurveySettings {
     bool curvature = false;   // add the earth-curvature term to point heights
     double refraction = 0.0;  // coefficient K: with `curvature`, heights get (1 - K) D^2/(2R)
     CheckTolerances tolerances;
     TraverseLimits limits;
     SurveyPrecisions precisions;
+    TraverseRule rule = TraverseRule::None;
     bool localGrid = false;   // the first station, without coordinates, stands at 0,0,0,
                               // orientation 0 (a plan view of a survey without control)
     std::size_t rememberedPoints = kDefaultRememberedPoints;  // at least 1
@@ -219,6 +240,10 @@ private:
     void CheckAngularLimit(std::uint64_t line);
     void ApplyReciprocalHeight();
     void JoinRun(std::int32_t observedRun);
+    void Emit(const ImpPolData& record, std::uint64_t line, const PointCoordinates& point);
+    bool DefersStation() const;
+    void FlushDeferred(double angularMisclosure, int angles);
+    bool CompassCorrections(double angularMisclosure, int angles);
     void CheckFaces(std::uint64_t line, const std::string& pointName,
                     const FaceDifference& difference);
     void MeasureAngularMisclosure();
@@ -266,6 +291,27 @@ private:
     RecentPoints<UnsolvedSighting> unsolved_;
     // One entry per traverse: few beside the points.
     std::vector<TraverseRun> runs_;
+
+    // The compass rule: the stations of the traverse held until it ends.
+    struct DeferredRecord {
+        ImpPolData record;
+        std::uint64_t line;
+        PointCoordinates point;  // the one-pass coordinates
+    };
+    struct DeferredStation {
+        StationSolution solution;
+        StationCoordinates coordinates;
+        std::string observedFrom;  // the station whose foresight placed it
+        std::vector<DeferredRecord> records;
+    };
+    bool deferring_ = false;  // the current station is held
+    std::vector<DeferredStation> deferred_;
+    std::int32_t deferredRun_ = kNoRun;
+    std::string deferredOrigin_;     // the fixed station the traverse left
+    KnownPoint originMark_;          // its coordinates
+    bool deferredClosed_ = false;    // a foresight reached a fixed point
+    Misclosure closing_{};           // the first such misclosure
+    KnownPoint closingPoint_;        // that fixed point
 };
 
 }  // namespace r326

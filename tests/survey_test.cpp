@@ -366,10 +366,10 @@ TEST(Misclosure, LinearAndAngularAgainstAHandComputedTraverse)
               "the fixed one), beyond the limit of 7.3 mgon for 3 angles");
     const std::string row = StationReportRow(b);
     EXPECT_EQ(row.substr(row.find("traverse,"), 20), "traverse,,0.01570796");
-    EXPECT_EQ(row.substr(row.find(",200,")), ",200,1:12732,,0,,,0.02,pass,1,A,0\n");
+    EXPECT_EQ(row.substr(row.find(",200,")), ",200,1:12732,,0,,,0.02,pass,1,A,0,,,,\n");
     const std::string closing = StationReportRow(c);
     EXPECT_EQ(closing.substr(closing.find(",control,")),
-              ",control,9.999999999990905,,,,,1,7.348469228349534,fail,,,1,,\n");
+              ",control,9.999999999990905,,,,,1,7.348469228349534,fail,,,1,,,,,,\n");
 }
 
 struct RatioCase {
@@ -477,18 +477,19 @@ TEST(StationReport, RowsOfASmallSurvey)
               "StaName,Easting,Northing,Height,Orientation,OrientationSD,Backsights,MaxResidualMm,Source,"
               "AngularMisclosureMgon,LinearMisclosure,TraverseLength,MisclosureRatio,"
               "MaxFaceDifferenceMgon,Checks,AngularLimitMgon,AngularClosure,LinearLimit,"
-              "LinearClosure,OrientingBacksights,ReciprocalWith,ReciprocalDiscrepancyMm\n"
+              "LinearClosure,OrientingBacksights,ReciprocalWith,ReciprocalDiscrepancyMm,CorrectionEasting,"
+              "CorrectionNorthing,CorrectionHeight,CorrectionOrientationMgon\n"
               "A,1000,2000,100,49.998999999999995,0.0014142135623748235,2,1.570796326802397,control,,,,,,2,"
-              ",,,,2,,\n"
-              "T,1000,1950,100.25,100,,1,0,traverse,,,,,,1,,,,,1,A,500\n"
-              "X,,,,,,0,,,,,,,,0,,,,,0,,\n");
+              ",,,,2,,,,,,\n"
+              "T,1000,1950,100.25,100,,1,0,traverse,,,,,,1,,,,,1,A,500,,,,\n"
+              "X,,,,,,0,,,,,,,,0,,,,,0,,,,,,\n");
 }
 
 TEST(StationReport, NamesAreQuoted)
 {
     StationSolution station;
     station.name = "B, north";
-    EXPECT_EQ(StationReportRow(station), "\"B, north\",,,,,,0,,,,,,,,0,,,,,0,,\n");
+    EXPECT_EQ(StationReportRow(station), "\"B, north\",,,,,,0,,,,,,,,0,,,,,0,,,,,,\n");
 }
 
 TEST(StationSummary, OneLineAStation)

@@ -62,6 +62,8 @@ const char* const kUsage =
     "                         (default 3 x sd-direction x sqrt(2 x angles))\n"
     "  --linear-limit=1:N     warn of a traverse's linear misclosure beyond 1:N of\n"
     "                         its length, at least 5 mm (default 1:10000)\n"
+    "  --traverse=RULE        none (default): misclosures reported only; compass:\n"
+    "                         distributed by the compass rule within the limits\n"
     "  --sd-centering=MM      SD of the centring of instrument and targets, per\n"
     "                         axis; weighs the backsights (default 1.0 mm)\n"
     "  --station-report=FILE  one CSV row per station: coordinates, orientation,\n"
@@ -249,6 +251,7 @@ constexpr ValueOption kValueOptions[] = {
     {"--angular-limit", "--angular-limit needs a number of mgon"},
     {"--linear-limit", "--linear-limit needs a ratio 1:N"},
     {"--sd-centering", "--sd-centering needs a standard deviation in mm"},
+    {"--traverse", "--traverse needs none or compass"},
     {"--plugin", "--plugin needs a path"},
     {"-o", "-o needs a file name"},
     {"--sd-direction", "--sd-direction needs a standard deviation in mgon"},
@@ -380,6 +383,11 @@ void SetValue(const std::string& name, const std::string& value, const char* nee
         } catch (const Failure&) {
             throw UsageError("--linear-limit takes a ratio 1:N with N above 0, not '" + value + "'");
         }
+    } else if (name == "--traverse") {
+        if (value == "none" || value == "compass")
+            options.traverseRule = value == "none" ? TraverseRule::None : TraverseRule::Compass;
+        else
+            throw UsageError("--traverse takes none or compass, not '" + value + "'");
     } else if (name == "--sd-centering") {
         options.sdCenteringMm = ParseOptionNumber(name, value, false);
         if (options.sdCenteringMm < 0.0)
