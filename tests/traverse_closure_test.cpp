@@ -221,6 +221,120 @@ TEST_P(OpenTest, ATraverseThatClosesOnNothingIsNoted)
 
 INSTANTIATE_TEST_SUITE_P(Traverses, OpenTest, testing::ValuesIn(kOpenCases), CaseName());
 
+// ---- The compass rule ------------------------------------------------------
+
+// Worked by hand.
+// Linear only: A (0,0) oriented on R; T1 100 m east, T2 100 m north of it,
+// and C 100 m east of that at (200,100), where control has it at
+// (200.012, 99.984, 0.06): a misclosure of (-0.012, +0.016, -0.06) over
+// 300 m, 20 mm (1:15000). T1 takes 1/3 of it back, T2 2/3: T1
+// (100.004, -0.005333, 0.02), T2 (100.008, 99.989333, 0.04), and T2's side
+// shot P 10 m north (100.008, 109.989333, 0.04). Nobody sees T2 back from
+// C: no angular misclosure, no turn.
+// Angular then linear: the hand traverse A -> B -> C read 10 mgon off at B,
+// an angular misclosure of +10 mgon over 3 angles (within a limit of 20):
+// leg A-B turns by -3.333 mgon, leg B-C by -6.667 mgon. That alone closes
+// on C to 3e-6 m; half of the rest goes to B: B (100.000000, 0.005236).
+// B's orientation turns by -3.333 mgon, so its side shot P, 10 m at
+// direction 0, lands at (100 - 10 sin 3.333 mgon, 0.005236 + 10 cos ...) =
+// (99.999476, 10.005236).
+struct CompassCase {
+    const char* name;
+    std::vector<Shot> shots;
+    ControlTable control;
+    double angularLimitMgon;
+    const char* station;  // the one looked at
+    double easting, northing, height, turnMgon;
+    double pointEasting, pointNorthing;  // of its side shot P
+};
+R326_PRINT_ROW_BY_NAME(CompassCase)
+
+const CompassCase kCompassCases[] = {
+    {"LinearOnlyFirstStation",
+     {{"A", "R", 0, 100}, {"A", "T1", 100, 100}, {"T1", "A", 300, 100}, {"T1", "T2", 0, 100},
+      {"T2", "T1", 200, 100}, {"T2", "P", 0, 10}, {"T2", "C", 100, 100}},
+     {{"A", {0, 0, 0}}, {"R", {0, 100, 0}}, {"C", {200.012, 99.984, 0.06}}},
+     kUnknown, "T1", 100.004, -0.0053333, 0.02, 0.0, 0, 0},
+    {"LinearOnlySecondStation",
+     {{"A", "R", 0, 100}, {"A", "T1", 100, 100}, {"T1", "A", 300, 100}, {"T1", "T2", 0, 100},
+      {"T2", "T1", 200, 100}, {"T2", "P", 0, 10}, {"T2", "C", 100, 100}},
+     {{"A", {0, 0, 0}}, {"R", {0, 100, 0}}, {"C", {200.012, 99.984, 0.06}}},
+     kUnknown, "T2", 100.008, 99.9893333, 0.04, 0.0, 100.008, 109.9893333},
+    {"AngularThenLinear",
+     {{"A", "R", 0, 100}, {"A", "B", 100, 100}, {"B", "A", 300, 100}, {"B", "P", 0, 10},
+      {"B", "C", 100.01, 100}, {"C", "R2", 0, 100}, {"C", "B", 300, 100}},
+     {{"A", {0, 0, 0}}, {"R", {0, 100, 0}}, {"C", {200, 0, 0}}, {"R2", {200, 100, 0}}},
+     20.0, "B", 100.0, 0.0052360, 0.0, -3.3333333, 99.9994764, 10.0052360},
+};
+
+class CompassTest : public testing::TestWithParam<CompassCase> {};
+
+TEST_P(CompassTest, TheCompassRuleAgreesWithTheHandComputation)
+{
+    const CompassCase& c = GetParam();
+    SurveySettings settings;
+    settings.rule = TraverseRule::Compass;
+    settings.limits.angularMgon = c.angularLimitMgon;
+    const KeepingSink sink = Solve(c.shots, {}, c.control, settings);
+    const StationSolution& station = sink.At(c.station);
+    constexpr double kTenthMm = 0.0001;
+    EXPECT_NEAR(station.mark.easting, c.easting, kTenthMm);
+    EXPECT_NEAR(station.mark.northing, c.northing, kTenthMm);
+    EXPECT_NEAR(station.mark.height, c.height, kTenthMm);
+    EXPECT_NEAR(station.correctionOrientation * 1000, c.turnMgon, 1e-6);
+    if (c.pointEasting != 0.0) {
+        EXPECT_NEAR(sink.PointAt("P").easting, c.pointEasting, kTenthMm);
+        EXPECT_NEAR(sink.PointAt("P").northing, c.pointNorthing, kTenthMm);
+    }
+    // The records still come in download order, each station after its own.
+    std::vector<std::string> expected;
+    for (std::size_t i = 0; i < c.shots.size(); ++i) {
+        expected.push_back(std::string("P ") + c.shots[i].point);
+        if (i + 1 == c.shots.size() || std::string(c.shots[i + 1].station) != c.shots[i].station)
+            expected.push_back(std::string("S ") + c.shots[i].station);
+    }
+    EXPECT_EQ(sink.calls, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Traverses, CompassTest, testing::ValuesIn(kCompassCases), CaseName());
+
+// Beyond a limit the rule leaves the traverse as the one pass found it.
+struct UnadjustedCase {
+    const char* name;
+    double angularLimitMgon;
+    double linearRatio;
+    bool adjusted;
+    const char* note;
+};
+R326_PRINT_ROW_BY_NAME(UnadjustedCase)
+
+const UnadjustedCase kUnadjustedCases[] = {
+    // 10 mgon over 3 angles is beyond 7.3 mgon; 16 mm over 200 m beyond 1:100000.
+    {"BeyondTheAngularLimit", kUnknown, 10000, false, "compass rule not applied: the traverse is beyond its limits"},
+    {"BeyondTheLinearLimit", 20.0, 100000, false, "compass rule not applied: the traverse is beyond its limits"},
+    {"WithinBoth", 20.0, 10000, true, "compass rule: moved dE +0.000 m, dN +0.005 m, dH +0.000 m, turned -3.3 mgon"},
+};
+
+class UnadjustedTest : public testing::TestWithParam<UnadjustedCase> {};
+
+TEST_P(UnadjustedTest, ATraverseBeyondItsLimitsIsNotAdjusted)
+{
+    const UnadjustedCase& c = GetParam();
+    SurveySettings settings;
+    settings.rule = TraverseRule::Compass;
+    settings.limits.angularMgon = c.angularLimitMgon;
+    settings.limits.linearRatio = c.linearRatio;
+    const CompassCase& hand = kCompassCases[2];
+    const KeepingSink sink = Solve(hand.shots, {}, hand.control, settings);
+    EXPECT_EQ(CompassSummary(sink.At("B")), c.note);
+    // Not applied: B stays where the one pass put it, with no corrections.
+    const std::string row = StationReportRow(sink.At("B"));
+    EXPECT_NEAR(sink.At("B").mark.northing, c.adjusted ? 0.0052360 : 0.0, 1e-7);
+    EXPECT_EQ(row.substr(row.size() - 5) == ",,,,\n", !c.adjusted) << row;
+}
+
+INSTANTIATE_TEST_SUITE_P(Traverses, UnadjustedTest, testing::ValuesIn(kUnadjustedCases), CaseName());
+
 }  // namespace
 
 }  // namespace r326

@@ -53,6 +53,9 @@ struct Job {
     double foresightErrorMgon = 0.0;  // a link: S3's foresight to S4 read this far off
     double legDistanceError = 0.0;    // a link: metres added to S3's foresight distance
     double closingErrorMgon = 0.0;    // a link: S6's backsight on S5 read this far off
+    unsigned seed = 326;              // of the random source: the shape and the noise
+    double noiseMgon = 0.0;           // SD of the noise on every direction, mgon
+    double noiseMm = 0.0;             // SD of the noise on every distance, mm
 };
 
 struct Traverse {
@@ -78,7 +81,7 @@ std::uint64_t LinesOf(const std::string& text)
 // says.
 Traverse GenerateTraverse(const Job& job)
 {
-    std::mt19937 random(326);
+    std::mt19937 random(job.seed);
     auto uniform = [&random](double low, double high) {
         return std::uniform_real_distribution<double>(low, high)(random);
     };
@@ -125,6 +128,10 @@ Traverse GenerateTraverse(const Job& job)
         const double horizDist = std::hypot(dE, dN);
         const double rise = point.height + targetHeight - (station.height + instHeight);
         const double bearing = std::atan2(dE, dN) * 200 / kPi;
+        if (job.noiseMgon > 0.0)
+            angleError += std::normal_distribution<double>(0.0, job.noiseMgon / 1000)(random);
+        if (job.noiseMm > 0.0)
+            distanceError += std::normal_distribution<double>(0.0, job.noiseMm / 1000)(random);
         double direction = bearing - orientation + angleError + (face == 2 ? 200 + collimation : -collimation);
         double zenith = std::atan2(horizDist, rise) * 200 / kPi;
         if (face == 2) zenith = 400 - zenith;
@@ -220,12 +227,12 @@ Traverse GenerateTraverse(const Job& job)
     return traverse;
 }
 
-KeepingSink ImportAndSolve(const Traverse& traverse)
+KeepingSink ImportAndSolve(const Traverse& traverse, const SurveySettings& settings = {})
 {
     const ImportResult imported = ImportText(traverse.download);
     EXPECT_EQ(imported.records.size(), traverse.lines.size());
     KeepingSink sink;
-    TraverseSolver solver({}, traverse.control, SurveySettings(), sink);
+    TraverseSolver solver({}, traverse.control, settings, sink);
     for (std::size_t i = 0; i < imported.records.size(); ++i)
         solver.Add(imported.records[i], traverse.lines[i]);
     solver.Finish();
@@ -484,6 +491,60 @@ TEST(GeneratedTraverse, AClosedTraverseReportsItsMisclosure)
     EXPECT_EQ(summary[1].rfind("  height from the mean of the reciprocal height differences with S5 (", 0), 0u)
         << summary[1];
     EXPECT_EQ(summary[2].rfind("  misclosure at S1: dE ", 0), 0u) << summary[2];
+}
+
+}  // namespace
+
+}  // namespace r326
+
+namespace r326 {
+
+namespace {
+
+// The RMS distance of the traverse stations S2 to S5 from the truth, m.
+double StationError(const Traverse& traverse, const KeepingSink& sink)
+{
+    double sum = 0.0;
+    const char* const names[] = {"S2", "S3", "S4", "S5"};
+    for (const char* name : names) {
+        const StationSolution& station = sink.At(name);
+        const TruePoint& truth = traverse.truth.at(name);
+        sum += std::pow(std::hypot(station.mark.easting - truth.easting,
+                                   station.mark.northing - truth.northing), 2);
+    }
+    return std::sqrt(sum / std::size(names));
+}
+
+// Twenty link traverses S1-S6 with noise on every direction (1 mgon) and
+// distance (3 mm): the compass rule brings the traverse stations closer to
+// the truth than the one pass in most of them, and their side shots with
+// them.
+TEST(CompassRule, NoisyLinkTraversesComeCloserToTheTruth)
+{
+    SurveySettings compass;
+    compass.rule = TraverseRule::Compass;
+    int closer = 0;
+    for (unsigned run = 0; run < 20; ++run) {
+        Job job;
+        job.link = true;
+        job.seed = 1000 + run;
+        job.noiseMgon = 1.0;
+        job.noiseMm = 3.0;
+        const Traverse traverse = GenerateTraverse(job);
+        const KeepingSink onePass = ImportAndSolve(traverse);
+        const KeepingSink adjusted = ImportAndSolve(traverse, compass);
+        ASSERT_EQ(adjusted.points.size(), onePass.points.size());
+        EXPECT_TRUE(std::isfinite(adjusted.At("S3").correctionEasting)) << run;
+        const double before = StationError(traverse, onePass);
+        const double after = StationError(traverse, adjusted);
+        if (after < before) ++closer;
+        // A side shot of S4 moves with its station.
+        const PointCoordinates shot = adjusted.PointAt("S4-1");
+        const PointCoordinates was = onePass.PointAt("S4-1");
+        const StationSolution& s4 = adjusted.At("S4");
+        EXPECT_NEAR(shot.height - was.height, s4.correctionHeight, 1e-9) << run;
+    }
+    EXPECT_GE(closer, 15);
 }
 
 }  // namespace
