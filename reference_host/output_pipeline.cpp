@@ -169,8 +169,8 @@ void OutputPipeline::Station(const StationSolution& station)
                                         " mgon, limit " +
                                         Formatted("%.1f", station.angularLimit * kMgonPerGon) +
                                         " mgon: " + (station.AngularWithinLimit() ? "pass" : "fail")});
-        if (const std::string compass = CompassSummary(station); !compass.empty())
-            plan->Model().checks.push_back(station.name + ": " + compass);
+        for (const std::string& line : {ReciprocalSummary(station), CompassSummary(station)})
+            if (!line.empty()) plan->Model().checks.push_back(station.name + ": " + line);
     }
     if (outputs_.stationReport != nullptr && !outputs_.holdForAdjustment)
         outputs_.stationReport->Write(station);

@@ -158,6 +158,14 @@ void StationReportWriter::Finish()
                                         (errno != 0 ? std::strerror(errno) : "write error")};
 }
 
+std::string ReciprocalSummary(const StationSolution& station)
+{
+    if (station.reciprocalWith.empty()) return std::string();
+    return "height from the mean of the reciprocal height differences with " +
+           station.reciprocalWith + " (forward and back differ by " +
+           Formatted("%.0f", std::fabs(station.reciprocalDiscrepancy) * kMmPerMetre) + " mm)";
+}
+
 std::string CompassSummary(const StationSolution& station)
 {
     if (std::isfinite(station.correctionEasting))
@@ -206,11 +214,8 @@ std::vector<std::string> StationSummary(const StationSolution& station)
         line += ", face differences up to " + Formatted(kMgon, station.maxFaceDifferenceMgon) +
                 " mgon";
     lines.push_back(line);
-    if (!station.reciprocalWith.empty())
-        lines.push_back("  height from the mean of the reciprocal height differences with " +
-                        station.reciprocalWith + " (forward and back differ by " +
-                        Formatted("%.0f", std::fabs(station.reciprocalDiscrepancy) * kMmPerMetre) +
-                        " mm)");
+    if (const std::string reciprocal = ReciprocalSummary(station); !reciprocal.empty())
+        lines.push_back("  " + reciprocal);
     if (std::isfinite(station.angularMisclosure))
         lines.push_back("  angular misclosure on " + station.angularMisclosureOn + ": " +
                         Formatted(kSignedMgon, station.angularMisclosure * kMgonPerGon) +

@@ -89,6 +89,11 @@ private:
 // here.
 std::vector<std::string> StationSummary(const StationSolution& station);
 
+// Where the station's height came from reciprocal sights ("height from the
+// mean of the reciprocal height differences with T2 (forward and back
+// differ by 1 mm)"); empty for a height carried one way.
+std::string ReciprocalSummary(const StationSolution& station);
+
 // What the compass rule did to the station ("compass rule: moved dE +0.010 m,
 // dN -0.013 m, dH +0.000 m, turned -3.3 mgon"), or why it did not ("compass
 // rule not applied: ..."); empty when it was not asked for.
