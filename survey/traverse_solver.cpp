@@ -209,9 +209,12 @@ void TraverseSolver::BeginStation(const ImpPolData& record)
     // Nothing a later record brings can change how this station's points
     // are computed: they go on at once.
     passThrough_ = !current_.mark.known || current_.orientationGiven;
-
     deferring_ = false;
-    if (settings_.rule != TraverseRule::Compass) return;
+    if (settings_.rule == TraverseRule::Compass) BeginDeferral();
+}
+
+void TraverseSolver::BeginDeferral()
+{
     const bool traverse = current_.source == StationSource::Traverse && run_ != kNoRun;
     const bool continues =
         !deferred_.empty() && traverse && run_ == deferredRun_ && !deferredClosed_;
@@ -260,20 +263,29 @@ void TraverseSolver::FlushDeferred(double angularMisclosure, int angles)
     deferredRun_ = kNoRun;
 }
 
-bool TraverseSolver::CompassCorrections(double angularMisclosure, int angles)
+std::string TraverseSolver::CompassRefusal(double angularMisclosure) const
 {
-    auto unadjusted = [this](const std::string& why) {
-        for (DeferredStation& held : deferred_) held.solution.compassNote = why;
-        return false;
-    };
-    if (!deferredClosed_) return unadjusted("not applied: the traverse ends on no known point");
+    if (!deferredClosed_) return "not applied: the traverse ends on no known point";
     if (!closing_.WithinLimit() || (std::isfinite(angularMisclosure) && !current_.AngularWithinLimit()))
-        return unadjusted("not applied: the traverse is beyond its limits");
+        return "not applied: the traverse is beyond its limits";
+    // Each held station placed by the one before, from the fixed station.
     std::string from = deferredOrigin_;
     for (const DeferredStation& held : deferred_) {
         if (held.observedFrom != from || !held.solution.Solved())
-            return unadjusted("not applied: the traverse branches");
+            return "not applied: the traverse branches";
         from = held.solution.name;
+    }
+    return std::string();
+}
+
+bool TraverseSolver::CompassCorrections(double angularMisclosure, int angles)
+{
+    std::string refusal = CompassRefusal(angularMisclosure);
+    if (refusal.empty() && !(closing_.traverseLength > 0.0))
+        refusal = "not applied: the traverse has no length";
+    if (!refusal.empty()) {
+        for (DeferredStation& held : deferred_) held.solution.compassNote = refusal;
+        return false;
     }
     // The marks as the one pass found them: the fixed station, the held
     // stations, and where the traverse put the fixed point it closed on.
@@ -300,13 +312,12 @@ bool TraverseSolver::CompassCorrections(double angularMisclosure, int angles)
         length[k] = length[k - 1] + std::hypot(dE, dN);
     }
     const double total = length[count - 1];
-    if (!(total > 0.0)) return unadjusted("not applied: the traverse has no length");
     const double missEasting = easting[count - 1] - closingPoint_.easting;
     const double missNorthing = northing[count - 1] - closingPoint_.northing;
     for (std::size_t i = 0; i < deferred_.size(); ++i) {
         DeferredStation& held = deferred_[i];
         StationSolution& solution = held.solution;
-        const double share = length[i + 1] / total;
+        const double share = total > 0.0 ? length[i + 1] / total : 0.0;
         const PointCoordinates mark = {true, easting[i + 1] - share * missEasting,
                                        northing[i + 1] - share * missNorthing,
                                        marks[i + 1].height - share * closing_.deltaHeight};

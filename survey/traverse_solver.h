@@ -243,6 +243,11 @@ private:
     void Emit(const ImpPolData& record, std::uint64_t line, const PointCoordinates& point);
     bool DefersStation() const;
     void FlushDeferred(double angularMisclosure, int angles);
+    void BeginDeferral();
+    // Why the held traverse is not adjusted; empty when it is.
+    std::string CompassRefusal(double angularMisclosure) const;
+    // Corrects the held stations and their coordinates; false (each with its
+    // compassNote) when the rule does not apply.
     bool CompassCorrections(double angularMisclosure, int angles);
     void CheckFaces(std::uint64_t line, const std::string& pointName,
                     const FaceDifference& difference);
