@@ -545,15 +545,25 @@ void TraverseSolver::LeaveOutOutliers(double median)
 
 void TraverseSolver::WeightedMean()
 {
+    // Weights 1 / sd^2; an SD of 0 or one that is not finite (precisions
+    // of 0, a backsight on the station's own mark) leaves nothing to weigh
+    // by, and every backsight weighs the same.
+    bool weighed = true;
+    for (const Backsight& backsight : current_.backsights)
+        if (!backsight.carried && !backsight.leftOut)
+            weighed = weighed && backsight.sdMgon > 0.0 && std::isfinite(backsight.sdMgon);
+    auto weightOf = [weighed](const Backsight& backsight) {
+        return weighed ? 1.0 / (backsight.sdMgon * backsight.sdMgon) : 1.0;
+    };
     // The mean on the circle: differences from the first, each within half
-    // a circle, weighted by 1 / sd^2, averaged and added back.
+    // a circle, weighted, averaged and added back.
     double first = kUnknown;
     double sumWeights = 0.0, sumSquaredWeights = 0.0, sumWeighted = 0.0;
     std::size_t used = 0;
     for (const Backsight& backsight : current_.backsights) {
         if (backsight.carried || backsight.leftOut) continue;
         if (!std::isfinite(first)) first = backsight.orientation;
-        const double weight = 1.0 / (backsight.sdMgon * backsight.sdMgon);
+        const double weight = weightOf(backsight);
         sumWeights += weight;
         sumSquaredWeights += weight * weight;
         sumWeighted += weight * GonDiffSigned(backsight.orientation, first);
@@ -563,16 +573,18 @@ void TraverseSolver::WeightedMean()
     current_.orientingBacksights = used;
     current_.orientation = OrientationOnCircle(first + mean);
     current_.oriented = true;
-    if (used < 2) return;
     // The unbiased weighted sample deviation: with equal weights the plain
-    // sample deviation.
+    // sample deviation. Weights too far apart to tell from one leave it
+    // unknown.
+    const double effective = sumWeights - sumSquaredWeights / sumWeights;
+    if (used < 2 || !(effective > 0.0)) return;
     double sumSquares = 0.0;
     for (const Backsight& backsight : current_.backsights) {
         if (backsight.carried || backsight.leftOut) continue;
         const double v = GonDiffSigned(backsight.orientation, first) - mean;
-        sumSquares += v * v / (backsight.sdMgon * backsight.sdMgon);
+        sumSquares += weightOf(backsight) * v * v;
     }
-    current_.orientationSd = std::sqrt(sumSquares / (sumWeights - sumSquaredWeights / sumWeights));
+    current_.orientationSd = std::sqrt(sumSquares / effective);
 }
 
 void TraverseSolver::ApplyReciprocalHeight()

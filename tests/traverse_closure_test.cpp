@@ -36,6 +36,8 @@ R326_PRINT_ROW_BY_NAME(WeightCase)
 const WeightCase kWeightCases[] = {
     // Without centring the two weigh the same: the plain mean.
     {"NoCentringIsThePlainMean", 0.0, 400 - 0.001335, 1.0, 1.0},
+    // No precision at all: nothing to weigh by, the plain mean again.
+    {"NoPrecisionIsThePlainMean", 0.0, 400 - 0.001335, 0.0, 0.0},
     {"OneMillimetre", 1.0, 400 - 2.8151515334568017e-05, 11.298295426874011, 1.1662988885337149},
     {"ThreeMillimetres", 3.0, 400 - 9.891561085026746e-06, 33.77666821899845, 2.0596790712523174},
 };
@@ -47,6 +49,7 @@ TEST_P(WeightTest, TheLongBacksightOutweighsTheShortOne)
     const WeightCase& c = GetParam();
     SurveySettings settings;
     settings.precisions.sdCenteringMm = c.centeringMm;
+    if (c.sdB == 0.0) settings.precisions.sdDirectionMgon = 0.0;
     const ControlTable control = {{"A", {0, 0, 0}}, {"B", {0, 8, 0}}, {"C", {150, 0, 0}}};
     const KeepingSink sink =
         Solve({{"A", "B", 0.00267, 8}, {"A", "C", 100, 150}, {"A", "P", 100, 200}}, {}, control,
