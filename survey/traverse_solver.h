@@ -16,9 +16,8 @@
 //   orientation is O1 + sum(w_i GonDiffSigned(Oi, O1)) / sum(w_i). Of three
 //   or more, a backsight beyond the orientation tolerance from their median
 //   is left out of the mean (while those kept are a majority), and warned
-//   of. Points of known coordinates are the
-//   control points, the given stations and the earlier stations with
-//   coordinates. A traverse station is oriented on the station that observed
+//   of. Points of known coordinates are the control points, the given
+//   stations and the earlier stations with coordinates. A traverse station is oriented on the station that observed
 //   it; only without an observation of that station on every known point it
 //   observes. A given orientation is used as given, the backsights checked
 //   against it. A given station without orientation or backsight keeps
@@ -56,7 +55,9 @@
 // SurveySettings::rememberedPoints point names observed and of as many
 // stations, so memory is flat in the number of points: a traverse station
 // set up on a point observed longer ago than that is not found (its warning
-// says so).
+// says so). The compass rule holds a traverse's records (and one solution
+// per station) until the traverse ends; each traverse begun keeps its two
+// end names for OpenTraverses.
 
 #include <cstddef>
 #include <cstdint>
