@@ -39,6 +39,7 @@ const char* const kKindNames[] = {
     "face difference beyond its tolerance",
     "point determined again beyond its tolerance",
     "station not solved, or oriented on 0",
+    "traverse misclosure beyond its limit",
 };
 static_assert(std::size(kKindNames) == kDiagnosticKinds, "one name for every kind of finding");
 

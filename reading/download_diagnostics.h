@@ -35,6 +35,7 @@ enum class DiagnosticKind {
     FaceDifference,     // a pointing read in both faces beyond its face tolerance
     RepeatedPoint,      // a point determined again, away from its earlier determinations
     StationNotSolved,   // a station left without coordinates or orientation, or oriented on 0
+    Misclosure,         // a traverse's angular or linear misclosure beyond its limit
     Count,              // the number of kinds above, not a kind
 };
 inline constexpr std::size_t kDiagnosticKinds = static_cast<std::size_t>(DiagnosticKind::Count);

@@ -38,6 +38,8 @@ void OutputPipeline::FinishSurvey()
 {
     solver_.Finish();
     surveyFinished_ = true;
+    if (outputs_.showCoordinates && outputs_.say)
+        for (const std::string& note : solver_.OpenTraverses()) outputs_.say("note: " + note);
 }
 
 void OutputPipeline::SendHeader()
@@ -150,12 +152,18 @@ void OutputPipeline::Station(const StationSolution& station)
         for (const Misclosure& m : station.misclosures)
             plan->AddClosure(
                 {m.nameBytes, "misclosure " + Formatted("%.0f", m.linear * kMmPerMetre) +
-                                  " mm, " + RatioText(m.ratio) + " (from " + station.name + ")"});
+                                  " mm, " + RatioText(m.ratio) + " (from " + station.name +
+                                  "), limit " + Formatted("%.0f", m.limit * kMmPerMetre) +
+                                  " mm: " + (m.WithinLimit() ? "pass" : "fail")});
         if (std::isfinite(station.angularMisclosure))
             plan->AddClosure(
                 {station.nameBytes, "angular misclosure " +
                                         Formatted("%+.1f", station.angularMisclosure * kMgonPerGon) +
-                                        " mgon"});
+                                        " mgon, limit " +
+                                        Formatted("%.1f", station.angularLimit * kMgonPerGon) +
+                                        " mgon: " + (station.AngularWithinLimit() ? "pass" : "fail")});
+        for (const std::string& line : {ReciprocalSummary(station), CompassSummary(station)})
+            if (!line.empty()) plan->AddCheck(station.name + ": " + line);
     }
     if (outputs_.stationReport != nullptr && !outputs_.holdForAdjustment)
         outputs_.stationReport->Write(station);

@@ -37,6 +37,8 @@ struct Options {
     std::string reportPath;                 // --report FILE.html; empty: none
     bool curvature = false;
     CheckTolerances tolerances;  // the survey's checks
+    TraverseLimits limits;       // --angular-limit, --linear-limit
+    TraverseRule traverseRule = TraverseRule::None;  // --traverse
     bool keepLineEndings = false;
     bool quiet = false;
     bool strict = false;      // any warning about the download makes the exit code 65
@@ -49,6 +51,7 @@ struct Options {
     double sdDistanceMm = 3.0;      // --sd-distance A,B: A mm ...
     double sdDistancePpm = 2.0;     // ... + B ppm
     double sdZenithMgon = 1.5;      // --sd-zenith
+    double sdCenteringMm = 1.0;     // --sd-centering: instrument and each target, per axis
     bool refraction = false;        // --refraction K given
     double refractionK = 0.0;
     std::string residualsPath;      // --residuals FILE.csv; empty: none

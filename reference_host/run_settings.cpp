@@ -13,6 +13,10 @@ RunSettings SettingsOf(const Options& options, bool localGrid)
     settings.survey.curvature = curvature;
     settings.survey.refraction = refraction;
     settings.survey.tolerances = options.tolerances;
+    settings.survey.limits = options.limits;
+    settings.survey.rule = options.traverseRule;
+    settings.survey.precisions.sdDirectionMgon = options.sdDirectionMgon;
+    settings.survey.precisions.sdCenteringMm = options.sdCenteringMm;
     settings.survey.localGrid = localGrid;
     settings.adjustment.sdDirectionMgon = options.sdDirectionMgon;
     settings.adjustment.sdDistanceMm = options.sdDistanceMm;

@@ -14,6 +14,7 @@ DiagnosticKind DiagnosticKindOf(CheckKind kind)
     case CheckKind::BacksightDistance: return DiagnosticKind::BacksightDistance;
     case CheckKind::FaceDifference: return DiagnosticKind::FaceDifference;
     case CheckKind::RepeatedPoint: return DiagnosticKind::RepeatedPoint;
+    case CheckKind::Misclosure: return DiagnosticKind::Misclosure;
     case CheckKind::StationNotSolved:
     case CheckKind::Count: break;
     }

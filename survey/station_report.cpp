@@ -27,8 +27,9 @@ constexpr const char* kMetres = "%.3f";
 constexpr const char* kSignedMetres = "%+.3f";
 constexpr const char* kGon = "%.5f";
 constexpr const char* kMm = "%.1f";
-// Milligon in a gon.
+// Milligon in a gon; millimetres in a metre.
 constexpr double kMgonPerGon = 1000.0;
+constexpr double kMmPerMetre = 1000.0;
 constexpr const char* kSignedMgon = "%+.1f";
 constexpr const char* kMgon = "%.1f";
 // The adjustment's SDs are written rounded to 0.01 mm and 0.01 mgon.
@@ -82,6 +83,29 @@ std::string StationReportRow(const StationSolution& station, const StationAdjust
     row += ',';
     AppendNumber(row, station.maxFaceDifferenceMgon);
     row += ',' + std::to_string(station.checks.size());
+    row += ',';
+    if (std::isfinite(station.angularMisclosure)) {
+        AppendNumber(row, station.angularLimit * kMgonPerGon);
+        row += station.AngularWithinLimit() ? ",pass" : ",fail";
+    } else {
+        row += ',';
+    }
+    row += ',';
+    if (largest != nullptr) {
+        AppendNumber(row, largest->limit);
+        row += largest->WithinLimit() ? ",pass" : ",fail";
+    } else {
+        row += ',';
+    }
+    row += ',' + std::to_string(station.orientingBacksights) + ',';
+    AppendCsvField(row, station.reciprocalWith);
+    row += ',';
+    AppendNumber(row, station.reciprocalDiscrepancy * kMmPerMetre);
+    for (double correction : {station.correctionEasting, station.correctionNorthing,
+                              station.correctionHeight, station.correctionOrientation * kMgonPerGon}) {
+        row += ',';
+        AppendNumber(row, correction);
+    }
     if (adjusted != nullptr) {
         const bool known = adjusted->mark.known;
         for (double sd : {adjusted->sdEasting, adjusted->sdNorthing, adjusted->sdHeight}) {
@@ -127,6 +151,25 @@ void StationReportWriter::Finish()
                                         (errno != 0 ? std::strerror(errno) : "write error")};
 }
 
+std::string ReciprocalSummary(const StationSolution& station)
+{
+    if (station.reciprocalWith.empty()) return std::string();
+    return "height from the mean of the reciprocal height differences with " +
+           station.reciprocalWith + " (forward and back differ by " +
+           Formatted("%.0f", std::fabs(station.reciprocalDiscrepancy) * kMmPerMetre) + " mm)";
+}
+
+std::string CompassSummary(const StationSolution& station)
+{
+    if (std::isfinite(station.correctionEasting))
+        return "compass rule: moved dE " + Formatted(kSignedMetres, station.correctionEasting) +
+               " m, dN " + Formatted(kSignedMetres, station.correctionNorthing) + " m, dH " +
+               Formatted(kSignedMetres, station.correctionHeight) + " m, turned " +
+               Formatted(kSignedMgon, station.correctionOrientation * kMgonPerGon) + " mgon";
+    if (!station.compassNote.empty()) return "compass rule " + station.compassNote;
+    return std::string();
+}
+
 std::vector<std::string> StationSummary(const StationSolution& station)
 {
     // A closing station's backsight on the traverse orients nothing.
@@ -153,7 +196,10 @@ std::vector<std::string> StationSummary(const StationSolution& station)
     } else {
         if (std::isfinite(station.orientationSd))
             line += " ± " + Formatted(kGon, station.orientationSd);
-        line += " from " + Backsights(orienting);
+        line += " from " + (station.orientingBacksights < orienting
+                                ? std::to_string(station.orientingBacksights) + " of " +
+                                      Backsights(orienting)
+                                : Backsights(orienting));
     }
     if (std::isfinite(station.maxResidualMm))
         line += ", residuals up to " + Formatted(kMm, station.maxResidualMm) + " mm";
@@ -161,10 +207,17 @@ std::vector<std::string> StationSummary(const StationSolution& station)
         line += ", face differences up to " + Formatted(kMgon, station.maxFaceDifferenceMgon) +
                 " mgon";
     lines.push_back(line);
+    if (const std::string reciprocal = ReciprocalSummary(station); !reciprocal.empty())
+        lines.push_back("  " + reciprocal);
     if (std::isfinite(station.angularMisclosure))
         lines.push_back("  angular misclosure on " + station.angularMisclosureOn + ": " +
                         Formatted(kSignedMgon, station.angularMisclosure * kMgonPerGon) +
-                        " mgon (orientation carried by the traverse minus the fixed one)");
+                        " mgon (orientation carried by the traverse minus the fixed one), " +
+                        (station.AngularWithinLimit() ? "within" : "beyond") + " the limit of " +
+                        Formatted(kMgon, station.angularLimit * kMgonPerGon) + " mgon for " +
+                        std::to_string(station.angles) + " angles");
+    if (const std::string compass = CompassSummary(station); !compass.empty())
+        lines.push_back("  " + compass);
     for (const Misclosure& m : station.misclosures) {
         std::string closing = "  misclosure at " + m.name + ": dE " +
                               Formatted(kSignedMetres, m.deltaEasting) + " m, dN " +
@@ -173,6 +226,8 @@ std::vector<std::string> StationSummary(const StationSolution& station)
                               Formatted(kMetres, m.linear) + " m over " +
                               Formatted(kMetres, m.traverseLength) + " m, ";
         closing += std::isfinite(m.ratio) ? RatioText(m.ratio) : "closed exactly";
+        closing += std::string(m.WithinLimit() ? ", within" : ", beyond") + " the limit of " +
+                   Formatted(kMetres, m.limit) + " m";
         lines.push_back(closing);
     }
     return lines;

@@ -14,7 +14,9 @@ namespace r326 {
 inline constexpr const char kStationReportHeader[] =
     "StaName,Easting,Northing,Height,Orientation,OrientationSD,Backsights,MaxResidualMm,Source,"
     "AngularMisclosureMgon,LinearMisclosure,TraverseLength,MisclosureRatio,MaxFaceDifferenceMgon,"
-    "Checks";
+    "Checks,AngularLimitMgon,AngularClosure,LinearLimit,LinearClosure,OrientingBacksights,"
+    "ReciprocalWith,ReciprocalDiscrepancyMm,CorrectionEasting,CorrectionNorthing,"
+    "CorrectionHeight,CorrectionOrientationMgon";
 
 // The columns the station report gains after an adjustment, after the
 // others: the standard deviations of the station's adjusted coordinates (m)
@@ -42,7 +44,13 @@ struct StationAdjustment {
 // misclosure measured at the station in mgon, the largest linear
 // misclosure of its foresights with its traverse length and ratio ("1:N",
 // or "exact"), the largest face difference (|c| or |i|) in mgon and the
-// number of its checks that warned. Numbers are the shortest text that
+// number of its checks that warned; then the limits of those misclosures
+// (the angular one in mgon, the linear one in m) each with `pass` or `fail`,
+// the backsights the orientation's mean took (those left out not), and for
+// a height from reciprocal sights the station sighted back and the sum of
+// the two height differences in mm; last the compass rule's corrections
+// of the mark (m) and orientation (mgon), empty where it was not applied.
+// Numbers are the shortest text that
 // reads back as the same double; numbers not known (and the source of a
 // station without coordinates) are empty fields.
 //
@@ -75,8 +83,20 @@ private:
 
 // One or two lines about the station for people, without line ends: its
 // name, the source of its coordinates, its orientation with its deviation
-// and residuals, and a line per misclosure. Why a station is not solved is
-// among its warnings, not here.
+// and residuals, a line per misclosure with its limit and whether it is
+// within, a line for a height from reciprocal sights and one for what the
+// compass rule did. Why a station is not solved is among its warnings, not
+// here.
 std::vector<std::string> StationSummary(const StationSolution& station);
+
+// Where the station's height came from reciprocal sights ("height from the
+// mean of the reciprocal height differences with T2 (forward and back
+// differ by 1 mm)"); empty for a height carried one way.
+std::string ReciprocalSummary(const StationSolution& station);
+
+// What the compass rule did to the station ("compass rule: moved dE +0.010 m,
+// dN -0.013 m, dH +0.000 m, turned -3.3 mgon"), or why it did not ("compass
+// rule not applied: ..."); empty when it was not asked for.
+std::string CompassSummary(const StationSolution& station);
 
 }  // namespace r326

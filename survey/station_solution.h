@@ -3,6 +3,7 @@
 // from, its orientation and how well its backsights agree with it, and the
 // misclosures measured at it.
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -36,6 +37,7 @@ enum class CheckKind {
     FaceDifference,     // a pointing read in both faces whose c or i is beyond its tolerance
     RepeatedPoint,      // a point determined again, away from its earlier determinations
     StationNotSolved,   // a station left without coordinates or orientation, or oriented on 0
+    Misclosure,         // a traverse's angular or linear misclosure beyond its limit
     Count,              // the number of kinds above, not a kind
 };
 struct SurveyCheck {
@@ -54,6 +56,8 @@ struct Backsight {
     bool fixed = false;   // a control point or given station, not a traverse result
     bool carried = false; // a traverse station seen from a fixed station that has fixed
                           // backsights: measures the angular misclosure, orients nothing
+    bool leftOut = false; // beyond the orientation tolerance from the median of three or
+                          // more: warned of, and left out of the mean
     int faces = 0;        // observations in the pointing: 1, or 2 for both faces
     bool hasFace[2] = {false, false};  // face 1, face 2 read
     double direction = 0.0;   // face-1 horizontal direction (mean of both faces), gon
@@ -67,11 +71,13 @@ struct Backsight {
     double orientation = 0.0;   // bearing(station -> point) - direction, gon, 0 to below 400
     double residualGon = kUnknown;   // that orientation minus the station's, gon, -200 to 200
     double residualMm = kUnknown;    // the residual as a transverse offset at the distance, mm
+    double sdMgon = kUnknown;   // SD of its direction with the centring over its distance, mgon
 };
 
 // A point of known coordinates computed again by a traverse: computed minus
 // known. Only reported, never applied.
 struct Misclosure {
+    std::uint64_t line = 0;  // download line of the foresight's point block; 0 not known
     std::string name;      // the control point or given station (UTF-8)
     std::string nameBytes;  // the same as the record's PtName bytes, up to its zero
     double deltaEasting;
@@ -82,6 +88,8 @@ struct Misclosure {
     double ratio;           // traverseLength / linear: the N of 1:N; infinite when linear is 0
     double carriedBearing;  // bearing station -> point carried by the traverse, gon
     int determinations;     // observations averaged: 2 when read in both faces
+    double limit;           // the linear limit at this traverse length, m
+    bool WithinLimit() const { return linear <= limit; }
 };
 
 // The ratio of a misclosure as people read it: "1:N" with N rounded to a
@@ -97,8 +105,12 @@ struct StationSolution {
     bool oriented = false;
     bool orientationGiven = false;      // the orientation was given, backsights only checked
     double orientation = kUnknown;      // gon, 0 to below 400
-    double orientationSd = kUnknown;    // sample deviation of the backsights' orientations, gon
+    // The weighted sample deviation of the orienting backsights'
+    // orientations (their plain sample deviation when the weights are
+    // equal), gon; unknown with fewer than two.
+    double orientationSd = kUnknown;
     std::vector<Backsight> backsights;  // in observation order
+    std::size_t orientingBacksights = 0;  // backsights in the mean (not carried, not left out)
     double maxResidualMm = kUnknown;    // the largest |residualMm|
     std::vector<Misclosure> misclosures;
     // The orientation carried by the traverse (from the foresight of the
@@ -106,6 +118,22 @@ struct StationSolution {
     // unknown when the station does not close a traverse.
     double angularMisclosure = kUnknown;
     std::string angularMisclosureOn;    // the traverse station it was measured on
+    int angles = 0;                     // angles the traverse carried it over
+    double angularLimit = kUnknown;     // its limit, gon
+    // The height of a traverse station whose backsight observed it too:
+    // the mean of the two height differences. `reciprocalWith` names that
+    // station (empty: the height is carried one way); the discrepancy is
+    // the sum of the two, forward and back, m.
+    std::string reciprocalWith;
+    double reciprocalDiscrepancy = kUnknown;
+    // The compass rule (a traverse station, when asked for): what it moved
+    // the station's mark by, m, and turned its orientation by, gon; or why
+    // it did not (compassNote, with the corrections unknown).
+    double correctionEasting = kUnknown;
+    double correctionNorthing = kUnknown;
+    double correctionHeight = kUnknown;
+    double correctionOrientation = kUnknown;
+    std::string compassNote;
     double maxFaceDifferenceMgon = kUnknown;  // the largest |c| or |i| of its pointings
     std::vector<SurveyCheck> checks;    // in download order of what they are about
     std::size_t points = 0;             // records observed from the station
@@ -114,6 +142,7 @@ struct StationSolution {
 
     // Its points have coordinates.
     bool Solved() const { return mark.known && oriented; }
+    bool AngularWithinLimit() const { return std::fabs(angularMisclosure) <= angularLimit; }
 };
 
 }  // namespace r326

@@ -42,6 +42,16 @@ std::string Points(std::size_t count)
     return std::to_string(count) + (count == 1 ? " point is" : " points are");
 }
 
+// The SD of a direction over `distance` metres, mgon: the direction's own
+// and the centring of instrument and target, each per axis, across it.
+double DirectionSdMgon(const SurveyPrecisions& precisions, double distance)
+{
+    const double centring = precisions.sdCenteringMm / kMmPerMetre / distance * kGonPerRad *
+                            kMgonPerGon;
+    return std::sqrt(precisions.sdDirectionMgon * precisions.sdDirectionMgon +
+                     2.0 * centring * centring);
+}
+
 }  // namespace
 
 const char* StationSourceName(StationSource source)
@@ -63,7 +73,8 @@ TraverseSolver::TraverseSolver(StationTable stations, ControlTable control,
       settings_(settings),
       sink_(sink),
       observed_(settings.rememberedPoints),
-      earlier_(settings.rememberedPoints)
+      earlier_(settings.rememberedPoints),
+      unsolved_(settings.rememberedPoints)
 {
 }
 
@@ -111,6 +122,7 @@ void TraverseSolver::Check(std::uint64_t line, CheckKind kind, std::string text)
 void TraverseSolver::Finish()
 {
     if (inStation_) EndStation();
+    FlushDeferred(kUnknown, 0);
 }
 
 void TraverseSolver::BeginStation(const ImpPolData& record)
@@ -123,6 +135,10 @@ void TraverseSolver::BeginStation(const ImpPolData& record)
     current_.codeBytes = std::string(FieldBytes(record.StaCode));
     station_ = StationCoordinates();
     stationLength_ = 0.0;
+    stationAngles_ = 0;
+    run_ = kNoRun;
+    observedDeterminations_ = 0;
+    medianOrientation_ = kUnknown;
     observedFrom_.clear();
     hasFromBacksight_ = false;
     held_.clear();
@@ -151,6 +167,8 @@ void TraverseSolver::BeginStation(const ImpPolData& record)
         station_.northing = earlier->mark.northing;
         station_.height = earlier->mark.height;
         stationLength_ = earlier->traverseLength;
+        stationAngles_ = earlier->angles;
+        run_ = earlier->run;
         current_.source = StationSource::Traverse;
     } else if (observed != nullptr) {
         const PointCoordinates mean = observed->Mean();
@@ -158,8 +176,11 @@ void TraverseSolver::BeginStation(const ImpPolData& record)
         station_.northing = mean.northing;
         station_.height = mean.height;
         stationLength_ = observed->traverseLength;
+        stationAngles_ = observed->angles;
+        observedDeterminations_ = observed->determinations;
         observedFrom_ = std::string(observed->station.View());
         current_.source = StationSource::Traverse;
+        JoinRun(observed->run);
     }
     firstStation_ = false;
 
@@ -177,6 +198,153 @@ void TraverseSolver::BeginStation(const ImpPolData& record)
     // Nothing a later record brings can change how this station's points
     // are computed: they go on at once.
     passThrough_ = !current_.mark.known || current_.orientationGiven;
+    deferring_ = false;
+    if (settings_.rule == TraverseRule::Compass) BeginDeferral();
+}
+
+void TraverseSolver::BeginDeferral()
+{
+    const bool traverse = current_.source == StationSource::Traverse && run_ != kNoRun;
+    const bool continues =
+        !deferred_.empty() && traverse && run_ == deferredRun_ && !deferredClosed_;
+    // A station that cannot close the held traverse ends it before any of
+    // its records go on.
+    if (!deferred_.empty() && !continues && (traverse || passThrough_)) FlushDeferred(kUnknown, 0);
+    if (traverse && deferred_.empty()) {
+        const KnownPoint origin = Known(observedFrom_);
+        if (!origin.fixed) return;
+        deferredRun_ = run_;
+        deferredOrigin_ = observedFrom_;
+        originMark_ = origin;
+        deferredClosed_ = false;
+    } else if (!continues) {
+        return;
+    }
+    deferring_ = true;
+    deferred_.emplace_back();
+}
+
+void TraverseSolver::Emit(const ImpPolData& record, std::uint64_t line, const PointCoordinates& point)
+{
+    if (deferring_) deferred_.back().records.push_back({record, line, point});
+    else sink_.Point(record, point);
+}
+
+void TraverseSolver::FlushDeferred(double angularMisclosure, int angles)
+{
+    if (deferred_.empty()) return;
+    const bool corrected = CompassCorrections(angularMisclosure, angles);
+    for (DeferredStation& held : deferred_) {
+        for (const DeferredRecord& r : held.records)
+            sink_.Point(r.record, corrected && held.solution.Solved()
+                                      ? LocateSighting(SightingOf(r.record), held.coordinates,
+                                                       CurvatureFactor())
+                                      : r.point);
+        if (const EarlierStation* earlier = earlier_.Find(held.solution.name); corrected && earlier) {
+            EarlierStation moved = *earlier;
+            moved.mark = held.solution.mark;
+            earlier_.Put(held.solution.name, moved);
+        }
+        sink_.Station(held.solution);
+    }
+    deferred_.clear();
+    deferredClosed_ = false;
+    deferredRun_ = kNoRun;
+}
+
+std::string TraverseSolver::CompassRefusal(double angularMisclosure) const
+{
+    if (!deferredClosed_) return "not applied: the traverse ends on no known point";
+    if (!closing_.WithinLimit() || (std::isfinite(angularMisclosure) && !current_.AngularWithinLimit()))
+        return "not applied: the traverse is beyond its limits";
+    // Each held station placed by the one before, from the fixed station.
+    std::string from = deferredOrigin_;
+    for (const DeferredStation& held : deferred_) {
+        if (held.observedFrom != from || !held.solution.Solved())
+            return "not applied: the traverse branches";
+        from = held.solution.name;
+    }
+    return std::string();
+}
+
+bool TraverseSolver::CompassCorrections(double angularMisclosure, int angles)
+{
+    std::string refusal = CompassRefusal(angularMisclosure);
+    if (refusal.empty() && !(closing_.traverseLength > 0.0))
+        refusal = "not applied: the traverse has no length";
+    if (!refusal.empty()) {
+        for (DeferredStation& held : deferred_) held.solution.compassNote = refusal;
+        return false;
+    }
+    // The marks as the one pass found them: the fixed station, the held
+    // stations, and where the traverse put the fixed point it closed on.
+    const std::size_t count = deferred_.size() + 2;
+    std::vector<PointCoordinates> marks(count);
+    marks[0] = {true, originMark_.easting, originMark_.northing, originMark_.height};
+    for (std::size_t i = 0; i < deferred_.size(); ++i) marks[i + 1] = deferred_[i].solution.mark;
+    marks[count - 1] = {true, closingPoint_.easting + closing_.deltaEasting,
+                        closingPoint_.northing + closing_.deltaNorthing,
+                        closingPoint_.height + closing_.deltaHeight};
+    // Each leg turned by its share of the angular misclosure, then the
+    // linear one that is left, by the length up to each station.
+    const double perAngle = std::isfinite(angularMisclosure) ? angularMisclosure / angles : 0.0;
+    std::vector<double> easting(count), northing(count), length(count);
+    easting[0] = marks[0].easting;
+    northing[0] = marks[0].northing;
+    length[0] = 0.0;
+    for (std::size_t k = 1; k < count; ++k) {
+        const double dE = marks[k].easting - marks[k - 1].easting;
+        const double dN = marks[k].northing - marks[k - 1].northing;
+        const double turn = -static_cast<double>(k) * perAngle * kRadPerGon;
+        easting[k] = easting[k - 1] + dE * std::cos(turn) + dN * std::sin(turn);
+        northing[k] = northing[k - 1] + dN * std::cos(turn) - dE * std::sin(turn);
+        length[k] = length[k - 1] + std::hypot(dE, dN);
+    }
+    const double total = length[count - 1];
+    const double missEasting = easting[count - 1] - closingPoint_.easting;
+    const double missNorthing = northing[count - 1] - closingPoint_.northing;
+    for (std::size_t i = 0; i < deferred_.size(); ++i) {
+        DeferredStation& held = deferred_[i];
+        StationSolution& solution = held.solution;
+        const double share = total > 0.0 ? length[i + 1] / total : 0.0;
+        const PointCoordinates mark = {true, easting[i + 1] - share * missEasting,
+                                       northing[i + 1] - share * missNorthing,
+                                       marks[i + 1].height - share * closing_.deltaHeight};
+        solution.correctionEasting = mark.easting - solution.mark.easting;
+        solution.correctionNorthing = mark.northing - solution.mark.northing;
+        solution.correctionHeight = mark.height - solution.mark.height;
+        solution.correctionOrientation = -static_cast<double>(i + 1) * perAngle;
+        solution.mark = mark;
+        solution.orientation =
+            OrientationOnCircle(solution.orientation + solution.correctionOrientation);
+        held.coordinates.easting = mark.easting;
+        held.coordinates.northing = mark.northing;
+        held.coordinates.height = mark.height;
+        held.coordinates.orientation = solution.orientation;
+    }
+    return true;
+}
+
+void TraverseSolver::JoinRun(std::int32_t observedRun)
+{
+    if (observedRun == kNoRun) {
+        runs_.push_back({current_.name, current_.name, false});
+        run_ = static_cast<std::int32_t>(runs_.size() - 1);
+    } else {
+        run_ = observedRun;
+        runs_[static_cast<std::size_t>(run_)].last = current_.name;
+    }
+}
+
+std::vector<std::string> TraverseSolver::OpenTraverses() const
+{
+    std::vector<std::string> notes;
+    if (settings_.localGrid) return notes;
+    for (const TraverseRun& run : runs_)
+        if (!run.checked)
+            notes.push_back("traverse " + run.first + (run.last != run.first ? "-" + run.last : "") +
+                            " ends on no known point: unchecked");
+    return notes;
 }
 
 TraverseSolver::KnownPoint TraverseSolver::Known(const std::string& name) const
@@ -287,26 +455,14 @@ void TraverseSolver::Orient()
     std::size_t orienting = 0;
     for (Backsight& backsight : backsights) {
         backsight.carried = closes && !backsight.fixed;
+        backsight.sdMgon = DirectionSdMgon(settings_.precisions, backsight.distance);
         if (!backsight.carried) ++orienting;
     }
 
     if (!current_.oriented && orienting > 0) {
-        // The mean on the circle: differences from the first, each within
-        // half a circle, averaged and added back.
-        double first = 0.0;
-        for (const Backsight& backsight : backsights)
-            if (!backsight.carried) {
-                first = backsight.orientation;
-                break;
-            }
-        TDoubleArray differences;
-        for (const Backsight& backsight : backsights)
-            if (!backsight.carried) differences.Add(GonDiffSigned(backsight.orientation, first));
-        double mean = 0.0;
-        const double deviation = SeriesStdDev(differences, mean);
-        if (deviation >= 0.0) current_.orientationSd = deviation;
-        current_.orientation = OrientationOnCircle(first + mean);
-        current_.oriented = true;
+        medianOrientation_ = MedianOrientation();
+        LeaveOutOutliers(medianOrientation_);
+        WeightedMean();
     } else if (!current_.oriented && current_.source == StationSource::Given) {
         current_.orientation = 0.0;
         current_.oriented = true;
@@ -336,6 +492,113 @@ void TraverseSolver::Orient()
     CheckBacksights(orienting);
 }
 
+double TraverseSolver::MedianOrientation() const
+{
+    // On the circle: the median of the differences from the first, each
+    // within half a circle, added back. An outlier cannot pull it as it
+    // pulls a mean.
+    double first = kUnknown;
+    std::vector<double> differences;
+    for (const Backsight& backsight : current_.backsights) {
+        if (backsight.carried) continue;
+        if (!std::isfinite(first)) first = backsight.orientation;
+        differences.push_back(GonDiffSigned(backsight.orientation, first));
+    }
+    std::sort(differences.begin(), differences.end());
+    const std::size_t middle = differences.size() / 2;
+    const double median = differences.size() % 2 == 1
+                              ? differences[middle]
+                              : (differences[middle - 1] + differences[middle]) / 2.0;
+    return OrientationOnCircle(first + median);
+}
+
+void TraverseSolver::LeaveOutOutliers(double median)
+{
+    // Two backsights that disagree cannot tell which is wrong; of three or
+    // more, those beyond the tolerance are left out while the rest are a
+    // majority.
+    std::size_t orienting = 0, beyond = 0;
+    auto outlying = [&](const Backsight& backsight) {
+        return std::fabs(GonDiffSigned(backsight.orientation, median)) * kMgonPerGon >
+               settings_.tolerances.orientationMgon;
+    };
+    for (const Backsight& backsight : current_.backsights) {
+        if (backsight.carried) continue;
+        ++orienting;
+        if (outlying(backsight)) ++beyond;
+    }
+    if (orienting < 3 || beyond == 0 || 2 * (orienting - beyond) <= orienting) return;
+    for (Backsight& backsight : current_.backsights)
+        if (!backsight.carried && outlying(backsight)) backsight.leftOut = true;
+}
+
+void TraverseSolver::WeightedMean()
+{
+    // Weights 1 / sd^2; an SD of 0 or one that is not finite (precisions
+    // of 0, a backsight on the station's own mark) leaves nothing to weigh
+    // by, and every backsight weighs the same.
+    bool weighed = true;
+    for (const Backsight& backsight : current_.backsights)
+        if (!backsight.carried && !backsight.leftOut)
+            weighed = weighed && backsight.sdMgon > 0.0 && std::isfinite(backsight.sdMgon);
+    auto weightOf = [weighed](const Backsight& backsight) {
+        return weighed ? 1.0 / (backsight.sdMgon * backsight.sdMgon) : 1.0;
+    };
+    // The mean on the circle: differences from the first, each within half
+    // a circle, weighted, averaged and added back.
+    double first = kUnknown;
+    double sumWeights = 0.0, sumSquaredWeights = 0.0, sumWeighted = 0.0;
+    std::size_t used = 0;
+    for (const Backsight& backsight : current_.backsights) {
+        if (backsight.carried || backsight.leftOut) continue;
+        if (!std::isfinite(first)) first = backsight.orientation;
+        const double weight = weightOf(backsight);
+        sumWeights += weight;
+        sumSquaredWeights += weight * weight;
+        sumWeighted += weight * GonDiffSigned(backsight.orientation, first);
+        ++used;
+    }
+    const double mean = sumWeighted / sumWeights;
+    current_.orientingBacksights = used;
+    current_.orientation = OrientationOnCircle(first + mean);
+    current_.oriented = true;
+    // The unbiased weighted sample deviation: with equal weights the plain
+    // sample deviation. Weights too far apart to tell from one leave it
+    // unknown.
+    const double effective = sumWeights - sumSquaredWeights / sumWeights;
+    if (used < 2 || !(effective > 0.0)) return;
+    double sumSquares = 0.0;
+    for (const Backsight& backsight : current_.backsights) {
+        if (backsight.carried || backsight.leftOut) continue;
+        const double v = GonDiffSigned(backsight.orientation, first) - mean;
+        sumSquares += weightOf(backsight) * v * v;
+    }
+    current_.orientationSd = std::sqrt(sumSquares / effective);
+}
+
+void TraverseSolver::ApplyReciprocalHeight()
+{
+    // Only a station placed by one foresight of the station it backsights
+    // has both height differences of one leg.
+    if (current_.source != StationSource::Traverse || !current_.Solved() ||
+        observedFrom_.empty() || observedDeterminations_ != 1)
+        return;
+    const KnownPoint from = Known(observedFrom_);
+    if (!from.known) return;
+    for (const Backsight& backsight : current_.backsights) {
+        if (backsight.name != observedFrom_ || backsight.carried ||
+            !std::isfinite(backsight.measuredRise))
+            continue;
+        const double forward = station_.height - from.height;
+        const double back = backsight.measuredRise;
+        station_.height = from.height + (forward - back) / 2.0;
+        current_.mark.height = station_.height;
+        current_.reciprocalWith = observedFrom_;
+        current_.reciprocalDiscrepancy = forward + back;
+        return;
+    }
+}
+
 void TraverseSolver::MeasureAngularMisclosure()
 {
     for (const Backsight& backsight : current_.backsights) {
@@ -349,8 +612,34 @@ void TraverseSolver::MeasureAngularMisclosure()
                 OrientationOnCircle(carried->second.bearing + kHalfCircleGon - backsight.direction);
         current_.angularMisclosure = GonDiffSigned(carriedOrientation, current_.orientation);
         current_.angularMisclosureOn = backsight.name;
+        // The angles at the fixed station the traverse left, at each of its
+        // stations, and here.
+        const EarlierStation* traverse = earlier_.Find(backsight.name);
+        current_.angles = traverse != nullptr ? traverse->angles + 2 : 2;
+        if (traverse != nullptr && traverse->run != kNoRun)
+            runs_[static_cast<std::size_t>(traverse->run)].checked = true;
+        const double limitMgon =
+            std::isfinite(settings_.limits.angularMgon)
+                ? settings_.limits.angularMgon
+                : kLimitSds * settings_.precisions.sdDirectionMgon * std::sqrt(2.0 * current_.angles);
+        current_.angularLimit = limitMgon / kMgonPerGon;
+        CheckAngularLimit(backsight.line);
         return;
     }
+}
+
+void TraverseSolver::CheckAngularLimit(std::uint64_t line)
+{
+    const double misclosureMgon = current_.angularMisclosure * kMgonPerGon;
+    if (current_.AngularWithinLimit()) return;
+    std::string limit = Mgon(current_.angularLimit * kMgonPerGon);
+    if (!std::isfinite(settings_.limits.angularMgon))
+        limit += " (3 x " + Formatted("%.1f", settings_.precisions.sdDirectionMgon) +
+                 " mgon x sqrt(2 x " + std::to_string(current_.angles) + "))";
+    Check(line, CheckKind::Misclosure,
+          "angular misclosure at station '" + current_.name + "' on '" +
+              current_.angularMisclosureOn + "': " + SignedMgon(misclosureMgon) + " over " +
+              std::to_string(current_.angles) + " angles, beyond the limit of " + limit);
 }
 
 void TraverseSolver::CheckBacksights(std::size_t orienting)
@@ -361,21 +650,7 @@ void TraverseSolver::CheckBacksights(std::size_t orienting)
     // orientation is the reference itself. With one orienting backsight
     // there is nothing to compare.
     double reference = current_.orientation;
-    if (!current_.orientationGiven) {
-        if (orienting < 2) reference = kUnknown;
-        std::vector<double> offsets;
-        for (const Backsight& backsight : current_.backsights)
-            if (!backsight.carried) offsets.push_back(backsight.residualGon);
-        std::sort(offsets.begin(), offsets.end());
-        if (!offsets.empty()) {
-            const std::size_t middle = offsets.size() / 2;
-            const double median = offsets.size() % 2 == 1
-                                      ? offsets[middle]
-                                      : (offsets[middle - 1] + offsets[middle]) / 2.0;
-            reference = std::isfinite(reference) ? OrientationOnCircle(current_.orientation + median)
-                                                 : kUnknown;
-        }
-    }
+    if (!current_.orientationGiven) reference = orienting < 2 ? kUnknown : medianOrientation_;
     for (const Backsight& backsight : current_.backsights) {
         const std::string subject = "backsight '" + backsight.name + "' from station '" +
                                     current_.name + "'";
@@ -390,7 +665,8 @@ void TraverseSolver::CheckBacksights(std::size_t orienting)
                       " (" + Formatted("%+.1f", offsetMgon / kMgonPerGon * kRadPerGon *
                                                     backsight.distance * kMmPerMetre) +
                       " mm at " + Metres(backsight.distance) + "), beyond " +
-                      Mgon(tolerances.orientationMgon));
+                      Mgon(tolerances.orientationMgon) +
+                      (backsight.leftOut ? "; left out of the mean" : ""));
         // A carried backsight's distance disagrees by the misclosure, which
         // is reported as such.
         if (backsight.carried || !std::isfinite(backsight.measuredDistance)) continue;
@@ -415,7 +691,16 @@ void TraverseSolver::CheckBacksights(std::size_t orienting)
 void TraverseSolver::Pass(const ImpPolData& record, std::uint64_t line)
 {
     PointCoordinates point;
-    if (current_.Solved()) {
+    if (!current_.Solved()) {
+        // Why a station later set up on the point is not solved.
+        const std::string pointName = PointName(record);
+        if (pointName != current_.name) {
+            UnsolvedSighting sighting{};
+            sighting.station.Set(current_.name);
+            sighting.line = line;
+            unsolved_.Put(pointName, sighting);
+        }
+    } else {
         const Sighting sighting = SightingOf(record);
         point = LocateSighting(sighting, station_, CurvatureFactor());
         const std::string pointName = PointName(record);
@@ -424,15 +709,16 @@ void TraverseSolver::Pass(const ImpPolData& record, std::uint64_t line)
             const KnownPoint target = Known(pointName);
             if (target.fixed && current_.source == StationSource::Traverse &&
                 !IsBacksight(pointName, target))
-                AddMisclosure(record, pointName, target, point, length,
+                AddMisclosure(record, line, pointName, target, point, length,
                               GonSumWrap(sighting.direction, station_.orientation));
             if (!target.known) Determine(pointName, sighting, point, length, line);
         }
     }
-    sink_.Point(record, point);
+    Emit(record, line, point);
 }
 
-void TraverseSolver::AddMisclosure(const ImpPolData& record, const std::string& pointName,
+void TraverseSolver::AddMisclosure(const ImpPolData& record, std::uint64_t line,
+                                   const std::string& pointName,
                                    const KnownPoint& target,
                                    const PointCoordinates& point, double length, double bearing)
 {
@@ -448,6 +734,7 @@ void TraverseSolver::AddMisclosure(const ImpPolData& record, const std::string& 
         m.determinations = 2;
     } else {
         Misclosure m;
+        m.line = line;
         m.name = pointName;
         m.nameBytes = std::string(FieldBytes(record.PtName));
         m.deltaEasting = point.easting - target.easting;
@@ -461,6 +748,8 @@ void TraverseSolver::AddMisclosure(const ImpPolData& record, const std::string& 
     Misclosure& m = current_.misclosures.back();
     m.linear = std::hypot(m.deltaEasting, m.deltaNorthing);
     m.ratio = m.linear > 0.0 ? m.traverseLength / m.linear : std::numeric_limits<double>::infinity();
+    m.limit = std::max(m.traverseLength / settings_.limits.linearRatio, kLinearLimitFloor);
+    if (run_ != kNoRun) runs_[static_cast<std::size_t>(run_)].checked = true;
     carried_[pointName] = {current_.name, m.carriedBearing};
 }
 
@@ -512,6 +801,8 @@ void TraverseSolver::Determine(const std::string& pointName, const Sighting& sig
         entry.lastPaired = false;
     }
     entry.traverseLength = length;
+    entry.angles = stationAngles_ + 1;
+    entry.run = run_;
     entry.station.Set(current_.name);
     entry.setup = setup_;
     entry.lastEasting = point.easting;
@@ -526,10 +817,17 @@ void TraverseSolver::Determine(const std::string& pointName, const Sighting& sig
 void TraverseSolver::ReportNoCoordinates()
 {
     std::string reason = "station '" + current_.name +
-                         "' has no coordinates: it is neither given nor a control point, and no "
-                         "earlier station observed a point of its name";
-    if (observed_.Forgotten())
-        reason += " among the last " + std::to_string(observed_.Capacity()) + " remembered";
+                         "' has no coordinates: it is neither given nor a control point, and ";
+    if (const UnsolvedSighting* sighting = unsolved_.Find(current_.name)) {
+        reason += "station '" + std::string(sighting->station.View()) +
+                  "', which observed a point of its name" +
+                  (sighting->line != 0 ? " on line " + std::to_string(sighting->line) : "") +
+                  ", was not solved itself";
+    } else {
+        reason += "no earlier station observed a point of its name";
+        if (observed_.Forgotten())
+            reason += " among the last " + std::to_string(observed_.Capacity()) + " remembered";
+    }
     reason += "; its " + Points(current_.points) + " left without coordinates";
     current_.warnings.push_back(reason);
 }
@@ -551,6 +849,15 @@ void TraverseSolver::EndStation()
         }
     }
     Orient();
+    ApplyReciprocalHeight();
+    if (!deferring_ && !deferred_.empty()) {
+        // A fixed station that sees the held traverse's last station gives
+        // its angular misclosure.
+        const bool closes =
+            deferredClosed_ && std::isfinite(current_.angularMisclosure) &&
+            current_.angularMisclosureOn == deferred_.back().solution.name;
+        FlushDeferred(closes ? current_.angularMisclosure : kUnknown, closes ? current_.angles : 0);
+    }
     if (!passThrough_) {
         for (const HeldRecord& held : held_) Pass(held.record, held.line);
         held_.clear();
@@ -558,10 +865,30 @@ void TraverseSolver::EndStation()
         held_.shrink_to_fit();
     }
     if (current_.mark.known)
-        earlier_.Put(current_.name, {current_.mark, stationLength_});
+        earlier_.Put(current_.name, {current_.mark, stationLength_, stationAngles_, run_});
+    for (const Misclosure& m : current_.misclosures)
+        if (!m.WithinLimit())
+            Check(m.line, CheckKind::Misclosure,
+                  "misclosure at '" + m.name + "' from station '" + current_.name + "': " +
+                      Metres(m.linear) + " over " + Metres(m.traverseLength) + " (" +
+                      RatioText(m.ratio) + "), beyond the limit of " + Metres(m.limit) + " (" +
+                      RatioText(settings_.limits.linearRatio) + ", at least " +
+                      Metres(kLinearLimitFloor) + ")");
     std::stable_sort(current_.checks.begin(), current_.checks.end(),
                      [](const SurveyCheck& a, const SurveyCheck& b) { return a.line < b.line; });
-    sink_.Station(current_);
+    if (!deferring_) {
+        sink_.Station(current_);
+        return;
+    }
+    DeferredStation& held = deferred_.back();
+    held.solution = current_;
+    held.coordinates = station_;
+    held.observedFrom = observedFrom_;
+    if (!deferredClosed_ && !current_.misclosures.empty()) {
+        deferredClosed_ = true;
+        closing_ = current_.misclosures.front();
+        closingPoint_ = Known(closing_.name);
+    }
 }
 
 }  // namespace r326

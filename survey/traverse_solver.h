@@ -8,21 +8,45 @@
 //   of its name, then an earlier station of its name, then the coordinates
 //   the most recent earlier station computed for a point of its name (a
 //   traverse). None of these: its points stay without coordinates.
-// - Orientation: given, or the circular mean of its backsights: each
-//   observation of a point of known coordinates gives
-//   Oi = bearing(station -> point) - horizontal angle, and the orientation is
-//   O1 + mean(GonDiffSigned(Oi, O1)). Points of known coordinates are the
-//   control points, the given stations and the earlier stations with
-//   coordinates. A traverse station is oriented on the station that observed
+// - Orientation: given, or the weighted circular mean of its backsights:
+//   each observation of a point of known coordinates gives
+//   Oi = bearing(station -> point) - horizontal angle, weighted by 1 / s_i^2
+//   with s_i^2 = s_direction^2 + 2 (s_centring / D_i)^2 (the direction's SD
+//   and the centring of instrument and target over the distance), and the
+//   orientation is O1 + sum(w_i GonDiffSigned(Oi, O1)) / sum(w_i). Of three
+//   or more, a backsight beyond the orientation tolerance from their median
+//   is left out of the mean (while those kept are a majority), and warned
+//   of. Points of known coordinates are the control points, the given
+//   stations and the earlier stations with coordinates. A traverse station is oriented on the station that observed
 //   it; only without an observation of that station on every known point it
 //   observes. A given orientation is used as given, the backsights checked
 //   against it. A given station without orientation or backsight keeps
 //   orientation 0 (its horizontal angles taken as bearings) with a warning;
 //   any other station without backsight is not solved.
 // - Misclosure: a traverse station's observation of a control point or given
-//   station that does not orient it is compared with the known coordinates.
+//   station that does not orient it is compared with the known coordinates,
+//   and a fixed station's backsight on the traverse station that reached it
+//   gives the angular misclosure; each beyond its limit (TraverseLimits) is
+//   a check on the closing point block.
+// - Heights: a traverse station that backsights the station whose foresight
+//   placed it takes the mean of the two height differences (which cancels
+//   curvature and refraction); other stations carry the foresight's.
 // Then every record of the station goes to the sink with its coordinates, in
 // order, and after them the station's solution.
+//
+// The compass rule (TraverseRule::Compass): the stations of a traverse,
+// each placed by the one before from a fixed station, are held until the
+// traverse ends. When it closed on a fixed point within its limits, the
+// angular misclosure w measured at the closing station (when it is set up
+// next and sees the traverse's last station; none otherwise) is spread
+// equally over the n angles: the k-th leg's bearing turns by -k w / n (the
+// fixed station's leg is the first), each station's orientation by
+// -(k - 1) w / n. The linear misclosure that is then left, and the height
+// misclosure, go to the stations in proportion to the traverse length up
+// to each. Every record of a held station is computed again from its
+// corrected mark and orientation, so side shots move with their station.
+// A traverse beyond a limit, or one that branches, is handed on as it is,
+// with compassNote saying why.
 //
 // Memory: a station whose orientation comes from its backsights keeps its
 // own records (315 bytes each) until it ends; a station with a given
@@ -31,7 +55,9 @@
 // SurveySettings::rememberedPoints point names observed and of as many
 // stations, so memory is flat in the number of points: a traverse station
 // set up on a point observed longer ago than that is not found (its warning
-// says so).
+// says so). The compass rule holds a traverse's records (and one solution
+// per station) until the traverse ends; each traverse begun keeps its two
+// end names for OpenTraverses.
 
 #include <cstddef>
 #include <cstdint>
@@ -61,10 +87,46 @@ struct CheckTolerances {
     double repeatMm = 10.0;        // a point's determination from its earlier ones, mm
 };
 
+// The limits a traverse's misclosures are judged by; a misclosure beyond
+// its limit warns.
+struct TraverseLimits {
+    // The angular limit, mgon; unknown (the default): three times the SD of
+    // the sum of n angles, 3 sigma_direction sqrt(2 n), for the n angles the
+    // traverse carried its orientation over.
+    double angularMgon = kUnknown;
+    // The linear limit as the N of 1:N of the traverse length, but never
+    // below kLinearLimitFloor.
+    double linearRatio = 10000.0;
+};
+// The linear limit of a short traverse, m: centring and pointing alone
+// leave a few millimetres.
+inline constexpr double kLinearLimitFloor = 0.005;
+// Limits are this many SDs.
+inline constexpr double kLimitSds = 3.0;
+
+// The a-priori precisions the orientation is weighted by, and the angular
+// limit drawn from.
+struct SurveyPrecisions {
+    double sdDirectionMgon = 1.0;  // SD of one horizontal direction, mgon (above 0)
+    // SD of the centring of the instrument and of each target, per axis, mm
+    // (0 or more): a direction over a horizontal distance D then has
+    // sigma^2 = sigma_direction^2 + 2 (c / D)^2.
+    double sdCenteringMm = 1.0;
+};
+
+// What the survey does with a traverse's misclosures.
+enum class TraverseRule {
+    None,     // report them only
+    Compass,  // distribute them by the compass rule (see TraverseSolver)
+};
+
 struct SurveySettings {
     bool curvature = false;   // add the earth-curvature term to point heights
     double refraction = 0.0;  // coefficient K: with `curvature`, heights get (1 - K) D^2/(2R)
     CheckTolerances tolerances;
+    TraverseLimits limits;
+    SurveyPrecisions precisions;
+    TraverseRule rule = TraverseRule::None;
     bool localGrid = false;   // the first station, without coordinates, stands at 0,0,0,
                               // orientation 0 (a plan view of a survey without control)
     std::size_t rememberedPoints = kDefaultRememberedPoints;  // at least 1
@@ -97,6 +159,12 @@ public:
     // do nothing until the next Add.
     void Finish();
 
+    // After Finish: a note for each traverse whose stations closed on no
+    // known point ("traverse T2-T4 ends on no known point: unchecked"), in
+    // the order the traverses began; a traverse from the origin of a local
+    // grid is not one.
+    std::vector<std::string> OpenTraverses() const;
+
     // Point names whose coordinates are remembered now, at most
     // SurveySettings::rememberedPoints.
     std::size_t RememberedPoints() const { return observed_.Size(); }
@@ -114,6 +182,8 @@ private:
         std::uint64_t setup;        // the setup that observed it last
         StoredName station;         // the station that observed it last (UTF-8)
         std::int32_t determinations;
+        std::int32_t angles;        // angles that carried the traverse to it
+        std::int32_t run;           // the traverse it lies on; kNoRun from a fixed station
         bool lastFaceTwo;           // the last observation was read in face 2
         bool lastPaired;            // and paired with the other face already
 
@@ -132,7 +202,20 @@ private:
     struct EarlierStation {
         PointCoordinates mark;
         double traverseLength;
+        std::int32_t angles;  // angles that carried its orientation
+        std::int32_t run;     // its traverse; kNoRun for a fixed station
     };
+    // A point observed by a station that was not solved.
+    struct UnsolvedSighting {
+        StoredName station;  // that station (UTF-8)
+        std::uint64_t line;  // the observation's line
+    };
+    // A run of traverse stations, each placed by the one before.
+    struct TraverseRun {
+        std::string first, last;  // station names
+        bool checked = false;     // a misclosure was measured on it
+    };
+    static constexpr std::int32_t kNoRun = -1;
     // A point of known coordinates, or none.
     struct KnownPoint {
         bool known = false;
@@ -151,14 +234,30 @@ private:
     void AddBacksight(const ImpPolData& record, std::uint64_t line, const std::string& pointName,
                       const KnownPoint& target);
     void Orient();
+    double MedianOrientation() const;
+    void LeaveOutOutliers(double median);
+    void WeightedMean();
     void CheckBacksights(std::size_t orienting);
+    void CheckAngularLimit(std::uint64_t line);
+    void ApplyReciprocalHeight();
+    void JoinRun(std::int32_t observedRun);
+    void Emit(const ImpPolData& record, std::uint64_t line, const PointCoordinates& point);
+    bool DefersStation() const;
+    void FlushDeferred(double angularMisclosure, int angles);
+    void BeginDeferral();
+    // Why the held traverse is not adjusted; empty when it is.
+    std::string CompassRefusal(double angularMisclosure) const;
+    // Corrects the held stations and their coordinates; false (each with its
+    // compassNote) when the rule does not apply.
+    bool CompassCorrections(double angularMisclosure, int angles);
     void CheckFaces(std::uint64_t line, const std::string& pointName,
                     const FaceDifference& difference);
     void MeasureAngularMisclosure();
     void Pass(const ImpPolData& record, std::uint64_t line);
     void Determine(const std::string& pointName, const Sighting& sighting,
                    const PointCoordinates& point, double length, std::uint64_t line);
-    void AddMisclosure(const ImpPolData& record, const std::string& pointName, const KnownPoint& target,
+    void AddMisclosure(const ImpPolData& record, std::uint64_t line, const std::string& pointName,
+                       const KnownPoint& target,
                        const PointCoordinates& point, double length, double bearing);
     void Check(std::uint64_t line, CheckKind kind, std::string text);
     double CurvatureFactor() const;
@@ -175,6 +274,10 @@ private:
     StationSolution current_;
     StationCoordinates station_;  // position and orientation as LocatePoint takes them
     double stationLength_ = 0.0;  // traverse length at the station
+    std::int32_t stationAngles_ = 0;  // angles that carried the station's orientation
+    std::int32_t run_ = kNoRun;      // the station's traverse
+    std::int32_t observedDeterminations_ = 0;  // of the point it is set up on
+    double medianOrientation_ = kUnknown;  // of the orienting backsights, gon
     std::string observedFrom_;    // a traverse station: the station that observed it
     bool passThrough_ = false;    // records go on at once
     bool hasFromBacksight_ = false;
@@ -191,6 +294,30 @@ private:
 
     RecentPoints<ObservedPoint> observed_;
     RecentPoints<EarlierStation> earlier_;
+    RecentPoints<UnsolvedSighting> unsolved_;
+    // One entry per traverse: few beside the points.
+    std::vector<TraverseRun> runs_;
+
+    // The compass rule: the stations of the traverse held until it ends.
+    struct DeferredRecord {
+        ImpPolData record;
+        std::uint64_t line;
+        PointCoordinates point;  // the one-pass coordinates
+    };
+    struct DeferredStation {
+        StationSolution solution;
+        StationCoordinates coordinates;
+        std::string observedFrom;  // the station whose foresight placed it
+        std::vector<DeferredRecord> records;
+    };
+    bool deferring_ = false;  // the current station is held
+    std::vector<DeferredStation> deferred_;
+    std::int32_t deferredRun_ = kNoRun;
+    std::string deferredOrigin_;     // the fixed station the traverse left
+    KnownPoint originMark_;          // its coordinates
+    bool deferredClosed_ = false;    // a foresight reached a fixed point
+    Misclosure closing_{};           // the first such misclosure
+    KnownPoint closingPoint_;        // that fixed point
 };
 
 }  // namespace r326

@@ -166,6 +166,15 @@ const UnsolvedCase kUnsolvedCases[] = {
     {"NoCoordinates", {}, {}, {{"X", "P", 10, 10}, {"X", "Q", 10, 10}}, "X", false,
      "station 'X' has no coordinates: it is neither given nor a control point, and no earlier "
      "station observed a point of its name; its 2 points are left without coordinates"},
+    // T20 is T2 mistyped: T20 has no coordinates, so T3, which it observed,
+    // has none either, and says why.
+    {"StationObservedOnlyByAnUnsolvedOne",
+     {{"A", {0, 0, 0, 0, true}}}, {},
+     {{"A", "T2", 0, 50}, {"T20", "A", 200, 50}, {"T20", "T3", 0, 50}, {"T3", "T20", 200, 50}},
+     "T3", false,
+     "station 'T3' has no coordinates: it is neither given nor a control point, and station 'T20', "
+     "which observed a point of its name, was not solved itself; its 1 point is left without "
+     "coordinates"},
     {"TraverseStationThatDoesNotLookBack",
      {{"A", {0, 0, 0, 0, true}}}, {},
      {{"A", "T", 0, 50}, {"T", "P", 10, 10}}, "T", false,
@@ -204,11 +213,12 @@ INSTANTIATE_TEST_SUITE_P(Stations, UnsolvedStationTest, testing::ValuesIn(kUnsol
 TEST(Traverse, AStationTakesTheCoordinatesAnEarlierStationObserved)
 {
     // A (control) oriented on B; it observes T 50 m due south, 0.5 m up.
-    // T looks back at A (bearing 0) with horizontal angle 300: orientation 100.
+    // T looks back at A (bearing 0) with horizontal angle 300: orientation
+    // 100; its sight back goes 0.5 m down, as the foresight went up.
     const ControlTable control = {{"A", {1000, 2000, 100}}, {"B", {1100, 2000, 101}}};
     const KeepingSink sink = Solve({{"A", "B", 50, 100, 0, 1.5, 1.5},
                                     {"A", "T", 150, 50, 0.5, 1.5, 1.5},
-                                    {"T", "A", 300, 50},
+                                    {"T", "A", 300, 50, -0.5},
                                     {"T", "Q", 0, 20}},
                                    {}, control);
     const StationSolution& t = sink.At("T");
@@ -251,10 +261,16 @@ TEST(Traverse, MisclosureAtAControlPointIsReportedNotApplied)
     // The control point was a foresight, not a backsight of T.
     ASSERT_EQ(t.backsights.size(), 1u);
     EXPECT_EQ(t.backsights[0].name, "A");
+    // 50 mm is beyond 1:10000 of 200 m: a warning on the foresight's block.
+    EXPECT_NEAR(m.limit, 0.02, 1e-12);
+    ASSERT_EQ(t.checks.size(), 1u);
+    EXPECT_EQ(t.checks[0].kind, CheckKind::Misclosure);
+    EXPECT_EQ(t.checks[0].text, "misclosure at 'C' from station 'T': 0.050 m over 200.000 m "
+                                "(1:4000), beyond the limit of 0.020 m (1:10000, at least 0.005 m)");
     const std::vector<std::string> summary = StationSummary(t);
-    ASSERT_EQ(summary.size(), 2u);
-    EXPECT_EQ(summary[1], "  misclosure at C: dE -0.030 m, dN +0.040 m, dH -0.010 m; linear 0.050 m "
-                          "over 200.000 m, 1:4000");
+    ASSERT_EQ(summary.size(), 3u);
+    EXPECT_EQ(summary[2], "  misclosure at C: dE -0.030 m, dN +0.040 m, dH -0.010 m; linear 0.050 m "
+                          "over 200.000 m, 1:4000, beyond the limit of 0.020 m");
 }
 
 TEST(Traverse, AStationObservedLongAgoIsForgottenAndSaysSo)
@@ -351,17 +367,27 @@ TEST(Misclosure, LinearAndAngularAgainstAHandComputedTraverse)
     EXPECT_NEAR(c.orientation, 0.0, 1e-12);  // from R2 alone: B is only compared
     EXPECT_EQ(c.angularMisclosureOn, "B");
     EXPECT_NEAR(c.angularMisclosure, 0.01, 1e-9);
-    EXPECT_TRUE(c.checks.empty());
+    // Three angles (at A, B and C): 3 x 1 mgon x sqrt(6) = 7.3 mgon, which
+    // 10 mgon exceeds; 16 mm is within 1:10000 of 200 m.
+    EXPECT_EQ(c.angles, 3);
+    EXPECT_NEAR(c.angularLimit, 0.003 * std::sqrt(6.0), 1e-12);
+    ASSERT_EQ(c.checks.size(), 1u);
+    EXPECT_EQ(c.checks[0].text, "angular misclosure at station 'C' on 'B': +10.0 mgon over 3 "
+                                "angles, beyond the limit of 7.3 mgon (3 x 1.0 mgon x sqrt(2 x 3))");
+    EXPECT_TRUE(b.checks.empty());
 
-    EXPECT_EQ(StationSummary(b)[1],
+    EXPECT_EQ(StationSummary(b)[2],
               "  misclosure at C: dE -0.000 m, dN -0.016 m, dH +0.000 m; linear 0.016 m over "
-              "200.000 m, 1:12732");
+              "200.000 m, 1:12732, within the limit of 0.020 m");
     EXPECT_EQ(StationSummary(c)[1],
               "  angular misclosure on B: +10.0 mgon (orientation carried by the traverse minus "
-              "the fixed one)");
+              "the fixed one), beyond the limit of 7.3 mgon for 3 angles");
     const std::string row = StationReportRow(b);
     EXPECT_EQ(row.substr(row.find("traverse,"), 20), "traverse,,0.01570796");
-    EXPECT_EQ(row.substr(row.find(",200,")), ",200,1:12732,,0\n");
+    EXPECT_EQ(row.substr(row.find(",200,")), ",200,1:12732,,0,,,0.02,pass,1,A,0,,,,\n");
+    const std::string closing = StationReportRow(c);
+    EXPECT_EQ(closing.substr(closing.find(",control,")),
+              ",control,9.999999999990905,,,,,1,7.348469228349534,fail,,,1,,,,,,\n");
 }
 
 struct RatioCase {
@@ -454,7 +480,8 @@ TEST(StationReport, RowsOfASmallSurvey)
     // 100 m); T carried by traverse 50 m due south, oriented 100 on A; X
     // unknown. The digits are those of the shortest text of each double.
     // The heights disagree with the control: A's backsight measures a rise
-    // of 0 where the coordinates say 1 m (twice), T's one of 0 for -0.5 m.
+    // of 0 where the coordinates say 1 m (twice), T's one of 0 where the
+    // foresight measured +0.5 m: T takes the mean of the two, 100.25.
     const ControlTable control = {{"A", {1000, 2000, 100}}, {"B", {1100, 2000, 101}}};
     const KeepingSink sink = Solve({{"A", "B", 50, 100, 0, 1.5, 1.5},
                                     {"A", "B", 50.002, 100, 0, 1.5, 1.5},
@@ -467,17 +494,20 @@ TEST(StationReport, RowsOfASmallSurvey)
     EXPECT_EQ(report,
               "StaName,Easting,Northing,Height,Orientation,OrientationSD,Backsights,MaxResidualMm,Source,"
               "AngularMisclosureMgon,LinearMisclosure,TraverseLength,MisclosureRatio,"
-              "MaxFaceDifferenceMgon,Checks\n"
-              "A,1000,2000,100,49.998999999999995,0.0014142135623748235,2,1.570796326802397,control,,,,,,2\n"
-              "T,1000,1950,100.5,100,,1,0,traverse,,,,,,1\n"
-              "X,,,,,,0,,,,,,,,0\n");
+              "MaxFaceDifferenceMgon,Checks,AngularLimitMgon,AngularClosure,LinearLimit,"
+              "LinearClosure,OrientingBacksights,ReciprocalWith,ReciprocalDiscrepancyMm,CorrectionEasting,"
+              "CorrectionNorthing,CorrectionHeight,CorrectionOrientationMgon\n"
+              "A,1000,2000,100,49.998999999999995,0.0014142135623748235,2,1.570796326802397,control,,,,,,2,"
+              ",,,,2,,,,,,\n"
+              "T,1000,1950,100.25,100,,1,0,traverse,,,,,,1,,,,,1,A,500,,,,\n"
+              "X,,,,,,0,,,,,,,,0,,,,,0,,,,,,\n");
 }
 
 TEST(StationReport, NamesAreQuoted)
 {
     StationSolution station;
     station.name = "B, north";
-    EXPECT_EQ(StationReportRow(station), "\"B, north\",,,,,,0,,,,,,,,0\n");
+    EXPECT_EQ(StationReportRow(station), "\"B, north\",,,,,,0,,,,,,,,0,,,,,0,,,,,,\n");
 }
 
 TEST(StationSummary, OneLineAStation)

@@ -50,6 +50,12 @@ struct Job {
     double repeatOffset = 0.0;    // metres added to that observation's distance
     double backsightDistanceError = 0.0;  // metres added to S2's backsight distance
     double collimationMgon = 0.0;  // face difference planted on S4's first detail point
+    double foresightErrorMgon = 0.0;  // a link: S3's foresight to S4 read this far off
+    double legDistanceError = 0.0;    // a link: metres added to S3's foresight distance
+    double closingErrorMgon = 0.0;    // a link: S6's backsight on S5 read this far off
+    unsigned seed = 326;              // of the random source: the shape and the noise
+    double noiseMgon = 0.0;           // SD of the noise on every direction, mgon
+    double noiseMm = 0.0;             // SD of the noise on every distance, mm
 };
 
 struct Traverse {
@@ -75,7 +81,7 @@ std::uint64_t LinesOf(const std::string& text)
 // says.
 Traverse GenerateTraverse(const Job& job)
 {
-    std::mt19937 random(326);
+    std::mt19937 random(job.seed);
     auto uniform = [&random](double low, double high) {
         return std::uniform_real_distribution<double>(low, high)(random);
     };
@@ -122,6 +128,10 @@ Traverse GenerateTraverse(const Job& job)
         const double horizDist = std::hypot(dE, dN);
         const double rise = point.height + targetHeight - (station.height + instHeight);
         const double bearing = std::atan2(dE, dN) * 200 / kPi;
+        if (job.noiseMgon > 0.0)
+            angleError += std::normal_distribution<double>(0.0, job.noiseMgon / 1000)(random);
+        if (job.noiseMm > 0.0)
+            distanceError += std::normal_distribution<double>(0.0, job.noiseMm / 1000)(random);
         double direction = bearing - orientation + angleError + (face == 2 ? 200 + collimation : -collimation);
         double zenith = std::atan2(horizDist, rise) * 200 / kPi;
         if (face == 2) zenith = 400 - zenith;
@@ -171,7 +181,10 @@ Traverse GenerateTraverse(const Job& job)
         const std::string back = s == 0 ? "BS" : stations[s - 1];
         const double backError = s == 1 ? job.backsightDistanceError : 0.0;
         if (s == 1 && backError != 0.0) traverse.faults["backsight distance"] = LinesOf(traverse.download) + 1;
-        observe(s, station, instHeight, orientation, back, traverse.truth[back], true, 0.0, backError);
+        const bool closing = s + 1 == kStations && job.link;
+        traverse.faults["backsight of " + stations[s]] = LinesOf(traverse.download) + 1;
+        observe(s, station, instHeight, orientation, back, traverse.truth[back], true,
+                closing ? job.closingErrorMgon / 1000 : 0.0, backError);
         if (s == 0 && job.outlierMgon != 0.0) {
             observe(s, station, instHeight, orientation, "BS2", traverse.truth["BS2"], true);
             traverse.faults["outlier"] = LinesOf(traverse.download) + 1;
@@ -204,18 +217,22 @@ Traverse GenerateTraverse(const Job& job)
             const TruePoint& next = traverse.truth[ahead];
             traverse.legs.push_back(std::hypot(next.easting - station.easting,
                                                next.northing - station.northing));
-            observe(s, station, instHeight, orientation, ahead, next, false);
+            if (s + 2 == kStations) traverse.faults["closing foresight"] = LinesOf(traverse.download) + 1;
+            const bool planted = s == 2 && job.link;
+            observe(s, station, instHeight, orientation, ahead, next, false,
+                    planted ? job.foresightErrorMgon / 1000 : 0.0,
+                    planted ? job.legDistanceError : 0.0);
         }
     }
     return traverse;
 }
 
-KeepingSink ImportAndSolve(const Traverse& traverse)
+KeepingSink ImportAndSolve(const Traverse& traverse, const SurveySettings& settings = {})
 {
     const ImportResult imported = ImportText(traverse.download);
     EXPECT_EQ(imported.records.size(), traverse.lines.size());
     KeepingSink sink;
-    TraverseSolver solver({}, traverse.control, SurveySettings(), sink);
+    TraverseSolver solver({}, traverse.control, settings, sink);
     for (std::size_t i = 0; i < imported.records.size(); ++i)
         solver.Add(imported.records[i], traverse.lines[i]);
     solver.Finish();
@@ -363,6 +380,60 @@ TEST_P(FaultTest, TheCheckNamesThePlantedFaultOnItsLine)
 
 INSTANTIATE_TEST_SUITE_P(Jobs, FaultTest, testing::ValuesIn(kFaultCases), CaseName());
 
+// A link traverse S1-S6 with a blunder planted: each misclosure beyond its
+// limit warns on the closing point block (S5's foresight to S6 for the
+// linear one, S6's backsight on S5 for the angular one), the others stay
+// silent.
+struct LimitCase {
+    const char* name;
+    Job job;
+    std::vector<std::pair<const char*, const char*>> checks;  // fault line key, text start
+};
+R326_PRINT_ROW_BY_NAME(LimitCase)
+
+Job Link(double foresightErrorMgon, double legDistanceError, double closingErrorMgon)
+{
+    Job job;
+    job.link = true;
+    job.foresightErrorMgon = foresightErrorMgon;
+    job.legDistanceError = legDistanceError;
+    job.closingErrorMgon = closingErrorMgon;
+    return job;
+}
+
+const LimitCase kLimitCases[] = {
+    {"WithinBothLimits", Link(0, 0, 0), {}},
+    {"ForesightBlunderBreaksBoth", Link(20, 0, 0),
+     {{"closing foresight", "misclosure at 'S6' from station 'S5': 0.0"},
+      {"backsight of S6",
+       "angular misclosure at station 'S6' on 'S5': +20.2 mgon over 6 angles, beyond the limit of "
+       "10.4 mgon (3 x 1.0 mgon x sqrt(2 x 6))"}}},
+    {"LegTooLongBreaksTheLinearLimit", Link(0, 0.08, 0),
+     // S4 measures the long leg back: a backsight distance check too.
+     {{"backsight of S4", "backsight 'S3' from station 'S4': measured horizontal distance "},
+      {"closing foresight", "misclosure at 'S6' from station 'S5': 0.080 m over 553.158 m "
+                            "(1:6888), beyond the limit of 0.055 m (1:10000, at least 0.005 m)"}}},
+    {"ClosingAngleBreaksTheAngularLimit", Link(0, 0, 12),
+     {{"backsight of S6", "angular misclosure at station 'S6' on 'S5': -11.8 mgon over 6 angles"}}},
+};
+
+class LimitTest : public testing::TestWithParam<LimitCase> {};
+
+TEST_P(LimitTest, AMisclosureBeyondItsLimitWarnsOnItsLine)
+{
+    const LimitCase& c = GetParam();
+    const Traverse traverse = GenerateTraverse(c.job);
+    const std::vector<std::string> checks = ChecksOf(ImportAndSolve(traverse));
+    ASSERT_EQ(checks.size(), c.checks.size()) << testing::PrintToString(checks);
+    for (std::size_t i = 0; i < checks.size(); ++i) {
+        const std::string expected =
+            std::to_string(traverse.faults.at(c.checks[i].first)) + ": " + c.checks[i].second;
+        EXPECT_EQ(checks[i].rfind(expected, 0), 0u) << checks[i] << "\nexpected " << expected;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, LimitTest, testing::ValuesIn(kLimitCases), CaseName());
+
 TEST(GeneratedTraverse, LegsAreFiftyToTwoHundredMetres)
 {
     for (double leg : GenerateTraverse(true).legs) {
@@ -415,8 +486,65 @@ TEST(GeneratedTraverse, AClosedTraverseReportsItsMisclosure)
     EXPECT_LT(std::fabs(m.deltaHeight), kTolerance);
     EXPECT_NEAR(m.ratio, m.traverseLength / m.linear, 1e-6 * m.ratio);
     const std::vector<std::string> summary = StationSummary(last);
-    ASSERT_EQ(summary.size(), 2u);
-    EXPECT_EQ(summary[1].rfind("  misclosure at S1: dE ", 0), 0u) << summary[1];
+    // S6 looked back at S5, which placed it: its height is their mean.
+    ASSERT_EQ(summary.size(), 3u);
+    EXPECT_EQ(summary[1].rfind("  height from the mean of the reciprocal height differences with S5 (", 0), 0u)
+        << summary[1];
+    EXPECT_EQ(summary[2].rfind("  misclosure at S1: dE ", 0), 0u) << summary[2];
+}
+
+}  // namespace
+
+}  // namespace r326
+
+namespace r326 {
+
+namespace {
+
+// The RMS distance of the traverse stations S2 to S5 from the truth, m.
+double StationError(const Traverse& traverse, const KeepingSink& sink)
+{
+    double sum = 0.0;
+    const char* const names[] = {"S2", "S3", "S4", "S5"};
+    for (const char* name : names) {
+        const StationSolution& station = sink.At(name);
+        const TruePoint& truth = traverse.truth.at(name);
+        sum += std::pow(std::hypot(station.mark.easting - truth.easting,
+                                   station.mark.northing - truth.northing), 2);
+    }
+    return std::sqrt(sum / std::size(names));
+}
+
+// Twenty link traverses S1-S6 with noise on every direction (1 mgon) and
+// distance (3 mm): the compass rule brings the traverse stations closer to
+// the truth than the one pass in most of them, and their side shots with
+// them.
+TEST(CompassRule, NoisyLinkTraversesComeCloserToTheTruth)
+{
+    SurveySettings compass;
+    compass.rule = TraverseRule::Compass;
+    int closer = 0;
+    for (unsigned run = 0; run < 20; ++run) {
+        Job job;
+        job.link = true;
+        job.seed = 1000 + run;
+        job.noiseMgon = 1.0;
+        job.noiseMm = 3.0;
+        const Traverse traverse = GenerateTraverse(job);
+        const KeepingSink onePass = ImportAndSolve(traverse);
+        const KeepingSink adjusted = ImportAndSolve(traverse, compass);
+        ASSERT_EQ(adjusted.points.size(), onePass.points.size());
+        EXPECT_TRUE(std::isfinite(adjusted.At("S3").correctionEasting)) << run;
+        const double before = StationError(traverse, onePass);
+        const double after = StationError(traverse, adjusted);
+        if (after < before) ++closer;
+        // A side shot of S4 moves with its station.
+        const PointCoordinates shot = adjusted.PointAt("S4-1");
+        const PointCoordinates was = onePass.PointAt("S4-1");
+        const StationSolution& s4 = adjusted.At("S4");
+        EXPECT_NEAR(shot.height - was.height, s4.correctionHeight, 1e-9) << run;
+    }
+    EXPECT_GE(closer, 15);
 }
 
 }  // namespace

@@ -121,6 +121,38 @@ void TakeRefraction(const OptionRow& row, const std::string& value, ParsedOption
     parsed.options.refraction = true;
 }
 
+// A traverse's angular limit in mgon: a number above 0.
+void TakeAngularLimit(const OptionRow& row, const std::string& value, ParsedOptions& parsed)
+{
+    parsed.options.limits.angularMgon = ParseOptionNumber(row.Name(), value, true);
+}
+
+// A traverse's linear limit: 1:N, or N alone, with N above 0.
+void TakeLinearLimit(const OptionRow& row, const std::string& value, ParsedOptions& parsed)
+{
+    const std::string ratio = value.rfind("1:", 0) == 0 ? value.substr(2) : value;
+    try {
+        parsed.options.limits.linearRatio = ParseOptionNumber(row.Name(), ratio, true);
+    } catch (const Failure&) {
+        throw UsageError("--linear-limit takes a ratio 1:N with N above 0, not '" + value + "'");
+    }
+}
+
+void TakeTraverseRule(const OptionRow& /*row*/, const std::string& value, ParsedOptions& parsed)
+{
+    if (value != "none" && value != "compass")
+        throw UsageError("--traverse takes none or compass, not '" + value + "'");
+    parsed.options.traverseRule = value == "none" ? TraverseRule::None : TraverseRule::Compass;
+}
+
+// The centring SD in mm: a number of 0 or more (0: no centring term).
+void TakeSdCentering(const OptionRow& row, const std::string& value, ParsedOptions& parsed)
+{
+    const double sd = ParseOptionNumber(row.Name(), value, false);
+    if (sd < 0.0) throw UsageError("--sd-centering takes a number of 0 or more, not '" + value + "'");
+    parsed.options.sdCenteringMm = sd;
+}
+
 // The rows of the table, each kind of option with the fields it uses.
 constexpr OptionRow ValueRow(const char* shortName, const char* longName, const char* valueName,
                              TakeValue take, const char* needs, const char* help)
@@ -245,6 +277,20 @@ constexpr OptionRow kOptionRows[] = {
              "--repeat-tolerance needs a number of mm",
              "warn of a point determined again this far from its\n"
              "earlier determinations (default 10)"),
+    ValueRow(nullptr, "--angular-limit", "MGON", TakeAngularLimit,
+             "--angular-limit needs a number of mgon",
+             "warn of a traverse's angular misclosure beyond this\n"
+             "(default 3 x sd-direction x sqrt(2 x angles))"),
+    ValueRow(nullptr, "--linear-limit", "1:N", TakeLinearLimit, "--linear-limit needs a ratio 1:N",
+             "warn of a traverse's linear misclosure beyond 1:N of\n"
+             "its length, at least 5 mm (default 1:10000)"),
+    ValueRow(nullptr, "--traverse", "RULE", TakeTraverseRule, "--traverse needs none or compass",
+             "none (default): misclosures reported only; compass:\n"
+             "distributed by the compass rule within the limits"),
+    ValueRow(nullptr, "--sd-centering", "MM", TakeSdCentering,
+             "--sd-centering needs a standard deviation in mm",
+             "SD of the centring of instrument and targets, per\n"
+             "axis; weighs the backsights (default 1.0 mm)"),
     ValueRow(nullptr, "--station-report", "FILE", TakePath<&Options::stationReportPath>,
              "--station-report needs a file name",
              "one CSV row per station: coordinates, orientation,\n"
