@@ -22,7 +22,18 @@ namespace {
 // round to nearest.
 constexpr unsigned kSseRoundingControl = 0x6000;
 
-bool RoundsToNearest() { return (_mm_getcsr() & kSseRoundingControl) == 0; }
+// Round to nearest is the one rounding in which 1 + 2^-60 and 1 - 2^-60
+// both give 1: upward rounding lifts the sum, downward and toward zero lower
+// the difference. Two additions cost less than reading the control register
+// through memory, and they test the very arithmetic the conversion uses.
+bool RoundsToNearest()
+{
+    double one = 1.0;
+    double tiny = 0x1p-60;
+    // The compiler assumes round to nearest and would fold the sums.
+    asm("" : "+x"(one), "+x"(tiny));
+    return one + tiny == one - tiny;
+}
 
 // Rounds to nearest for its lifetime, then gives the caller its own
 // rounding back.
