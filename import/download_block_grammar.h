@@ -55,7 +55,7 @@ inline std::size_t NameColumn(const char* line, const char* tag)
 template <std::size_t N>
 void StoreField(char (&field)[N], const char* value)
 {
-    StoreText(field, N, value);
+    DownloadReader::StoreField(field, value);
 }
 
 // The number in `value`, or `current` when the line did not hold its tag.
