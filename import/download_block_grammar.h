@@ -39,10 +39,18 @@ inline void ImportDownloadPass(DownloadReader& reader, ImpPolData& record, TBDEG
 
 namespace grammar_detail {
 
+// FindTag on the reader's line. The buffer holds more than four bytes, so
+// the tag at the start of the line, where a download has it, is found by
+// one comparison; elsewhere the search finds it.
+inline const char* FindLineTag(const char* line, const char* tag)
+{
+    return std::memcmp(line, tag, kTagLength) == 0 ? line : FindTag(line, tag);
+}
+
 // The value behind `tag` in `line`, or nullptr when the line does not hold it.
 inline const char* TagValue(const char* line, const char* tag)
 {
-    const char* found = FindTag(line, tag);
+    const char* found = FindLineTag(line, tag);
     return found ? found + kTagLength : nullptr;
 }
 
@@ -108,7 +116,7 @@ void ImportDownloadPass(DownloadReader& reader, ImpPolData& record, TBDEGrid& gr
     using namespace grammar_detail;
     const char* line = reader.Line();
 
-    if (const char* station = FindTag(line, kStationTag)) {
+    if (const char* station = FindLineTag(line, kStationTag)) {
         observer.OnBlockOpened(DownloadBlock::Station);
         const std::size_t nameColumn = NameColumn(line, station);
         ReadLine(reader, observer);
@@ -123,7 +131,7 @@ void ImportDownloadPass(DownloadReader& reader, ImpPolData& record, TBDEGrid& gr
         observer.OnBlockClosed(DownloadBlock::Station);
     }
 
-    const char* point = FindTag(line, kPointTag);
+    const char* point = FindLineTag(line, kPointTag);
     if (point == nullptr) {
         observer.OnPassEnd();
         return;
