@@ -64,6 +64,19 @@ private:
 
 bool IsDigit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
 
+// The value of the digit `c`, or 10 or more when `c` is no digit.
+unsigned DigitValue(char c) { return static_cast<unsigned>(static_cast<unsigned char>(c)) - '0'; }
+
+// Adds the digits from `p` on to `mantissa`, one decimal place each, and
+// gives the end of them. More digits than fit wrap the mantissa.
+const char* AddDigits(const char* p, std::uint64_t& mantissa)
+{
+    std::uint64_t value = mantissa;
+    for (unsigned digit; (digit = DigitValue(*p)) < 10; ++p) value = value * 10 + digit;
+    mantissa = value;
+    return p;
+}
+
 const char* SkipDigits(const char* p)
 {
     while (IsDigit(*p)) ++p;
@@ -163,13 +176,11 @@ double ScanNumber(const char* value)
     // The digits as one integer mantissa. With more digits than always fit,
     // the mantissa wraps and is not used: from_chars takes over.
     std::uint64_t mantissa = 0;
-    for (; IsDigit(*p); ++p) mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
+    p = AddDigits(p, mantissa);
     const auto integerDigits = static_cast<int>(p - digits);
     int fractionDigits = 0;
     if (*p == '.') {
-        const char* fraction = p + 1;
-        for (; IsDigit(*fraction); ++fraction)
-            mantissa = mantissa * 10 + static_cast<unsigned>(*fraction - '0');
+        const char* fraction = AddDigits(p + 1, mantissa);
         fractionDigits = static_cast<int>(fraction - (p + 1));
         if (integerDigits + fractionDigits > 0) p = fraction;
     }
