@@ -182,9 +182,11 @@ class Floor {
 public:
     Floor(const Stations& stations, BlockWriter& out) : stations_(stations), out_(out) {}
 
-    // One line, its line end taken off and a zero behind it.
-    void Line(const char* line)
+    // One line of `length` characters, its line end taken off and a zero
+    // behind it.
+    void Line(const char* line, std::size_t length)
     {
+        length_ = length;
         if (left_ == 0) {
             Open(line);
             return;
@@ -201,16 +203,15 @@ public:
     }
 
 private:
-    static bool Tagged(const char* line, const char* tag)
+    bool Tagged(const char* line, const char* tag) const
     {
-        return std::strncmp(line, tag, kTagLength) == 0;
+        return length_ >= kTagLength && std::memcmp(line, tag, kTagLength) == 0;
     }
     // The value behind `tag` at the start of the line ("" for a name line).
-    static const char* Value(const char* line, const char* tag)
+    const char* Value(const char* line, const char* tag) const
     {
-        if (std::strlen(line) < kTagLength) return "";
         if (*tag != '\0' && !Tagged(line, tag)) Stop(std::string("a line without ") + tag);
-        return line + kTagLength;
+        return length_ < kTagLength ? "" : line + kTagLength;
     }
 
     void Open(const char* line)
@@ -246,6 +247,7 @@ private:
     char code_[sizeof ImpPolData::PtCodeLong] = {};
     bool inPoint_ = false;
     int left_ = 0;
+    std::size_t length_ = 0;  // of the line at hand
 };
 
 void Floor::PointLine(int at, const char* line)
@@ -253,7 +255,7 @@ void Floor::PointLine(int at, const char* line)
     switch (at) {
     case 1: {
         const char* code = Value(line, kPointCodeTag);
-        const std::size_t length = std::strlen(code);
+        const std::size_t length = length_ - kTagLength;
         if (length > kLongCodeMax) Stop("a point code the host keeps none of");
         if (length <= kShortCodeMax)
             Store(record_.PtCode, code);
@@ -290,15 +292,19 @@ void ReadLines(int fd, Floor& floor)
         if (got == 0) {
             if (kept > 0) {
                 buffer[kept] = '\0';
-                floor.Line(buffer);
+                floor.Line(buffer, kept);
             }
             return;
         }
         char* line = buffer;
         while (char* feed = static_cast<char*>(std::memchr(line, '\n', buffer + end - line))) {
             *feed = '\0';
-            if (feed > line && feed[-1] == '\r') feed[-1] = '\0';
-            floor.Line(line);
+            std::size_t length = static_cast<std::size_t>(feed - line);
+            if (length > 0 && feed[-1] == '\r') {
+                feed[-1] = '\0';
+                --length;
+            }
+            floor.Line(line, length);
             line = feed + 1;
         }
         kept = static_cast<std::size_t>(buffer + end - line);
