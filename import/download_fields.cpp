@@ -142,6 +142,16 @@ std::int64_t ScanExponent(const char* p, const char* end)
     return result;
 }
 
+// The double of `mantissa` (at most 2^53) divided by 10^`fractionDigits`
+// (at most 22): both are exact doubles, so under round to nearest one IEEE
+// division gives the correctly rounded value, as from_chars would. SSE2
+// arithmetic (never x87 extended precision) keeps the division a single
+// double rounding on 32-bit Windows too.
+double ExactQuotientOf(std::uint64_t mantissa, int fractionDigits)
+{
+    return static_cast<double>(mantissa) / kExactPowersOfTen[fractionDigits];
+}
+
 }  // namespace
 
 const char* FindTag(const char* line, const char* tag)
@@ -162,7 +172,11 @@ void StoreText(char* field, std::size_t width, const char* value)
     for (; i < width; ++i) field[i] = '\0';
 }
 
-double ScanNumber(const char* value)
+namespace {
+
+// ScanNumber for every value: blanks, signs, exponents, long mantissas,
+// another rounding mode.
+[[gnu::noinline]] double ScanAnyNumber(const char* value)
 {
     const char* p = value;
     while (*p == ' ' || *p == '\t') ++p;
@@ -207,19 +221,37 @@ double ScanNumber(const char* value)
         return ConvertScanned(first, p, digits, mantissaEnd, exponentStart, negative);
     }
 
-    // A mantissa and a power of ten that are both exact doubles give the
-    // correctly rounded value in one IEEE division, as from_chars would,
-    // under round to nearest (checked above). SSE2 arithmetic (never x87
-    // extended precision) keeps the division a single double rounding on
-    // 32-bit Windows too.
+    // A mantissa and a power of ten that are both exact doubles: one
+    // division, under round to nearest (checked above).
     if (exponentStart == nullptr && mantissaDigits <= kMaxMantissaDigits &&
         mantissa <= kMaxExactMantissa && fractionDigits <= kMaxExactPowerOfTen) {
-        const double magnitude =
-            static_cast<double>(mantissa) / kExactPowersOfTen[fractionDigits];
+        const double magnitude = ExactQuotientOf(mantissa, fractionDigits);
         return negative ? -magnitude : magnitude;
     }
 
     return ConvertScanned(first, p, digits, mantissaEnd, exponentStart, negative);
+}
+
+}  // namespace
+
+double ScanNumber(const char* value)
+{
+    // The plain decimal a download holds, digits with perhaps a point and
+    // digits, takes one pass and a division here; every other value, and
+    // every value under another rounding, the general scan.
+    std::uint64_t mantissa = 0;
+    const char* point = AddDigits(value, mantissa);
+    const char* end = *point == '.' ? AddDigits(point + 1, mantissa) : point;
+    const auto integerDigits = static_cast<int>(point - value);
+    const int fractionDigits = end == point ? 0 : static_cast<int>(end - point) - 1;
+    // An 'e' or 'E' (the only bytes that give 'e' with the case bit set)
+    // may begin an exponent.
+    constexpr char kCaseBit = 0x20;
+    if (integerDigits > 0 && integerDigits + fractionDigits <= kMaxMantissaDigits &&
+        mantissa <= kMaxExactMantissa && fractionDigits <= kMaxExactPowerOfTen &&
+        (*end | kCaseBit) != 'e' && RoundsToNearest())
+        return ExactQuotientOf(mantissa, fractionDigits);
+    return ScanAnyNumber(value);
 }
 
 NumberDigits ScanNumberDigits(const char* value)
