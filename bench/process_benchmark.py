@@ -1,18 +1,22 @@
 #!/usr/bin/env python3
 """Whole processes in back-to-back pairs: the reference host against a
-process that only imports, and the peer Total Open Station against the host.
+process that only imports and against the floor of its CSV run, and the
+peer Total Open Station against the host.
 
 usage: process_benchmark.py BIN DIR OUT.jsonl [--pairs N] [--peer-pairs N]
                             [--points N] [--peer PROGRAM]
 
-BIN holds the built programs (r326-import, import_only, bench_download);
-DIR takes the generated files. The host runs as `r326-import --format csv
---stations FILE` over the generated download of --points point blocks
-(default 100,000), with coordinates for every station. The peer, when
-PROGRAM is found, reads the same observations written as a Leica GSI-16
-file (gsi_writer.py) and writes CSV; its output rows are counted and its
-point coordinates compared with the host's, so the comparison is only
-made when both did the same work. Writes the figures as JSON lines.
+BIN holds the built programs (r326-import, import_only, csv_floor,
+bench_download); DIR takes the generated files. The host runs as
+`r326-import --format csv --stations FILE` over the generated download of
+--points point blocks (default 100,000), with coordinates for every
+station. With its messages on it is also timed against csv_floor, once
+the two CSV files are found the same bytes (a difference stops the
+benchmark). The peer, when PROGRAM is found, reads the same observations
+written as a Leica GSI-16 file (gsi_writer.py) and writes CSV; its output
+rows are counted and its point coordinates compared with the host's, so
+the comparison is only made when both did the same work. Writes the
+figures as JSON lines.
 """
 import argparse
 import csv
@@ -92,6 +96,26 @@ def host_against_import(bin_dir, folder, points, count):
                         import_call=import_calls)
 
 
+def host_against_floor(bin_dir, folder, points, count):
+    """The host process with its messages on against csv_floor, the least
+    work that writes the same CSV; the two files are compared byte for byte
+    first (with the host quiet: its CSV is the same either way)."""
+    download, stations = generate(bin_dir, folder, points)
+    host_csv = os.path.join(folder, f"floor_{points}_host.csv")
+    floor_csv = os.path.join(folder, f"floor_{points}_floor.csv")
+    pairs.run_process(host_command(bin_dir, download, stations, host_csv))
+    floor = [os.path.join(bin_dir, "csv_floor"), download, stations, floor_csv]
+    pairs.run_process(floor)
+    with open(host_csv, "rb") as h, open(floor_csv, "rb") as f:
+        if h.read() != f.read():
+            raise RuntimeError(f"csv_floor did not write the host's CSV: {floor_csv} against {host_csv}")
+    host = [arg for arg in host_command(bin_dir, download, stations, host_csv) if arg != "--quiet"]
+    subject, baseline = pairs.time_pairs(lambda: pairs.run_process(host)[0],
+                                         lambda: pairs.run_process(floor)[0], count)
+    return pairs.figure("host_messages_process/csv_floor_process", points, subject, baseline,
+                        csv_bytes=os.path.getsize(floor_csv))
+
+
 def peer_against_host(bin_dir, folder, peer, points, count):
     download, stations = generate(bin_dir, folder, points)
     host_csv = os.path.join(folder, f"peer_{points}_host.csv")
@@ -130,7 +154,8 @@ def main():
     parser.add_argument("--peer", default="totalopenstation-cli-parser")
     options = parser.parse_args()
 
-    figures = [host_against_import(options.bin_dir, options.folder, options.points, options.pairs)]
+    figures = [host_against_import(options.bin_dir, options.folder, options.points, options.pairs),
+               host_against_floor(options.bin_dir, options.folder, options.points, options.pairs)]
     peer = shutil.which(options.peer)
     if peer is None:
         print(f"process_benchmark: {options.peer} not found (Debian package totalopenstation); "

@@ -19,11 +19,16 @@ import pairs  # noqa: E402
 
 SIZES = (1000, 10000, 100000, 1000000)
 HOST_POINTS = 100000
-# Goals: the import within 1.5x the bare getline loop, the reference host
-# within 2x the import alone, at least 30x the peer's points per second,
-# and the time per point block within 10 % over the sizes.
+# Goals: the import within 1.5x the bare getline loop (1.3x into a grid
+# that keeps nothing), the reference host within 2x the import alone and,
+# with its messages on, within its floor, at least 30x the peer's points
+# per second, and the time per point block within 10 % over the sizes.
 IMPORT_GOAL = 1.5
+# The import into a grid that keeps nothing: the plug-in alone.
+PLUGIN_GOAL = 1.3
 HOST_GOAL = 2.0
+# The host with its messages on within the floor of its CSV run (csv_floor).
+FLOOR_GOAL = 1.0
 PEER_GOAL = 30.0
 SPREAD_GOAL = 0.10
 GEOMETRY_GOAL = 1.3
@@ -76,7 +81,9 @@ def report_import(imp):
               f"{verdict(spread <= SPREAD_GOAL)}")
     entry = imp.get(("import_keeping_nothing/getline", HOST_POINTS))
     if entry:
-        print(f"  {HOST_POINTS:,} points into a grid that keeps nothing: ratio {ratio_of(entry).text()}")
+        ratio = ratio_of(entry)
+        print(f"  {HOST_POINTS:,} points into a grid that keeps nothing: ratio {ratio.text()} "
+              f"(goal: at most {PLUGIN_GOAL:g}x)  {verdict(ratio.median <= PLUGIN_GOAL)}")
 
 
 def report_host(imp, proc):
@@ -103,6 +110,21 @@ def report_host(imp, proc):
             print(f"  (medians: host process {statistics.median(processes['subject']) * 1e3:.0f} ms, "
                   f"import_only process {statistics.median(processes['baseline']) * 1e3:.0f} ms, "
                   f"of which its import call {statistics.median(calls) * 1e3:.0f} ms)")
+
+
+def report_floor(proc):
+    entry = proc.get(("host_messages_process/csv_floor_process", HOST_POINTS))
+    if not entry:
+        return
+    ratio = ratio_of(entry)
+    print()
+    print(f"reference host with its messages on, CSV with station coordinates, {HOST_POINTS:,} points, "
+          f"against csv_floor, the same {entry['csv_bytes'] / 1e6:.1f} MB of CSV by the least work "
+          f"(goal: at most {FLOOR_GOAL:g}x)")
+    print(f"  ratio {ratio.text()}  {verdict(ratio.median <= FLOOR_GOAL)}")
+    print(f"  (medians: host process {statistics.median(entry['subject']) * 1e3:.0f} ms, "
+          f"csv_floor {statistics.median(entry['baseline']) * 1e3:.0f} ms; the two CSV files "
+          f"are the same bytes)")
 
 
 def report_peer(proc):
@@ -153,6 +175,7 @@ def main(import_path, process_path, geometry_path):
     print()
     report_import(imp)
     report_host(imp, proc)
+    report_floor(proc)
     report_peer(proc)
     report_geometry(geo)
 

@@ -39,10 +39,22 @@ inline void ImportDownloadPass(DownloadReader& reader, ImpPolData& record, TBDEG
 
 namespace grammar_detail {
 
-// The value behind `tag` in `line`, or nullptr when the line does not hold it.
-inline const char* TagValue(const char* line, const char* tag)
+// FindTag on the reader's line. The buffer holds more than four bytes, so
+// the tag at the start of the line, where a download has it, is found by
+// one comparison; a line no longer than a tag holds it nowhere else, and a
+// longer one is searched from its second character on.
+inline const char* FindLineTag(const DownloadReader& reader, const char* tag)
 {
-    const char* found = FindTag(line, tag);
+    const char* line = reader.Line();
+    if (std::memcmp(line, tag, kTagLength) == 0) return line;
+    return reader.LineLength() > kTagLength ? FindTag(line + 1, tag) : nullptr;
+}
+
+// The value behind `tag` in the reader's line, or nullptr when the line does
+// not hold it.
+inline const char* TagValue(const DownloadReader& reader, const char* tag)
+{
+    const char* found = FindLineTag(reader, tag);
     return found ? found + kTagLength : nullptr;
 }
 
@@ -55,7 +67,7 @@ inline std::size_t NameColumn(const char* line, const char* tag)
 template <std::size_t N>
 void StoreField(char (&field)[N], const char* value)
 {
-    StoreText(field, N, value);
+    DownloadReader::StoreField(field, value);
 }
 
 // The number in `value`, or `current` when the line did not hold its tag.
@@ -85,7 +97,7 @@ template <class Observer>
 const char* ReadTagged(DownloadReader& reader, const char* tag, Observer& observer)
 {
     ReadLine(reader, observer);
-    return TagValue(reader.Line(), tag);
+    return TagValue(reader, tag);
 }
 
 // Reads a number line: the field's new value, told to the observer.
@@ -108,7 +120,7 @@ void ImportDownloadPass(DownloadReader& reader, ImpPolData& record, TBDEGrid& gr
     using namespace grammar_detail;
     const char* line = reader.Line();
 
-    if (const char* station = FindTag(line, kStationTag)) {
+    if (const char* station = FindLineTag(reader, kStationTag)) {
         observer.OnBlockOpened(DownloadBlock::Station);
         const std::size_t nameColumn = NameColumn(line, station);
         ReadLine(reader, observer);
@@ -123,7 +135,7 @@ void ImportDownloadPass(DownloadReader& reader, ImpPolData& record, TBDEGrid& gr
         observer.OnBlockClosed(DownloadBlock::Station);
     }
 
-    const char* point = FindTag(line, kPointTag);
+    const char* point = FindLineTag(reader, kPointTag);
     if (point == nullptr) {
         observer.OnPassEnd();
         return;

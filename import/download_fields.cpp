@@ -22,7 +22,18 @@ namespace {
 // round to nearest.
 constexpr unsigned kSseRoundingControl = 0x6000;
 
-bool RoundsToNearest() { return (_mm_getcsr() & kSseRoundingControl) == 0; }
+// Round to nearest is the one rounding in which 1 + 2^-60 and 1 - 2^-60
+// both give 1: upward rounding lifts the sum, downward and toward zero lower
+// the difference. Two additions cost less than reading the control register
+// through memory, and they test the very arithmetic the conversion uses.
+bool RoundsToNearest()
+{
+    double one = 1.0;
+    double tiny = 0x1p-60;
+    // The compiler assumes round to nearest and would fold the sums.
+    asm("" : "+x"(one), "+x"(tiny));
+    return one + tiny == one - tiny;
+}
 
 // Rounds to nearest for its lifetime, then gives the caller its own
 // rounding back.
@@ -52,6 +63,19 @@ private:
 #endif
 
 bool IsDigit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
+
+// The value of the digit `c`, or 10 or more when `c` is no digit.
+unsigned DigitValue(char c) { return static_cast<unsigned>(static_cast<unsigned char>(c)) - '0'; }
+
+// Adds the digits from `p` on to `mantissa`, one decimal place each, and
+// gives the end of them. More digits than fit wrap the mantissa.
+const char* AddDigits(const char* p, std::uint64_t& mantissa)
+{
+    std::uint64_t value = mantissa;
+    for (unsigned digit; (digit = DigitValue(*p)) < 10; ++p) value = value * 10 + digit;
+    mantissa = value;
+    return p;
+}
 
 const char* SkipDigits(const char* p)
 {
@@ -118,6 +142,16 @@ std::int64_t ScanExponent(const char* p, const char* end)
     return result;
 }
 
+// The double of `mantissa` (at most 2^53) divided by 10^`fractionDigits`
+// (at most 22): both are exact doubles, so under round to nearest one IEEE
+// division gives the correctly rounded value, as from_chars would. SSE2
+// arithmetic (never x87 extended precision) keeps the division a single
+// double rounding on 32-bit Windows too.
+double ExactQuotientOf(std::uint64_t mantissa, int fractionDigits)
+{
+    return static_cast<double>(mantissa) / kExactPowersOfTen[fractionDigits];
+}
+
 }  // namespace
 
 const char* FindTag(const char* line, const char* tag)
@@ -138,7 +172,11 @@ void StoreText(char* field, std::size_t width, const char* value)
     for (; i < width; ++i) field[i] = '\0';
 }
 
-double ScanNumber(const char* value)
+namespace {
+
+// ScanNumber for every value: blanks, signs, exponents, long mantissas,
+// another rounding mode.
+[[gnu::noinline]] double ScanAnyNumber(const char* value)
 {
     const char* p = value;
     while (*p == ' ' || *p == '\t') ++p;
@@ -152,13 +190,11 @@ double ScanNumber(const char* value)
     // The digits as one integer mantissa. With more digits than always fit,
     // the mantissa wraps and is not used: from_chars takes over.
     std::uint64_t mantissa = 0;
-    for (; IsDigit(*p); ++p) mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
+    p = AddDigits(p, mantissa);
     const auto integerDigits = static_cast<int>(p - digits);
     int fractionDigits = 0;
     if (*p == '.') {
-        const char* fraction = p + 1;
-        for (; IsDigit(*fraction); ++fraction)
-            mantissa = mantissa * 10 + static_cast<unsigned>(*fraction - '0');
+        const char* fraction = AddDigits(p + 1, mantissa);
         fractionDigits = static_cast<int>(fraction - (p + 1));
         if (integerDigits + fractionDigits > 0) p = fraction;
     }
@@ -185,19 +221,37 @@ double ScanNumber(const char* value)
         return ConvertScanned(first, p, digits, mantissaEnd, exponentStart, negative);
     }
 
-    // A mantissa and a power of ten that are both exact doubles give the
-    // correctly rounded value in one IEEE division, as from_chars would,
-    // under round to nearest (checked above). SSE2 arithmetic (never x87
-    // extended precision) keeps the division a single double rounding on
-    // 32-bit Windows too.
+    // A mantissa and a power of ten that are both exact doubles: one
+    // division, under round to nearest (checked above).
     if (exponentStart == nullptr && mantissaDigits <= kMaxMantissaDigits &&
         mantissa <= kMaxExactMantissa && fractionDigits <= kMaxExactPowerOfTen) {
-        const double magnitude =
-            static_cast<double>(mantissa) / kExactPowersOfTen[fractionDigits];
+        const double magnitude = ExactQuotientOf(mantissa, fractionDigits);
         return negative ? -magnitude : magnitude;
     }
 
     return ConvertScanned(first, p, digits, mantissaEnd, exponentStart, negative);
+}
+
+}  // namespace
+
+double ScanNumber(const char* value)
+{
+    // The plain decimal a download holds, digits with perhaps a point and
+    // digits, takes one pass and a division here; every other value, and
+    // every value under another rounding, the general scan.
+    std::uint64_t mantissa = 0;
+    const char* point = AddDigits(value, mantissa);
+    const char* end = *point == '.' ? AddDigits(point + 1, mantissa) : point;
+    const auto integerDigits = static_cast<int>(point - value);
+    const int fractionDigits = end == point ? 0 : static_cast<int>(end - point) - 1;
+    // An 'e' or 'E' (the only bytes that give 'e' with the case bit set)
+    // may begin an exponent.
+    constexpr char kCaseBit = 0x20;
+    if (integerDigits > 0 && integerDigits + fractionDigits <= kMaxMantissaDigits &&
+        mantissa <= kMaxExactMantissa && fractionDigits <= kMaxExactPowerOfTen &&
+        (*end | kCaseBit) != 'e' && RoundsToNearest())
+        return ExactQuotientOf(mantissa, fractionDigits);
+    return ScanAnyNumber(value);
 }
 
 NumberDigits ScanNumberDigits(const char* value)

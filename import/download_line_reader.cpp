@@ -20,7 +20,8 @@ constexpr std::size_t kWordBytes = sizeof(Word);
 // rule, and a library call per line cost more.
 void ClearFrom(char* buffer, std::size_t first, std::size_t end)
 {
-    static_assert(kClearingSlack >= kWordBytes - 1, "the last word fits the slack");
+    static_assert(kClearingSlack >= kWordBytes - 1 && kFieldSlack >= kClearingSlack,
+                  "the last word fits the slack");
     constexpr Word kZeroWord = 0;
     for (std::size_t i = first; i < end; i += kWordBytes) std::memcpy(buffer + i, &kZeroWord, kWordBytes);
 }

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <istream>
 
 namespace r326 {
@@ -12,6 +13,9 @@ namespace r326 {
 inline constexpr std::size_t kLineBufferSize = 200;
 // Bytes behind the buffer that a clearing by eight-byte words may write.
 inline constexpr std::size_t kClearingSlack = 8;
+// Bytes behind the buffer, always zero, that let a text field of up to this
+// width be copied whole from any place in the line (DownloadReader::Field).
+inline constexpr std::size_t kFieldSlack = 100;
 
 // What one getline of the reader met in the file, for an observer of the
 // download. A line of the file ends at a line feed or at the end of the
@@ -60,6 +64,18 @@ public:
     // The line the last read delivered, zero-terminated; empty before the
     // first read.
     const char* Line() const { return line_; }
+    // Stores the text at `value`, a place in the delivered line (its zero
+    // included) or behind it in the buffer, in the text field `field`: at
+    // most N - 1 characters, then zeros to the end of the field, as
+    // StoreText does. The bytes behind the line are zero, so the field is
+    // copied whole, without a test per character.
+    template <std::size_t N>
+    static void StoreField(char (&field)[N], const char* value)
+    {
+        static_assert(N <= kFieldSlack, "the copy stays within the buffer's slack");
+        std::memcpy(field, value, N);
+        field[N - 1] = '\0';
+    }
     // Characters of the line the last read delivered, up to its zero.
     std::size_t LineLength() const { return lineLength_; }
     // Reads so far: one per ReadDownloadLine, 32-bit unsigned.
@@ -75,8 +91,9 @@ private:
 
     std::istream& stream_;
     // The buffer, and behind it room for the last word of a clearing, which
-    // writes whole words of zeros: bytes that stay zero.
-    alignas(8) char line_[kLineBufferSize + kClearingSlack] = {};
+    // writes whole words of zeros, and for a field copied whole: bytes that
+    // stay zero.
+    alignas(8) char line_[kLineBufferSize + kFieldSlack] = {};
     std::size_t lineLength_ = 0;
     std::uint32_t readCount_ = 0;
     // Leading bytes of the buffer that may be nonzero; every byte behind

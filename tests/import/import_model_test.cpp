@@ -7,7 +7,9 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -232,6 +234,29 @@ TEST(ImportModel, RandomDownloadsAgreeWithTheModelByteForByte)
                     << c.kind << " download " << n << ", record " << r;
         }
     }
+}
+
+// The benchmarks' download, 100,000 point blocks of 100 to a station, read
+// through a file stream as the host hands it over: its buffer's refills cut
+// lines at every few kilobytes, and every record must still be the model's.
+TEST(ImportModel, TheBenchmarksDownloadThroughAFileAgreesByteForByte)
+{
+    constexpr long kPoints = 100000;
+    constexpr long kPointsPerStation = 100;
+    const std::string path = testing::TempDir() + "r326_import_model_download.txt";
+    ASSERT_GT(WriteDownload(path, kPoints, kPointsPerStation), 0u);
+    const std::vector<ImpPolData> want =
+        ModelImport(GeneratedDownload(kPoints, kPointsPerStation), false, 0);
+    TRecordGrid grid;
+    {
+        std::ifstream stream(path, std::ios::binary);
+        InsertRecsFromTxt(1, grid, stream, std::string(), false);
+    }
+    std::remove(path.c_str());
+    ASSERT_EQ(grid.Rows().size(), static_cast<std::size_t>(kPoints));
+    ASSERT_EQ(want.size(), static_cast<std::size_t>(kPoints));
+    for (std::size_t r = 0; r < want.size(); ++r)
+        ASSERT_EQ(std::memcmp(&grid.Rows()[r], &want[r], sizeof(ImpPolData)), 0) << "record " << r;
 }
 
 }  // namespace
