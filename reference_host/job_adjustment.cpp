@@ -89,8 +89,16 @@ const AdjustedSetup* JobAdjustment::SetupOf(std::size_t record) const
 
 void JobAdjustment::Add(const ImpPolData& record, std::uint64_t line)
 {
-    set_.Add(static_cast<long>(line), StationName(record), PointName(record), record.HorizAngle,
-             record.ZenithAngle, record.SlopeDist, record.InstHeight, record.TargetHeight);
+    PointBlock block;
+    block.line = static_cast<long>(line);
+    block.station = StationName(record);
+    block.point = PointName(record);
+    block.horizAngle = record.HorizAngle;
+    block.zenithAngle = record.ZenithAngle;
+    block.slopeDist = record.SlopeDist;
+    block.instHeight = record.InstHeight;
+    block.targetHeight = record.TargetHeight;
+    set_.Add(block);
 }
 
 void JobAdjustment::Adjust(const StationTable& stations, const ControlTable& control,

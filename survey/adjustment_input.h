@@ -41,6 +41,19 @@ struct Observation {
     double targetHeight = 0.0;   // m
 };
 
+// One point block as it is handed to ObservationSet::Add: names in UTF-8,
+// angles in gon as the instrument read them, lengths in metres.
+struct PointBlock {
+    long line = 0;  // the download line of the point block
+    std::string station;
+    std::string point;
+    double horizAngle = 0.0;    // gon
+    double zenithAngle = 0.0;   // gon
+    double slopeDist = 0.0;     // m; 0 for a pointing without a distance
+    double instHeight = 0.0;    // m
+    double targetHeight = 0.0;  // m
+};
+
 // The observations of a job in download order, names held once. A setup
 // lasts as long as consecutive observations carry the same station name and
 // instrument height; each gets its own orientation.
@@ -48,9 +61,8 @@ class ObservationSet {
 public:
     static constexpr std::size_t kBytesPerObservation = sizeof(Observation);
 
-    // Adds one point block; `station` and `point` are UTF-8 names.
-    void Add(long line, const std::string& station, const std::string& point, double horizAngle,
-             double zenithAngle, double slopeDist, double instHeight, double targetHeight);
+    // Adds one point block.
+    void Add(const PointBlock& block);
 
     const std::vector<Observation>& Observations() const { return observations_; }
     std::size_t Setups() const { return setups_; }

@@ -159,8 +159,8 @@ Generated Observe(const Job& job, const AdjustmentSettings& settings, Gaussian* 
                 zenith = 400.0 - zenith;
             }
             out.lines.push_back(line);
-            out.set.Add(line, setup.station, target, direction, zenith, slope, instHeight,
-                        targetHeight);
+            out.set.Add({line, setup.station, target, direction, zenith, slope, instHeight,
+                         targetHeight});
             ImpPolData record{};
             std::snprintf(record.StaName, sizeof record.StaName, "%s", setup.station.c_str());
             std::snprintf(record.PtName, sizeof record.PtName, "%s", target.c_str());
@@ -479,8 +479,8 @@ TEST(NetworkAdjustment, APlantedBlunderIsFlaggedOnItsLineAlone)
                 o.slopeDist = std::hypot(horizontal, vertical);
                 o.zenithAngle = std::atan2(horizontal, vertical) / kRadPerGon;
             }
-            planted.Add(o.line, g.set.Name(o.station), g.set.Name(o.point), o.horizAngle,
-                        o.zenithAngle, o.slopeDist, o.instHeight, o.targetHeight);
+            planted.Add({o.line, g.set.Name(o.station), g.set.Name(o.point), o.horizAngle,
+                         o.zenithAngle, o.slopeDist, o.instHeight, o.targetHeight});
         }
         const AdjustmentResult result = AdjustNetwork(planted, {}, ControlOf(job), settings);
         ASSERT_TRUE(result.solved);
@@ -582,7 +582,7 @@ TEST(NetworkAdjustment, AnUndeterminedNetworkIsRefused)
 {
     // A station observed from nowhere and standing on no control point.
     ObservationSet set;
-    set.Add(5, "X", "Y", 10.0, 100.0, 50.0, 1.5, 1.5);
+    set.Add({5, "X", "Y", 10.0, 100.0, 50.0, 1.5, 1.5});
     ControlTable control;
     control["K"] = {0.0, 0.0, 0.0};
     const AdjustmentResult result = AdjustNetwork(set, {}, control, AdjustmentSettings());
