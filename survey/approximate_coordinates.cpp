@@ -23,33 +23,46 @@ double OnCircle(double radians)
     return folded < 0.0 ? folded + kTwoPi : folded;
 }
 
-// Orients `setup` on its backsights; false when it has none.
+// Orients `setup` on its backsights; false when it has none. Backsights
+// to control points and to stations of solved setups count alone when the
+// setup has any (a point computed by one earlier pointing carries that
+// pointing's error); each orientation is weighted by its distance, so that
+// a target a few metres away, whose position error turns into a large
+// angle, counts little.
 bool OrientOnBacksights(const ObservationSet& set, const AdjustmentSettings& settings,
-                        const std::vector<ApproximatePoint>& points, ApproximateSetup& setup)
+                        const std::vector<ApproximatePoint>& points,
+                        const std::vector<char>& settled, ApproximateSetup& setup)
 {
     const std::vector<Observation>& observations = set.Observations();
     const ApproximatePoint& station = points[observations[setup.begin].station];
-    bool any = false;
-    double first = 0.0, sum = 0.0;
-    std::size_t count = 0;
+    struct Sum {
+        bool any = false;
+        double first = 0.0, weighted = 0.0, weights = 0.0;
+    } sums[2];  // [0] every backsight, [1] settled ones only
     for (std::size_t i = setup.begin; i < setup.end; ++i) {
         const Observation& observation = observations[i];
         const ApproximatePoint& target = points[observation.point];
         if (observation.point == observation.station || !HasCoordinates(target)) continue;
         const double de = target.easting - station.easting;
         const double dn = target.northing - station.northing;
-        if (de == 0.0 && dn == 0.0) continue;
+        const double distance = std::hypot(de, dn);
+        if (!(distance > 0.0)) continue;
         const double direction = Reduce(observation, settings).direction;
         if (!std::isfinite(direction)) continue;
         const double orientation = OnCircle(std::atan2(de, dn) - direction);
-        if (!any) first = orientation;
-        any = true;
-        // The mean on the circle: differences from the first within half a circle.
-        sum += std::remainder(orientation - first, kTwoPi);
-        ++count;
+        for (int k = 0; k < 2; ++k) {
+            if (k == 1 && !settled[observation.point]) continue;
+            Sum& sum = sums[k];
+            if (!sum.any) sum.first = orientation;
+            sum.any = true;
+            // The mean on the circle: differences from the first within half a circle.
+            sum.weighted += distance * std::remainder(orientation - sum.first, kTwoPi);
+            sum.weights += distance;
+        }
     }
-    if (!any) return false;
-    setup.orientation = OnCircle(first + sum / static_cast<double>(count));
+    const Sum& sum = sums[1].any ? sums[1] : sums[0];
+    if (!sum.any) return false;
+    setup.orientation = OnCircle(sum.first + sum.weighted / sum.weights);
     return true;
 }
 
@@ -131,6 +144,12 @@ Approximation ApproximateValues(const ObservationSet& set, const StationTable& s
         result.setups.front().orientation = 0.0;
     }
 
+    // Control points and the stations of solved setups: the backsights
+    // that orient a setup when it has any.
+    std::vector<char> settled(set.Names(), 0);
+    for (std::uint32_t i = 0; i < set.Names(); ++i)
+        settled[i] = result.points[i].role == PointRole::Fixed;
+
     // Passes over the setups until none is solved any more; then given
     // stations without orientation or backsight keep orientation 0.
     for (;;) {
@@ -141,9 +160,10 @@ Approximation ApproximateValues(const ObservationSet& set, const StationTable& s
                 if (setup.solved) continue;
                 if (!HasCoordinates(result.points[observations[setup.begin].station])) continue;
                 if (!setup.fixedOrientation &&
-                    !OrientOnBacksights(set, settings, result.points, setup))
+                    !OrientOnBacksights(set, settings, result.points, settled, setup))
                     continue;
                 setup.solved = true;
+                settled[observations[setup.begin].station] = 1;
                 LocateObserved(set, settings, setup, result.points);
                 progress = true;
             }

@@ -28,6 +28,11 @@ constexpr double kGonPerRadian = 1.0 / kRadPerGon;
 constexpr double kConvergenceMetres = 1e-5;
 // ... and no orientation by this much at this distance, metres.
 constexpr double kOrientationLever = 1000.0;
+// A step that raises the weighted sum of squares by more than this part is
+// halved ...
+constexpr double kRiseTolerance = 1e-6;
+// ... at most this many times.
+constexpr int kMaxHalvings = 10;
 // The three observations of a point block, one residual slot each.
 constexpr std::size_t kKinds = 3;
 
@@ -68,6 +73,9 @@ public:
     // points, setups, residuals and statistics. False with out.failure set
     // when the horizontal network cannot be solved.
     bool Run(const std::vector<char>& excluded, AdjustmentResult& out);
+    // The points and setups of `out` (after a Run) at the approximate
+    // values, without SDs: what a network that cannot be adjusted gives.
+    void Approximate(AdjustmentResult& out) const;
 
 private:
     struct Row {
@@ -88,6 +96,19 @@ private:
         return settings_.sdDistanceMm * kMetresPerMm + settings_.sdDistancePpm * kPerPpm * length;
     }
     Row Linearize(std::size_t index, ObservationKind kind) const;
+    // The weighted sum of squared misclosures of `rows` at the current values.
+    double WeightedSquares(const std::vector<std::size_t>& rows) const;
+    // Starts the horizontal values from the approximation, or, once an
+    // adjustment has converged, from its solution (data snooping's runs).
+    void StartValues();
+    // Adds `scale` times the step `dx` to the current values; the largest
+    // correction (an orientation counted at kOrientationLever) and the
+    // unknown it belongs to (`unknown`: a name index, or Names() + setup).
+    double Apply(const Eigen::VectorXd& dx, double scale, std::size_t& unknown);
+    // "point 'X'" or "the setup of 'S' (line N)".
+    std::string UnknownName(std::size_t unknown) const;
+    // The points and setups of `out` at the approximate values, without
+    // SDs: what a network that cannot be adjusted gives.
     bool AdjustHorizontal(const std::vector<char>& excluded, AdjustmentResult& out);
     void AdjustVertical(const std::vector<char>& excluded, AdjustmentResult& out);
     void Residuals(const std::vector<char>& excluded, const NormalEquations& equations,
@@ -106,7 +127,83 @@ private:
     std::vector<int> heightColumn_;    // per name, -1 fixed or undetermined
     std::vector<int> orientationColumn_;  // per setup, -1 fixed
     std::vector<double> heightVariance_;  // per name, after the vertical adjustment
+    // The horizontal values of the last converged adjustment.
+    bool converged_ = false;
+    std::vector<double> solvedEasting_, solvedNorthing_, solvedOrientation_;
 };
+
+double Adjuster::WeightedSquares(const std::vector<std::size_t>& rows) const
+{
+    double sum = 0.0;
+    for (std::size_t slot : rows) {
+        const Row row = Linearize(slot / kKinds, static_cast<ObservationKind>(slot % kKinds));
+        sum += (row.reduced / row.sd) * (row.reduced / row.sd);
+    }
+    return sum;
+}
+
+void Adjuster::StartValues()
+{
+    if (converged_) {
+        easting_ = solvedEasting_;
+        northing_ = solvedNorthing_;
+        orientation_ = solvedOrientation_;
+        return;
+    }
+    for (std::size_t i = 0; i < set_.Names(); ++i) {
+        easting_[i] = approximation_.points[i].easting;
+        northing_[i] = approximation_.points[i].northing;
+    }
+    for (std::size_t i = 0; i < approximation_.setups.size(); ++i)
+        orientation_[i] = approximation_.setups[i].orientation;
+}
+
+double Adjuster::Apply(const Eigen::VectorXd& dx, double scale, std::size_t& unknown)
+{
+    double largest = 0.0;
+    for (std::size_t i = 0; i < set_.Names(); ++i) {
+        if (column_[i] < 0) continue;
+        const double de = scale * dx[column_[i]], dn = scale * dx[column_[i] + 1];
+        easting_[i] += de;
+        northing_[i] += dn;
+        if (std::max(std::fabs(de), std::fabs(dn)) > largest) {
+            largest = std::max(std::fabs(de), std::fabs(dn));
+            unknown = i;
+        }
+    }
+    for (std::size_t i = 0; i < orientation_.size(); ++i) {
+        if (orientationColumn_[i] < 0) continue;
+        const double d = scale * dx[orientationColumn_[i]];
+        orientation_[i] += d;
+        if (std::fabs(d) * kOrientationLever > largest) {
+            largest = std::fabs(d) * kOrientationLever;
+            unknown = set_.Names() + i;
+        }
+    }
+    return largest;
+}
+
+std::string Adjuster::UnknownName(std::size_t unknown) const
+{
+    if (unknown < set_.Names()) return "point '" + set_.Name(static_cast<std::uint32_t>(unknown)) + "'";
+    const Observation& first = set_.Observations()[approximation_.setups[unknown - set_.Names()].begin];
+    return "the setup of '" + set_.Name(first.station) + "' (line " + std::to_string(first.line) + ")";
+}
+
+void Adjuster::Approximate(AdjustmentResult& out) const
+{
+    for (std::size_t i = 0; i < set_.Names(); ++i) {
+        const ApproximatePoint& point = approximation_.points[i];
+        AdjustedPoint& adjusted = out.points[i];
+        if (point.role == PointRole::Unsolved) continue;
+        adjusted.easting = point.easting;
+        adjusted.northing = point.northing;
+        adjusted.height = point.height;
+        adjusted.hasHeight = std::isfinite(point.height);
+    }
+    for (std::size_t i = 0; i < approximation_.setups.size(); ++i)
+        out.setups[i].orientation = OnCircleGon(approximation_.setups[i].orientation * kGonPerRadian);
+}
 
 bool Adjuster::Usable(std::size_t index, ObservationKind kind) const
 {
@@ -272,8 +369,12 @@ bool Adjuster::AdjustHorizontal(const std::vector<char>& excluded, AdjustmentRes
             rows.push_back(slot);
         }
     }
+    StartValues();
     std::unique_ptr<NormalEquations> last;
     bool converged = unknowns == 0;
+    double squares = WeightedSquares(rows);
+    double largest = 0.0;
+    std::size_t unknown = 0;
     for (int iteration = 1; !converged && iteration <= kMaxIterations; ++iteration) {
         auto next = std::make_unique<NormalEquations>(unknowns);
         NormalEquations& equations = *next;
@@ -289,27 +390,33 @@ bool Adjuster::AdjustHorizontal(const std::vector<char>& excluded, AdjustmentRes
             return false;
         }
         const Eigen::VectorXd dx = equations.Solve();
-        double largest = 0.0;
-        for (std::size_t i = 0; i < names; ++i) {
-            if (column_[i] < 0) continue;
-            easting_[i] += dx[column_[i]];
-            northing_[i] += dx[column_[i] + 1];
-            largest = std::max({largest, std::fabs(dx[column_[i]]), std::fabs(dx[column_[i] + 1])});
+        // Step control: a step that makes the fit worse is halved until it
+        // does not (far from the solution the linearisation overshoots).
+        double scale = 1.0;
+        const double full = Apply(dx, scale, unknown);
+        double after = WeightedSquares(rows);
+        for (int halving = 0; halving < kMaxHalvings && !(after <= squares * (1.0 + kRiseTolerance));
+             ++halving) {
+            Apply(dx, -scale / 2.0, unknown);
+            scale /= 2.0;
+            after = WeightedSquares(rows);
         }
-        for (std::size_t i = 0; i < setups; ++i) {
-            if (orientationColumn_[i] < 0) continue;
-            orientation_[i] += dx[orientationColumn_[i]];
-            largest = std::max(largest, std::fabs(dx[orientationColumn_[i]]) * kOrientationLever);
-        }
+        largest = scale * full;
+        squares = after;
         out.iterations = iteration;
         last = std::move(next);
-        converged = largest < kConvergenceMetres;
+        converged = scale == 1.0 && largest < kConvergenceMetres;
     }
     if (!converged) {
         out.failure = "the horizontal adjustment does not converge in " +
-                      std::to_string(kMaxIterations) + " iterations";
+                      std::to_string(kMaxIterations) + " iterations: the last correction, " +
+                      std::to_string(largest * 1000.0) + " mm, is at " + UnknownName(unknown);
         return false;
     }
+    converged_ = true;
+    solvedEasting_ = easting_;
+    solvedNorthing_ = northing_;
+    solvedOrientation_ = orientation_;
     if (unknowns > 0) last->ComputeInverse();
 
     out.horizontal = NetworkStatistics();
@@ -582,7 +689,10 @@ AdjustmentResult AdjustNetwork(const ObservationSet& set, const StationTable& st
     result.warnings = approximation.warnings;
     Adjuster adjuster(set, approximation, settings);
     std::vector<char> excluded(set.Observations().size() * kKinds, 0);
-    if (!adjuster.Run(excluded, result)) return result;
+    if (!adjuster.Run(excluded, result)) {
+        adjuster.Approximate(result);
+        return result;
+    }
     result.solved = true;
 
     // Data snooping: the worst observation out, adjust again, until none
