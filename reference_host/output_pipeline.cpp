@@ -101,7 +101,7 @@ void OutputPipeline::WriteHeld(const JobAdjustment& adjustment)
         const HeldRecord& held = heldRecords_[i];
         const AdjustedOutput point = adjustment.PointOf(i);
         const PointCoordinates shown = outputs_.showCoordinates ? point.point : PointCoordinates();
-        const PointPrecision* precision = point.point.known ? &point.precision : nullptr;
+        const PointPrecision* precision = point.precise ? &point.precision : nullptr;
         for (RecordWriter* writer : outputs_.writers)
             writer->Write(OutputRecord{held.record, held.code, shown, precision});
         if (plan != nullptr && i < plan->points.size()) plan->points[i].at = point.point;

@@ -27,6 +27,8 @@
 #include "reading/observed_download.h"
 #include "reference_host/exit_status.h"
 #include "reference_host/gis_loader.h"
+#include "reference_host/adjustment_messages.h"
+#include "reference_host/adjustment_plan.h"
 #include "reference_host/job_adjustment.h"
 #include "reference_host/output_paths.h"
 #include "reference_host/output_pipeline.h"
@@ -478,9 +480,9 @@ int Run(const Options& options)
                 outputs.plan->AddDiagnostic(line);
         checks.HandTo(diagnostics);
         if (adjustment && grid.Records() > 0) {
-            adjustment->Adjust(datum.stations, datum.control, download.Name());
+            adjustment->Adjust(datum.stations, datum.control);
             pipeline.WriteHeld(*adjustment);
-            if (outputs.plan) outputs.plan->Model().adjustment = adjustment->ForPlan(label);
+            if (outputs.plan) outputs.plan->Model().adjustment = AdjustmentForPlan(*adjustment, label);
         }
         pipeline.Finish();
         if (adjustment && grid.Records() > 0 && outputs.residualsFile)
@@ -500,12 +502,12 @@ int Run(const Options& options)
                           Counted(options.limit, "read") + "; the rest of the download was not read");
     ReportDiagnostics(options, diagnostics);
     ReportGisOutput(options, outputs.writer.get());
-    const std::size_t flagged = adjustment ? adjustment->Result().flagged.size() : 0;
+    const std::size_t flagged = adjustment ? adjustment->Warnings() : 0;
     if (adjustment && grid.Records() > 0) {
         if (!options.quiet)
-            for (const std::string& line : adjustment->FlagLines(DownloadLabel(options)))
+            for (const std::string& line : FlagLines(*adjustment, DownloadLabel(options)))
                 std::fprintf(stderr, "%s\n", EscapedForTerminal(line).c_str());
-        for (const std::string& line : adjustment->SummaryLines()) Note(options, line);
+        for (const std::string& line : SummaryLines(*adjustment)) Note(options, line);
     }
     if (options.check) {
         for (const std::string& line : SummaryLines(DownloadLabel(options), diagnostics))

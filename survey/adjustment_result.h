@@ -9,8 +9,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "text/error_kind.h"
 
 namespace r326 {
 
@@ -107,8 +110,10 @@ struct FlaggedObservation {
 };
 
 struct AdjustmentResult {
-    bool solved = false;       // false: `failure` says why nothing was adjusted
-    std::string failure;
+    // Why the horizontal network was not adjusted (ErrorKind::Data); then
+    // the points and setups hold the approximate values, without SDs.
+    std::optional<Failure> failure;
+    bool Solved() const { return !failure.has_value(); }
     int iterations = 0;
     NetworkStatistics horizontal;
     NetworkStatistics vertical;

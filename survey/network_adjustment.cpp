@@ -384,9 +384,10 @@ bool Adjuster::AdjustHorizontal(const std::vector<char>& excluded, AdjustmentRes
                 equations.Add(row.coefficients, row.reduced, 1.0 / (row.sd * row.sd));
         }
         if (!equations.Factor()) {
-            out.failure = "the horizontal network is not determined: a station or point lacks "
-                          "the directions or distances that fix it, or a setup the direction "
-                          "that orients it";
+            out.failure = Failure{ErrorKind::Data,
+                                  "the horizontal network is not determined: a station or point "
+                                  "lacks the directions or distances that fix it, or a setup "
+                                  "the direction that orients it"};
             return false;
         }
         const Eigen::VectorXd dx = equations.Solve();
@@ -408,9 +409,10 @@ bool Adjuster::AdjustHorizontal(const std::vector<char>& excluded, AdjustmentRes
         converged = scale == 1.0 && largest < kConvergenceMetres;
     }
     if (!converged) {
-        out.failure = "the horizontal adjustment does not converge in " +
-                      std::to_string(kMaxIterations) + " iterations: the last correction, " +
-                      std::to_string(largest * 1000.0) + " mm, is at " + UnknownName(unknown);
+        out.failure = Failure{ErrorKind::Data, "the horizontal adjustment does not converge in " +
+                                                   std::to_string(kMaxIterations) +
+                                                   " iterations: its largest correction is at " +
+                                                   UnknownName(unknown)};
         return false;
     }
     converged_ = true;
@@ -682,7 +684,7 @@ AdjustmentResult AdjustNetwork(const ObservationSet& set, const StationTable& st
 {
     AdjustmentResult result;
     if (set.Observations().empty()) {
-        result.failure = "there are no observations to adjust";
+        result.failure = Failure{ErrorKind::Data, "there are no observations to adjust"};
         return result;
     }
     const Approximation approximation = ApproximateValues(set, stations, control, settings);
@@ -693,7 +695,6 @@ AdjustmentResult AdjustNetwork(const ObservationSet& set, const StationTable& st
         adjuster.Approximate(result);
         return result;
     }
-    result.solved = true;
 
     // Data snooping: the worst observation out, adjust again, until none
     // is above the threshold.

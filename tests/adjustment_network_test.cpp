@@ -88,7 +88,7 @@ TEST(LargeNetwork, AGridOfStationsConvergesAndAgreesWithADenseSolution)
     const Generated g = Observe(job, settings, &noise, true);
     const ControlTable control = ControlOf(job);
     const AdjustmentResult result = AdjustNetwork(g.set, {}, control, settings);
-    ASSERT_TRUE(result.solved) << result.failure;
+    ASSERT_TRUE(result.Solved()) << result.failure->message;
     EXPECT_LE(result.iterations, 6);
     EXPECT_GT(result.horizontal.redundancy, 2000u);
 

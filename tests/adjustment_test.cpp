@@ -216,7 +216,7 @@ TEST(NetworkAdjustment, NoiseFreeJobsGiveTheTruth)
             SCOPED_TRACE(std::string(c.name) + (faceTwo ? " with face 2" : ""));
             const Generated g = Observe(c.job, settings, nullptr, faceTwo);
             const AdjustmentResult result = AdjustNetwork(g.set, {}, ControlOf(c.job), settings);
-            ASSERT_TRUE(result.solved) << result.failure;
+            ASSERT_TRUE(result.Solved()) << result.failure->message;
             EXPECT_LT(AdjustedErrors(c.job, g.set, result).largest, kNoiseFreeTolerance);
             EXPECT_GT(result.horizontal.redundancy, 0u);
             EXPECT_LT(result.horizontal.sigma0, 1e-3);
@@ -231,7 +231,7 @@ TEST(NetworkAdjustment, RolesOfThePoints)
     const Job job = LinkTraverse(3);
     const Generated g = Observe(job, AdjustmentSettings(), nullptr, false);
     const AdjustmentResult result = AdjustNetwork(g.set, {}, ControlOf(job), AdjustmentSettings());
-    ASSERT_TRUE(result.solved);
+    ASSERT_TRUE(result.Solved());
     EXPECT_EQ(result.points[g.set.Find("A")].role, PointRole::Fixed);
     EXPECT_EQ(result.points[g.set.Find("T2")].role, PointRole::Network);
     EXPECT_EQ(result.points[g.set.Find("S1")].role, PointRole::SideShot);
@@ -255,7 +255,7 @@ TEST(NetworkAdjustment, WithoutControlTheLocalGrid)
     Job job = Loop(4);
     const Generated g = Observe(job, AdjustmentSettings(), nullptr, false);
     const AdjustmentResult result = AdjustNetwork(g.set, {}, {}, AdjustmentSettings());
-    ASSERT_TRUE(result.solved) << result.failure;
+    ASSERT_TRUE(result.Solved()) << result.failure->message;
     // The truth in the local grid: the first station at the origin, the
     // first setup's true orientation (37 gon) taken off every bearing.
     const Truth origin = job.truth["A"];
@@ -280,7 +280,7 @@ TEST(NetworkAdjustment, NoisyJobsPassTheTestAndBeatTheOnePass)
         const Job job = run % 2 == 0 ? LinkTraverse(8) : Network();
         const Generated g = Observe(job, settings, &noise, run % 4 == 1);
         const AdjustmentResult result = AdjustNetwork(g.set, {}, ControlOf(job), settings);
-        ASSERT_TRUE(result.solved) << result.failure;
+        ASSERT_TRUE(result.Solved()) << result.failure->message;
         if (result.horizontal.passed) ++passed;
         if (run % 2 == 0) {
             adjustedSquares += AdjustedErrors(job, g.set, result).sumSquares;
@@ -322,7 +322,7 @@ TEST(NetworkAdjustment, ALinkTraverseClosesOnItsControl)
     const Job job = LinkTraverse(6);
     const Generated g = Observe(job, settings, &noise, false);
     const AdjustmentResult result = AdjustNetwork(g.set, {}, ControlOf(job), settings);
-    ASSERT_TRUE(result.solved);
+    ASSERT_TRUE(result.Solved());
     // The last traverse station's adjusted foresight to C lands on C.
     const std::vector<Observation>& obs = g.set.Observations();
     for (std::size_t i = 0; i < obs.size(); ++i) {
@@ -376,7 +376,7 @@ TEST(NetworkAdjustment, APlantedBlunderIsFlaggedOnItsLineAlone)
                          o.zenithAngle, o.slopeDist, o.instHeight, o.targetHeight});
         }
         const AdjustmentResult result = AdjustNetwork(planted, {}, ControlOf(job), settings);
-        ASSERT_TRUE(result.solved);
+        ASSERT_TRUE(result.Solved());
         ASSERT_EQ(result.flagged.size(), 1u);
         const ObservationResidual& flagged = result.residuals[result.flagged[0].residual];
         EXPECT_EQ(flagged.observation, kPlanted);
@@ -403,7 +403,7 @@ TEST(NetworkAdjustment, AgreesWithADenseSolution)
     const Generated g = Observe(job, settings, &noise, false);
     const ControlTable control = ControlOf(job);
     const AdjustmentResult result = AdjustNetwork(g.set, {}, control, settings);
-    ASSERT_TRUE(result.solved);
+    ASSERT_TRUE(result.Solved());
 
     std::map<std::string, int> column;
     int n = 0;
@@ -479,10 +479,10 @@ TEST(NetworkAdjustment, AnUndeterminedNetworkIsRefused)
     ControlTable control;
     control["K"] = {0.0, 0.0, 0.0};
     const AdjustmentResult result = AdjustNetwork(set, {}, control, AdjustmentSettings());
-    EXPECT_TRUE(result.solved);
+    EXPECT_TRUE(result.Solved());
     EXPECT_EQ(result.unsolvedObservations, 1u);
     EXPECT_EQ(result.points[set.Find("Y")].role, PointRole::Unsolved);
-    EXPECT_TRUE(AdjustNetwork(ObservationSet(), {}, control, AdjustmentSettings()).failure.size() > 0);
+    EXPECT_TRUE(AdjustNetwork(ObservationSet(), {}, control, AdjustmentSettings()).failure.has_value());
 }
 
 }  // namespace

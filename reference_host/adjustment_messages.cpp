@@ -1,0 +1,112 @@
+#include "reference_host/adjustment_messages.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "text/text_encoding.h"
+
+namespace r326 {
+
+namespace {
+
+// Millimetres in a metre, milligon in a gon.
+constexpr double kThousand = 1000.0;
+
+std::string Fixed(double value, int decimals)
+{
+    if (!std::isfinite(value)) return "-";
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    return text;
+}
+
+std::string NetworkLine(const char* name, const NetworkStatistics& s)
+{
+    std::string line = std::string("adjustment: ") + name + ": " + Counted(s.observations, "observation") +
+                       ", " + Counted(s.unknowns, "unknown") + ", redundancy " +
+                       std::to_string(s.redundancy);
+    if (!s.tested) return line + ": no redundancy, nothing tested";
+    // The test's inequality as it holds: inside the bounds, or outside them.
+    const std::string test = s.passed ? Fixed(s.lower, 2) + " <= " + Fixed(s.vtpv, 2) + " <= " +
+                                            Fixed(s.upper, 2)
+                                      : Fixed(s.vtpv, 2) + " outside " + Fixed(s.lower, 2) + " to " +
+                                            Fixed(s.upper, 2);
+    line += ", sigma0 " + Fixed(s.sigma0, 2) + ", global test " + (s.passed ? "passed" : "failed") +
+            " (" + test + " at 5 %)";
+    if (s.uncontrolled > 0) line += ", " + Counted(s.uncontrolled, "uncontrolled observation");
+    return line;
+}
+
+// The residual in the unit people read: mgon for a direction, mm otherwise.
+std::string ResidualText(const ObservationResidual& residual)
+{
+    const bool direction = residual.kind == ObservationKind::Direction;
+    return Fixed(residual.residual * kThousand, 1) + (direction ? " mgon" : " mm");
+}
+
+}  // namespace
+
+std::vector<std::string> SummaryLines(const JobAdjustment& adjustment)
+{
+    const AdjustmentResult& result = adjustment.Result();
+    const ObservationSet& set = adjustment.Observations();
+    std::vector<std::string> lines;
+    std::size_t sideShots = 0, unsolved = 0;
+    const AdjustedPoint* largest = nullptr;
+    for (const AdjustedPoint& point : result.points) {
+        if (point.role == PointRole::SideShot) ++sideShots;
+        if (point.role == PointRole::Unsolved) ++unsolved;
+        if ((point.role == PointRole::Network || point.role == PointRole::SideShot) &&
+            (largest == nullptr || point.ellipse.semiMajor > largest->ellipse.semiMajor))
+            largest = &point;
+    }
+    lines.push_back(std::string("adjustment: ") + Counted(set.Observations().size(), "point block") +
+                    " from " + Counted(set.Setups(), "setup") + ", " +
+                    Counted(static_cast<std::size_t>(result.iterations), "iteration") +
+                    (sideShots > 0 ? ", " + Counted(sideShots, "point") + " observed once (side shots)" : ""));
+    lines.push_back(NetworkLine("horizontal", result.horizontal));
+    lines.push_back(NetworkLine("vertical", result.vertical));
+    if (largest != nullptr)
+        lines.push_back("adjustment: largest error ellipse " +
+                        Fixed(largest->ellipse.semiMajor * kThousand, 1) + " x " +
+                        Fixed(largest->ellipse.semiMinor * kThousand, 1) + " mm at '" +
+                        largest->name + "', bearing " + Fixed(largest->ellipse.bearing, 1) +
+                        " gon (1 sigma; x 2.45 for 95 %)");
+    lines.push_back("adjustment: " + Counted(result.flagged.size(), "observation") +
+                    " flagged by data snooping (|w| > 3.29)");
+    if (unsolved > 0 || result.unsolvedObservations > 0)
+        lines.push_back("adjustment: " + Counted(result.unsolvedObservations, "point block") +
+                        " left out: their stations have no coordinates");
+    for (const std::string& warning : result.warnings) lines.push_back("warning: " + warning);
+    return lines;
+}
+
+std::vector<std::string> FlagLines(const JobAdjustment& adjustment, const std::string& label)
+{
+    const AdjustmentResult& result = adjustment.Result();
+    const ObservationSet& set = adjustment.Observations();
+    std::vector<std::string> lines;
+    if (!result.Solved())
+        lines.push_back(label + ": warning: the adjustment failed: " + result.failure->message +
+                        "; the outputs have the approximate (one-pass) coordinates, without SDs");
+    for (const FlaggedObservation& flagged : result.flagged) {
+        const ObservationResidual& residual = result.residuals[flagged.residual];
+        const Observation& observation = set.Observations()[residual.observation];
+        std::string line = label + ":" + std::to_string(observation.line) + ": warning: point '" +
+                           set.Name(observation.point) + "' from '" +
+                           set.Name(observation.station) + "': " +
+                           ObservationKindName(residual.kind) + " residual " + ResidualText(residual) +
+                           ", w = " + Fixed(flagged.w, 1) + " (above 3.29): a blunder?";
+        if (flagged.without.tested) {
+            line += "; without it sigma0 " + Fixed(flagged.without.sigma0, 2) + ", global test " +
+                    (flagged.without.passed ? "passed" : "failed");
+            if (!flagged.shiftedPoint.empty())
+                line += ", '" + flagged.shiftedPoint + "' moves " +
+                        Fixed(flagged.largestShift * kThousand, 1) + " mm";
+        }
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+}  // namespace r326
