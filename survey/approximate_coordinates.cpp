@@ -1,6 +1,9 @@
 #include "survey/approximate_coordinates.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
+#include <unordered_map>
 
 #include "geometry/angle_constants.h"
 #include "geometry/survey_geometry.h"
@@ -76,7 +79,8 @@ void LocateObserved(const ObservationSet& set, const AdjustmentSettings& setting
         ApproximatePoint& target = points[observation.point];
         if (observation.point == observation.station || HasCoordinates(target)) continue;
         const ReducedObservation reduced = Reduce(observation, settings);
-        if (!std::isfinite(reduced.direction) || !std::isfinite(reduced.horizontal)) continue;
+        // A pointing without a distance locates nothing alone (Intersect).
+        if (!std::isfinite(reduced.direction) || !(reduced.horizontal > 0.0)) continue;
         const ApproximatePoint& station = points[observation.station];
         const double bearing = reduced.direction + setup.orientation;
         target.easting = station.easting + reduced.horizontal * std::sin(bearing);
@@ -85,6 +89,62 @@ void LocateObserved(const ObservationSet& set, const AdjustmentSettings& setting
                         (std::isfinite(reduced.heightDifference) ? reduced.heightDifference : 0.0);
         target.role = PointRole::Network;
     }
+}
+
+// Locates the points without coordinates that two or more solved setups
+// point at (directions without distances) where their rays cross, by
+// least squares over the rays; rays crossing at less than
+// kMinimumIntersection locate nothing. The height stays unknown (NaN).
+// True when a point was located.
+bool Intersect(const ObservationSet& set, const AdjustmentSettings& settings,
+               const std::vector<ApproximateSetup>& setups, std::vector<ApproximatePoint>& points)
+{
+    // The sine of the smallest angle two rays may cross at (about 6 gon).
+    constexpr double kMinimumIntersection = 0.1;
+    struct Rays {
+        // Sums of n n^T and n n^T S over the rays' normals n.
+        double nee = 0.0, nen = 0.0, nnn = 0.0, re = 0.0, rn = 0.0;
+        double firstBearing = 0.0;
+        double widest = 0.0;  // the largest |sin| of a ray's angle to the first
+        std::size_t count = 0;
+    };
+    std::unordered_map<std::uint32_t, Rays> rays;
+    const std::vector<Observation>& observations = set.Observations();
+    for (const ApproximateSetup& setup : setups) {
+        if (!setup.solved) continue;
+        for (std::size_t i = setup.begin; i < setup.end; ++i) {
+            const Observation& observation = observations[i];
+            if (observation.point == observation.station || HasCoordinates(points[observation.point]))
+                continue;
+            const double direction = Reduce(observation, settings).direction;
+            if (!std::isfinite(direction)) continue;
+            const ApproximatePoint& station = points[observation.station];
+            const double bearing = direction + setup.orientation;
+            const double ne = std::cos(bearing), nn = -std::sin(bearing);
+            Rays& r = rays[observation.point];
+            if (r.count == 0) r.firstBearing = bearing;
+            r.widest = std::max(r.widest, std::fabs(std::sin(bearing - r.firstBearing)));
+            r.nee += ne * ne;
+            r.nen += ne * nn;
+            r.nnn += nn * nn;
+            const double offset = ne * station.easting + nn * station.northing;
+            r.re += ne * offset;
+            r.rn += nn * offset;
+            ++r.count;
+        }
+    }
+    bool located = false;
+    for (const auto& [name, r] : rays) {
+        if (r.count < 2 || r.widest < kMinimumIntersection) continue;
+        const double determinant = r.nee * r.nnn - r.nen * r.nen;
+        ApproximatePoint& point = points[name];
+        point.easting = (r.nnn * r.re - r.nen * r.rn) / determinant;
+        point.northing = (r.nee * r.rn - r.nen * r.re) / determinant;
+        point.height = std::numeric_limits<double>::quiet_NaN();
+        point.role = PointRole::Network;
+        located = true;
+    }
+    return located;
 }
 
 }  // namespace
@@ -167,6 +227,7 @@ Approximation ApproximateValues(const ObservationSet& set, const StationTable& s
                 LocateObserved(set, settings, setup, result.points);
                 progress = true;
             }
+            if (!progress) progress = Intersect(set, settings, result.setups, result.points);
         }
         bool assumed = false;
         for (ApproximateSetup& setup : result.setups) {
@@ -194,6 +255,10 @@ Approximation ApproximateValues(const ObservationSet& set, const StationTable& s
     }
     for (std::uint32_t i = 0; i < set.Names(); ++i) {
         ApproximatePoint& point = result.points[i];
+        if (point.role == PointRole::Unsolved && sightings[i] > 0)
+            result.warnings.push_back("point '" + set.Name(i) +
+                                      "' is observed by directions alone that do not cross: it "
+                                      "has no coordinates");
         if (point.role != PointRole::Network) continue;
         if (!point.station && sightings[i] < 2) point.role = PointRole::SideShot;
     }

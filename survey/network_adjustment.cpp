@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "geometry/angle_constants.h"
@@ -59,9 +60,9 @@ double Cofactor(const NormalEquations& equations, int a, int b)
 // The adjustment of one set of observations on one approximation.
 class Adjuster {
 public:
-    Adjuster(const ObservationSet& set, const Approximation& approximation,
+    Adjuster(const ObservationSet& set, Approximation approximation,
              const AdjustmentSettings& settings)
-        : set_(set), approximation_(approximation), settings_(settings)
+        : set_(set), approximation_(std::move(approximation)), settings_(settings)
     {
         const std::vector<Observation>& observations = set.Observations();
         reduced_.reserve(observations.size());
@@ -70,9 +71,13 @@ public:
     }
 
     // Adjusts both networks without the `excluded` slots; fills `out`'s
-    // points, setups, residuals and statistics. False with out.failure set
-    // when the horizontal network cannot be solved.
+    // points, setups, residuals and statistics. In the first run, points
+    // and setups the horizontal network leaves free are left out (with a
+    // warning each) and the rest adjusted. False with out.failure set when
+    // the horizontal network cannot be solved.
     bool Run(const std::vector<char>& excluded, AdjustmentResult& out);
+    // The warnings of the points and setups left out.
+    const std::vector<std::string>& Warnings() const { return warnings_; }
     // The points and setups of `out` (after a Run) at the approximate
     // values, without SDs: what a network that cannot be adjusted gives.
     void Approximate(AdjustmentResult& out) const;
@@ -109,6 +114,11 @@ private:
     std::string UnknownName(std::size_t unknown) const;
     // The points and setups of `out` at the approximate values, without
     // SDs: what a network that cannot be adjusted gives.
+    // The points, setups and residual slots of `out` before an adjustment.
+    void Prepare(AdjustmentResult& out) const;
+    // Leaves out the points and setups of the free columns; false when
+    // none of them is a point or setup.
+    bool LeaveOut(const std::vector<int>& free);
     bool AdjustHorizontal(const std::vector<char>& excluded, AdjustmentResult& out);
     void AdjustVertical(const std::vector<char>& excluded, AdjustmentResult& out);
     void Residuals(const std::vector<char>& excluded, const NormalEquations& equations,
@@ -117,7 +127,7 @@ private:
     void SideShots(const NormalEquations* horizontal, AdjustmentResult& out) const;
 
     const ObservationSet& set_;
-    const Approximation& approximation_;
+    Approximation approximation_;  // less what the network leaves free (LeaveOut)
     const AdjustmentSettings& settings_;
     std::vector<ReducedObservation> reduced_;
     // The current values of the iteration.
@@ -127,6 +137,9 @@ private:
     std::vector<int> heightColumn_;    // per name, -1 fixed or undetermined
     std::vector<int> orientationColumn_;  // per setup, -1 fixed
     std::vector<double> heightVariance_;  // per name, after the vertical adjustment
+    // The columns the last failed factor left free.
+    std::vector<int> free_;
+    std::vector<std::string> warnings_;
     // The horizontal values of the last converged adjustment.
     bool converged_ = false;
     std::vector<double> solvedEasting_, solvedNorthing_, solvedOrientation_;
@@ -346,7 +359,8 @@ bool Adjuster::AdjustHorizontal(const std::vector<char>& excluded, AdjustmentRes
         const ApproximatePoint& point = approximation_.points[i];
         easting_[i] = point.easting;
         northing_[i] = point.northing;
-        height_[i] = point.height;
+        // A point located by directions alone has no approximate height.
+        height_[i] = std::isfinite(point.height) ? point.height : 0.0;
         if (point.role == PointRole::Network) {
             column_[i] = unknowns;
             unknowns += 2;
@@ -384,6 +398,7 @@ bool Adjuster::AdjustHorizontal(const std::vector<char>& excluded, AdjustmentRes
                 equations.Add(row.coefficients, row.reduced, 1.0 / (row.sd * row.sd));
         }
         if (!equations.Factor()) {
+            free_ = equations.Undetermined();
             out.failure = Failure{ErrorKind::Data,
                                   "the horizontal network is not determined: a station or point "
                                   "lacks the directions or distances that fix it, or a setup "
@@ -582,7 +597,7 @@ void Adjuster::AdjustVertical(const std::vector<char>& excluded, AdjustmentResul
     }
 }
 
-bool Adjuster::Run(const std::vector<char>& excluded, AdjustmentResult& out)
+void Adjuster::Prepare(AdjustmentResult& out) const
 {
     const std::vector<Observation>& observations = set_.Observations();
     out.points.assign(set_.Names(), AdjustedPoint());
@@ -621,7 +636,60 @@ bool Adjuster::Run(const std::vector<char>& excluded, AdjustmentResult& out)
             residual.uncontrolled = !residual.used;
         }
     }
-    if (!AdjustHorizontal(excluded, out)) return false;
+}
+
+bool Adjuster::LeaveOut(const std::vector<int>& free)
+{
+    const std::size_t names = set_.Names();
+    // `free` is ascending and not empty.
+    std::vector<char> freeColumn(static_cast<std::size_t>(free.back()) + 1, 0);
+    for (int c : free) freeColumn[static_cast<std::size_t>(c)] = 1;
+    auto isFree = [&freeColumn](int c) {
+        return c >= 0 && static_cast<std::size_t>(c) < freeColumn.size() &&
+               freeColumn[static_cast<std::size_t>(c)] != 0;
+    };
+    const std::vector<Observation>& observations = set_.Observations();
+    bool any = false;
+    for (std::size_t i = 0; i < names; ++i) {
+        if (column_[i] < 0 || !(isFree(column_[i]) || isFree(column_[i] + 1))) continue;
+        approximation_.points[i].role = PointRole::Unsolved;
+        warnings_.push_back("point '" + set_.Name(static_cast<std::uint32_t>(i)) +
+                            "' is not determined by the network: it is left without coordinates");
+        any = true;
+    }
+    for (std::size_t i = 0; i < approximation_.setups.size(); ++i) {
+        ApproximateSetup& setup = approximation_.setups[i];
+        if (!setup.solved) continue;
+        const Observation& first = observations[setup.begin];
+        const bool standsFree = approximation_.points[first.station].role == PointRole::Unsolved;
+        if (!standsFree && !isFree(orientationColumn_[i])) continue;
+        setup.solved = false;
+        if (!standsFree)
+            warnings_.push_back("the setup of '" + set_.Name(first.station) + "' (line " +
+                                std::to_string(first.line) +
+                                ") is not oriented by the network: its point blocks are left out");
+        any = true;
+    }
+    // A side shot whose setups are all left out has nothing to come from.
+    std::vector<char> sighted(names, 0);
+    for (const Observation& observation : observations)
+        if (approximation_.setups[observation.setup].solved) sighted[observation.point] = 1;
+    for (std::size_t i = 0; i < names; ++i)
+        if (approximation_.points[i].role == PointRole::SideShot && !sighted[i])
+            approximation_.points[i].role = PointRole::Unsolved;
+    return any;
+}
+
+bool Adjuster::Run(const std::vector<char>& excluded, AdjustmentResult& out)
+{
+    for (;;) {
+        Prepare(out);
+        if (AdjustHorizontal(excluded, out)) break;
+        // Only the first run leaves points out: data snooping's runs keep
+        // the network of the first.
+        if (converged_ || free_.empty() || !LeaveOut(free_)) return false;
+        out.failure.reset();
+    }
     AdjustVertical(excluded, out);
     return true;
 }
@@ -687,11 +755,14 @@ AdjustmentResult AdjustNetwork(const ObservationSet& set, const StationTable& st
         result.failure = Failure{ErrorKind::Data, "there are no observations to adjust"};
         return result;
     }
-    const Approximation approximation = ApproximateValues(set, stations, control, settings);
+    Approximation approximation = ApproximateValues(set, stations, control, settings);
     result.warnings = approximation.warnings;
-    Adjuster adjuster(set, approximation, settings);
+    Adjuster adjuster(set, std::move(approximation), settings);
     std::vector<char> excluded(set.Observations().size() * kKinds, 0);
-    if (!adjuster.Run(excluded, result)) {
+    const bool solved = adjuster.Run(excluded, result);
+    result.warnings.insert(result.warnings.end(), adjuster.Warnings().begin(),
+                           adjuster.Warnings().end());
+    if (!solved) {
         adjuster.Approximate(result);
         return result;
     }

@@ -19,23 +19,71 @@ void NormalEquations::Add(const std::vector<Coefficient>& row, double reduced, d
     }
 }
 
-bool NormalEquations::Factor()
+Eigen::SparseMatrix<double> NormalEquations::Normal() const
 {
     Eigen::SparseMatrix<double> normal(unknowns_, unknowns_);
     // Duplicate triplets are summed: the lower triangle of A^T P A.
     normal.setFromTriplets(triplets_.begin(), triplets_.end());
-    triplets_.clear();
-    triplets_.shrink_to_fit();
+    return normal;
+}
+
+namespace {
+
+Eigen::VectorXd DiagonalOf(const Eigen::SparseMatrix<double>& normal)
+{
+    Eigen::VectorXd diagonal = Eigen::VectorXd::Zero(normal.rows());
+    for (int k = 0; k < normal.outerSize(); ++k)
+        for (Eigen::SparseMatrix<double>::InnerIterator it(normal, k); it; ++it)
+            if (it.row() == it.col()) diagonal[k] = it.value();
+    return diagonal;
+}
+
+}  // namespace
+
+std::vector<int> NormalEquations::Undetermined()
+{
+    const Eigen::SparseMatrix<double> normal = Normal();
+    const Eigen::VectorXd diagonal = DiagonalOf(normal);
+    std::vector<int> free;
+    std::vector<Eigen::Triplet<double>> raised;
+    for (int i = 0; i < unknowns_; ++i) {
+        // An empty column gets 1: it is free whatever its pivot.
+        if (!(diagonal[i] > 0.0)) free.push_back(i);
+        raised.emplace_back(i, i, diagonal[i] > 0.0 ? diagonal[i] * kRegularization : 1.0);
+    }
+    Eigen::SparseMatrix<double> regularization(unknowns_, unknowns_);
+    regularization.setFromTriplets(raised.begin(), raised.end());
+    factor_.compute(normal + regularization);
+    if (factor_.info() == Eigen::Success) {
+        const Eigen::VectorXd& d = factor_.vectorD();
+        const auto& p = factor_.permutationP();
+        for (int i = 0; i < unknowns_; ++i) {
+            const int permuted = p.size() > 0 ? p.indices()[i] : i;
+            if (diagonal[i] > 0.0 && !(d[permuted] > kFreePivot * diagonal[i])) free.push_back(i);
+        }
+    }
+    std::sort(free.begin(), free.end());
+    return free;
+}
+
+bool NormalEquations::Factor()
+{
+    const Eigen::SparseMatrix<double> normal = Normal();
     factor_.compute(normal);
     if (factor_.info() != Eigen::Success) return false;
-    // LDL^T of a positive definite matrix has a positive D throughout.
-    const Eigen::VectorXd& d = factor_.vectorD();
-    for (Eigen::Index i = 0; i < d.size(); ++i)
-        if (!(d[i] > 0.0)) return false;
     permuted_.assign(static_cast<std::size_t>(unknowns_), 0);
     const auto& p = factor_.permutationP();
     for (int i = 0; i < unknowns_; ++i)
         permuted_[static_cast<std::size_t>(i)] = p.size() > 0 ? p.indices()[i] : i;
+    // LDL^T of a positive definite matrix has a positive D throughout; a
+    // pivot that is a rounding error of its diagonal element leaves its
+    // unknown free too.
+    const Eigen::VectorXd diagonal = DiagonalOf(normal);
+    const Eigen::VectorXd& d = factor_.vectorD();
+    for (int i = 0; i < unknowns_; ++i)
+        if (!(d[permuted_[static_cast<std::size_t>(i)]] > kFreePivot * diagonal[i])) return false;
+    triplets_.clear();
+    triplets_.shrink_to_fit();
     return true;
 }
 

@@ -18,6 +18,7 @@
 #include "survey/chi_square.h"
 #include "survey/error_ellipse.h"
 #include "survey/network_adjustment.h"
+#include "survey/normal_equations.h"
 #include "survey/traverse_solver.h"
 #include "tests/support/adjustment_jobs.h"
 
@@ -469,6 +470,66 @@ TEST(NetworkAdjustment, AgreesWithADenseSolution)
     for (const ObservationResidual& r : result.residuals)
         if (r.used && r.kind != ObservationKind::HeightDifference) total += r.redundancy;
     EXPECT_NEAR(total, static_cast<double>(result.horizontal.redundancy), 1e-6);
+}
+
+TEST(NetworkAdjustment, DirectionsAloneIntersectAndAPointTheyCannotFixIsNamed)
+{
+    // X is pointed at from K1, K2 and N1 and Y from N2 only, all without
+    // a distance (slope distance 0).
+    Job job = Network();
+    job.truth["X"] = {150.0, 200.0, 10.0};
+    job.truth["Y"] = {100.0, 350.0, 10.0};
+    for (r326::Setup& setup : job.setups) {
+        if (setup.station != "N2") setup.targets.push_back("X");
+        if (setup.station == "N2") setup.targets.push_back("Y");
+    }
+    const Generated g = Observe(job, AdjustmentSettings(), nullptr, true);
+    ObservationSet set;
+    for (const Observation& o : g.set.Observations()) {
+        const std::string point = g.set.Name(o.point);
+        const bool directionOnly = point == "X" || point == "Y";
+        set.Add({o.line, g.set.Name(o.station), point, o.horizAngle, o.zenithAngle,
+                 directionOnly ? 0.0 : o.slopeDist, o.instHeight, o.targetHeight});
+    }
+    const AdjustmentResult result = AdjustNetwork(set, {}, ControlOf(job), AdjustmentSettings());
+    ASSERT_TRUE(result.Solved()) << result.failure->message;
+    const AdjustedPoint& x = result.points[set.Find("X")];
+    EXPECT_EQ(x.role, PointRole::Network);
+    EXPECT_NEAR(x.easting, 150.0, kNoiseFreeTolerance);
+    EXPECT_NEAR(x.northing, 200.0, kNoiseFreeTolerance);
+    EXPECT_FALSE(x.hasHeight);
+    EXPECT_GT(x.ellipse.semiMajor, 0.0);
+    EXPECT_EQ(result.points[set.Find("Y")].role, PointRole::Unsolved);
+    ASSERT_EQ(result.warnings.size(), 1u);
+    EXPECT_NE(result.warnings[0].find("'Y'"), std::string::npos) << result.warnings[0];
+    // The rest is adjusted as without them.
+    EXPECT_LT(AdjustedErrors(Network(), set, result).largest, kNoiseFreeTolerance);
+    for (const ObservationResidual& r : result.residuals)
+        if (r.kind != ObservationKind::Direction && set.Name(set.Observations()[r.observation].point) == "X") {
+            EXPECT_FALSE(r.used);
+        }
+}
+
+struct FreeCase {
+    const char* name;
+    std::vector<std::vector<Coefficient>> rows;  // each with weight 1
+    std::vector<int> free;
+};
+
+TEST(NormalEquations, TheUnknownsLeftFreeAreNamed)
+{
+    const FreeCase cases[] = {
+        {"a column without rows", {{{0, 1.0}}, {{1, 1.0}}}, {2}},
+        {"only the sum of two", {{{0, 1.0}, {1, 1.0}}, {{2, 1.0}}}, {1}},
+        {"determined", {{{0, 1.0}, {1, 1.0}}, {{0, 1.0}, {1, -1.0}}, {{2, 2.0}}}, {}},
+    };
+    for (const FreeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        NormalEquations equations(3);
+        for (const auto& row : c.rows) equations.Add(row, 1.0, 1.0);
+        EXPECT_EQ(equations.Factor(), c.free.empty());
+        if (!c.free.empty()) EXPECT_EQ(equations.Undetermined(), c.free);
+    }
 }
 
 TEST(NetworkAdjustment, AnUndeterminedNetworkIsRefused)
