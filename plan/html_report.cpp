@@ -264,6 +264,13 @@ void WriteAdjustment(MarkupWriter& html, const PlanModel& model)
     html.Newline();
     html.Element("p", ModelText(adjustment));
     html.Newline();
+    if (!adjustment.datum.empty()) {
+        html.Start("p");
+        html.Attribute("id", "datum");
+        html.Text("D" + adjustment.datum.substr(1) + ".");
+        html.End();
+        html.Newline();
+    }
     html.Start("table");
     html.Attribute("id", "networks");
     html.Newline();

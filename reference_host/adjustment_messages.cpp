@@ -44,7 +44,33 @@ std::string ResidualText(const ObservationResidual& residual)
     return Fixed(residual.residual * kThousand, 1) + (direction ? " mgon" : " mm");
 }
 
+// "A1, A5, R1" or "A1, ... , A10 and 4 more".
+std::string NameList(const std::vector<std::string>& names)
+{
+    std::string text;
+    for (std::size_t i = 0; i < names.size() && i < kDatumNamesListed; ++i)
+        text += (i == 0 ? "" : ", ") + names[i];
+    if (names.size() > kDatumNamesListed)
+        text += " and " + std::to_string(names.size() - kDatumNamesListed) + " more";
+    return text;
+}
+
 }  // namespace
+
+std::string DatumText(const AdjustmentDatum& datum)
+{
+    if (datum.local) return "datum: local (first station 0,0,0; orientation 0) \u2014 no control";
+    std::string text = "datum: ";
+    if (!datum.control.empty())
+        text += std::string(datum.control.size() == 1 ? "control point " : "control points ") +
+                NameList(datum.control);
+    if (!datum.stations.empty())
+        text += std::string(datum.control.empty() ? "" : " and ") +
+                (datum.stations.size() == 1 ? "given station " : "given stations ") +
+                NameList(datum.stations);
+    if (datum.control.empty() && datum.stations.empty()) return text + "nothing fixed";
+    return text + " fixed";
+}
 
 std::vector<std::string> SummaryLines(const JobAdjustment& adjustment)
 {
@@ -64,6 +90,7 @@ std::vector<std::string> SummaryLines(const JobAdjustment& adjustment)
                     " from " + Counted(set.Setups(), "setup") + ", " +
                     Counted(static_cast<std::size_t>(result.iterations), "iteration") +
                     (sideShots > 0 ? ", " + Counted(sideShots, "point") + " observed once (side shots)" : ""));
+    lines.push_back("adjustment: " + DatumText(result.datum));
     lines.push_back(NetworkLine("horizontal", result.horizontal));
     lines.push_back(NetworkLine("vertical", result.vertical));
     if (largest != nullptr)

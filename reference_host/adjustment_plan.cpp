@@ -14,6 +14,7 @@ PlanAdjustment AdjustmentForPlan(const JobAdjustment& adjustment, const std::str
     plan.pointBlocks = set.Observations().size();
     plan.setups = set.Setups();
     plan.iterations = result.iterations;
+    plan.datum = DatumText(result.datum);
     plan.horizontal = result.horizontal;
     plan.vertical = result.vertical;
     for (const AdjustedPoint& point : result.points)

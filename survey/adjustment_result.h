@@ -109,12 +109,25 @@ struct FlaggedObservation {
     std::string shiftedPoint;    // the point it moves most (UTF-8)
 };
 
+// What the coordinates of the adjustment are tied to.
+struct AdjustmentDatum {
+    // No coordinates were given: the first station at 0,0,0, its first
+    // setup's orientation 0.
+    bool local = false;
+    // The control points and given stations held fixed that the network
+    // uses (a solved setup stands on it or points at it), in name order of
+    // the ObservationSet (UTF-8).
+    std::vector<std::string> control;
+    std::vector<std::string> stations;
+};
+
 struct AdjustmentResult {
     // Why the horizontal network was not adjusted (ErrorKind::Data); then
     // the points and setups hold the approximate values, without SDs.
     std::optional<Failure> failure;
     bool Solved() const { return !failure.has_value(); }
     int iterations = 0;
+    AdjustmentDatum datum;
     NetworkStatistics horizontal;
     NetworkStatistics vertical;
     std::vector<AdjustedPoint> points;  // by name index of the ObservationSet

@@ -174,11 +174,11 @@ Approximation ApproximateValues(const ObservationSet& set, const StationTable& s
     for (std::uint32_t i = 0; i < set.Names(); ++i) {
         ApproximatePoint& point = result.points[i];
         if (const auto given = stations.find(set.Name(i)); given != stations.end()) {
-            point = {PointRole::Fixed, false, given->second.easting, given->second.northing,
-                     given->second.height};
+            point = {PointRole::Fixed, true, false, given->second.easting,
+                     given->second.northing, given->second.height};
         } else if (const auto known = control.find(set.Name(i)); known != control.end()) {
-            point = {PointRole::Fixed, false, known->second.easting, known->second.northing,
-                     known->second.height};
+            point = {PointRole::Fixed, false, false, known->second.easting,
+                     known->second.northing, known->second.height};
         }
     }
 

@@ -23,6 +23,7 @@ namespace r326 {
 
 struct ApproximatePoint {
     PointRole role = PointRole::Unsolved;
+    bool givenStation = false;  // fixed as a given station (else, when fixed, a control point)
     bool station = false;  // a solved setup stands on it
     double easting = 0.0, northing = 0.0, height = 0.0;  // m
 };

@@ -76,6 +76,8 @@ public:
     // warning each) and the rest adjusted. False with out.failure set when
     // the horizontal network cannot be solved.
     bool Run(const std::vector<char>& excluded, AdjustmentResult& out);
+    // The fixed points the network uses, after a Run.
+    AdjustmentDatum Datum(const AdjustmentResult& out) const;
     // The warnings of the points and setups left out.
     const std::vector<std::string>& Warnings() const { return warnings_; }
     // The points and setups of `out` (after a Run) at the approximate
@@ -680,6 +682,25 @@ bool Adjuster::LeaveOut(const std::vector<int>& free)
     return any;
 }
 
+AdjustmentDatum Adjuster::Datum(const AdjustmentResult& out) const
+{
+    AdjustmentDatum datum;
+    datum.local = approximation_.localGrid;
+    if (datum.local) return datum;
+    std::vector<char> used(set_.Names(), 0);
+    const std::vector<Observation>& observations = set_.Observations();
+    for (const ApproximateSetup& setup : approximation_.setups)
+        if (setup.solved) used[observations[setup.begin].station] = 1;
+    for (const ObservationResidual& residual : out.residuals)
+        if (residual.used) used[observations[residual.observation].point] = 1;
+    for (std::uint32_t i = 0; i < set_.Names(); ++i) {
+        const ApproximatePoint& point = approximation_.points[i];
+        if (point.role != PointRole::Fixed || !used[i]) continue;
+        (point.givenStation ? datum.stations : datum.control).push_back(set_.Name(i));
+    }
+    return datum;
+}
+
 bool Adjuster::Run(const std::vector<char>& excluded, AdjustmentResult& out)
 {
     for (;;) {
@@ -762,6 +783,7 @@ AdjustmentResult AdjustNetwork(const ObservationSet& set, const StationTable& st
     const bool solved = adjuster.Run(excluded, result);
     result.warnings.insert(result.warnings.end(), adjuster.Warnings().begin(),
                            adjuster.Warnings().end());
+    result.datum = adjuster.Datum(result);
     if (!solved) {
         adjuster.Approximate(result);
         return result;

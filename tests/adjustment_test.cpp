@@ -236,6 +236,9 @@ TEST(NetworkAdjustment, RolesOfThePoints)
     EXPECT_EQ(result.points[g.set.Find("A")].role, PointRole::Fixed);
     EXPECT_EQ(result.points[g.set.Find("T2")].role, PointRole::Network);
     EXPECT_EQ(result.points[g.set.Find("S1")].role, PointRole::SideShot);
+    EXPECT_FALSE(result.datum.local);
+    EXPECT_EQ(result.datum.control, (std::vector<std::string>{"A", "B", "C", "D"}));
+    EXPECT_TRUE(result.datum.stations.empty());
     // Unknowns: T1..T3 (2 each), 5 orientations; directions and distances
     // between stations and to B, D, not to the side shots.
     EXPECT_EQ(result.horizontal.unknowns, 11u);
@@ -268,6 +271,7 @@ TEST(NetworkAdjustment, WithoutControlTheLocalGrid)
     EXPECT_LT(AdjustedErrors(job, g.set, result).largest, kNoiseFreeTolerance);
     EXPECT_EQ(result.points[g.set.Find("A")].role, PointRole::Fixed);
     EXPECT_TRUE(result.setups[0].fixedOrientation);
+    EXPECT_TRUE(result.datum.local);
 }
 
 TEST(NetworkAdjustment, NoisyJobsPassTheTestAndBeatTheOnePass)
