@@ -55,6 +55,25 @@ std::string NameList(const std::vector<std::string>& names)
     return text;
 }
 
+// "point 'P' from 'S': distance".
+std::string ObservationText(const ObservationSet& set, const AdjustmentResult& result,
+                            std::size_t slot)
+{
+    const ObservationResidual& residual = result.residuals[slot];
+    const Observation& observation = set.Observations()[residual.observation];
+    return "point '" + set.Name(observation.point) + "' from '" + set.Name(observation.station) +
+           "': " + ObservationKindName(residual.kind);
+}
+
+// "the distance on line 168".
+std::string ObservationOn(const ObservationSet& set, const AdjustmentResult& result,
+                          std::size_t slot)
+{
+    const ObservationResidual& residual = result.residuals[slot];
+    return std::string("the ") + ObservationKindName(residual.kind) + " on line " +
+           std::to_string(set.Observations()[residual.observation].line);
+}
+
 }  // namespace
 
 std::string DatumText(const AdjustmentDatum& datum)
@@ -119,11 +138,14 @@ std::vector<std::string> FlagLines(const JobAdjustment& adjustment, const std::s
     for (const FlaggedObservation& flagged : result.flagged) {
         const ObservationResidual& residual = result.residuals[flagged.residual];
         const Observation& observation = set.Observations()[residual.observation];
-        std::string line = label + ":" + std::to_string(observation.line) + ": warning: point '" +
-                           set.Name(observation.point) + "' from '" +
-                           set.Name(observation.station) + "': " +
-                           ObservationKindName(residual.kind) + " residual " + ResidualText(residual) +
-                           ", w = " + Fixed(flagged.w, 1) + " (above 3.29): a blunder?";
+        std::string line = label + ":" + std::to_string(observation.line) + ": warning: " +
+                           ObservationText(set, result, flagged.residual) + " residual " +
+                           ResidualText(residual) + ", w = " + Fixed(flagged.w, 1) +
+                           " (above 3.29): a blunder?";
+        std::string apart;
+        for (const InseparableObservation& other : flagged.inseparable)
+            apart += (apart.empty() ? "" : ", ") + ObservationOn(set, result, other.residual);
+        if (!apart.empty()) line += "; cannot be told apart from " + apart;
         if (flagged.without.tested) {
             line += "; without it sigma0 " + Fixed(flagged.without.sigma0, 2) + ", global test " +
                     (flagged.without.passed ? "passed" : "failed");
@@ -132,6 +154,15 @@ std::vector<std::string> FlagLines(const JobAdjustment& adjustment, const std::s
                         Fixed(flagged.largestShift * kThousand, 1) + " mm";
         }
         lines.push_back(line);
+        for (const InseparableObservation& other : flagged.inseparable) {
+            const Observation& its = set.Observations()[result.residuals[other.residual].observation];
+            lines.push_back(label + ":" + std::to_string(its.line) + ": warning: " +
+                            ObservationText(set, result, other.residual) + ", w = " +
+                            Fixed(other.w, 1) + ": cannot be told apart from " +
+                            ObservationOn(set, result, flagged.residual) +
+                            " (flagged; their standardized residuals correlate at " +
+                            Fixed(other.correlation, 2) + ")");
+        }
     }
     return lines;
 }

@@ -72,7 +72,9 @@ void JobAdjustment::Adjust(const StationTable& stations, const ControlTable& con
 
 std::size_t JobAdjustment::Warnings() const
 {
-    return result_.flagged.size() + (result_.Solved() ? 0 : 1);
+    std::size_t warnings = result_.Solved() ? 0 : 1;
+    for (const FlaggedObservation& flagged : result_.flagged) warnings += 1 + flagged.inseparable.size();
+    return warnings;
 }
 
 }  // namespace r326

@@ -54,7 +54,8 @@ public:
     const AdjustmentResult& Result() const { return result_; }
     const AdjustmentSettings& Settings() const { return settings_; }
     // The warnings it gives, after Adjust (for --strict): the flagged
-    // observations, and one when the network could not be adjusted.
+    // observations and those they cannot be told apart from, and one when
+    // the network could not be adjusted.
     std::size_t Warnings() const;
 
 private:

@@ -99,6 +99,19 @@ struct NetworkStatistics {
     bool passed = false;  // lower <= vtpv <= upper
 };
 
+// |rho| of two standardized residuals at or above this: data snooping
+// cannot tell which of the two observations is wrong.
+inline constexpr double kInseparableCorrelation = 0.95;
+
+// An observation a flagged one cannot be told apart from: its
+// standardized residual is (nearly) perfectly correlated with the flagged
+// one's, or of the same size.
+struct InseparableObservation {
+    std::size_t residual = 0;  // index into AdjustmentResult::residuals
+    double correlation = 0.0;  // of the two standardized residuals, -1 to 1
+    double w = 0.0;            // its standardized residual in that adjustment
+};
+
 // An observation data snooping flagged, worst first, and what the
 // adjustment gives without it (and without the ones flagged before it).
 struct FlaggedObservation {
@@ -107,6 +120,9 @@ struct FlaggedObservation {
     NetworkStatistics without;   // of the network the observation belongs to
     double largestShift = 0.0;   // the largest horizontal (or height) shift of a point, m
     std::string shiftedPoint;    // the point it moves most (UTF-8)
+    // In the adjustment it was flagged in (with the ones flagged before
+    // it left out), in observation order.
+    std::vector<InseparableObservation> inseparable;
 };
 
 // What the coordinates of the adjustment are tied to.

@@ -34,6 +34,9 @@ constexpr double kOrientationLever = 1000.0;
 constexpr double kRiseTolerance = 1e-6;
 // ... at most this many times.
 constexpr int kMaxHalvings = 10;
+// Two standardized residuals whose |w| differ by at most this part are the
+// same.
+constexpr double kSameW = 1e-6;
 // The three observations of a point block, one residual slot each.
 constexpr std::size_t kKinds = 3;
 
@@ -78,6 +81,11 @@ public:
     bool Run(const std::vector<char>& excluded, AdjustmentResult& out);
     // The fixed points the network uses, after a Run.
     AdjustmentDatum Datum(const AdjustmentResult& out) const;
+    // The observations whose standardized residuals the one in `flagged`
+    // cannot be told apart from, in the last Run (which gave `current`).
+    std::vector<InseparableObservation> Inseparable(std::size_t flagged,
+                                                    const AdjustmentResult& current,
+                                                    const std::vector<char>& excluded) const;
     // The warnings of the points and setups left out.
     const std::vector<std::string>& Warnings() const { return warnings_; }
     // The points and setups of `out` (after a Run) at the approximate
@@ -139,6 +147,8 @@ private:
     std::vector<int> heightColumn_;    // per name, -1 fixed or undetermined
     std::vector<int> orientationColumn_;  // per setup, -1 fixed
     std::vector<double> heightVariance_;  // per name, after the vertical adjustment
+    // The normal equations of the last Run's networks.
+    std::unique_ptr<NormalEquations> horizontal_, vertical_;
     // The columns the last failed factor left free.
     std::vector<int> free_;
     std::vector<std::string> warnings_;
@@ -386,7 +396,8 @@ bool Adjuster::AdjustHorizontal(const std::vector<char>& excluded, AdjustmentRes
         }
     }
     StartValues();
-    std::unique_ptr<NormalEquations> last;
+    horizontal_.reset();
+    std::unique_ptr<NormalEquations>& last = horizontal_;
     bool converged = unknowns == 0;
     double squares = WeightedSquares(rows);
     double largest = 0.0;
@@ -544,7 +555,8 @@ void Adjuster::AdjustVertical(const std::vector<char>& excluded, AdjustmentResul
 
     heightVariance_.assign(names, 0.0);
     out.vertical = NetworkStatistics();
-    NormalEquations equations(std::max(unknowns, 1));
+    vertical_ = std::make_unique<NormalEquations>(std::max(unknowns, 1));
+    NormalEquations& equations = *vertical_;
     if (unknowns == 0) equations.Add({{0, 1.0}}, 0.0, 1.0);
     for (std::size_t slot : rows) {
         const Row row = Linearize(slot / kKinds, ObservationKind::HeightDifference);
@@ -556,6 +568,7 @@ void Adjuster::AdjustVertical(const std::vector<char>& excluded, AdjustmentResul
                                "control by trigonometric height differences");
         for (std::size_t slot : rows) out.residuals[slot].used = false;
         for (AdjustedPoint& point : out.points) point.hasHeight = false;
+        vertical_.reset();
         return;
     }
     // The height differences are linear: one solution is the adjustment.
@@ -711,8 +724,40 @@ bool Adjuster::Run(const std::vector<char>& excluded, AdjustmentResult& out)
         if (converged_ || free_.empty() || !LeaveOut(free_)) return false;
         out.failure.reset();
     }
+    vertical_.reset();
     AdjustVertical(excluded, out);
     return true;
+}
+
+std::vector<InseparableObservation> Adjuster::Inseparable(std::size_t flagged,
+                                                          const AdjustmentResult& current,
+                                                          const std::vector<char>& excluded) const
+{
+    std::vector<InseparableObservation> found;
+    const bool height = current.residuals[flagged].kind == ObservationKind::HeightDifference;
+    const NormalEquations* equations = height ? vertical_.get() : horizontal_.get();
+    if (equations == nullptr) return found;
+    const ObservationResidual& worst = current.residuals[flagged];
+    const Row row = Linearize(flagged / kKinds, worst.kind);
+    // z = N^-1 a_i: the cofactor of residuals i and j is then -a_j z, the
+    // one of i with itself sd_i^2 r_i.
+    const Eigen::VectorXd z = equations->SolveFor(row.coefficients);
+    const double selfCofactor = row.sd * row.sd * worst.redundancy;
+    for (std::size_t slot = 0; slot < current.residuals.size(); ++slot) {
+        const ObservationResidual& other = current.residuals[slot];
+        if (slot == flagged || !other.used || excluded[slot] || other.uncontrolled) continue;
+        if ((other.kind == ObservationKind::HeightDifference) != height) continue;
+        const Row j = Linearize(slot / kKinds, other.kind);
+        double cofactor = 0.0;
+        for (const Coefficient& c : j.coefficients) cofactor -= c.value * z[c.column];
+        const double correlation =
+            cofactor / std::sqrt(selfCofactor * j.sd * j.sd * other.redundancy);
+        const bool sameW = std::fabs(std::fabs(other.w) - std::fabs(worst.w)) <=
+                           kSameW * std::fabs(worst.w);
+        if (std::fabs(correlation) >= kInseparableCorrelation || sameW)
+            found.push_back({slot, correlation, other.w});
+    }
+    return found;
 }
 
 // The largest shift of a point between two adjustments, horizontal or in
@@ -790,29 +835,31 @@ AdjustmentResult AdjustNetwork(const ObservationSet& set, const StationTable& st
     }
 
     // Data snooping: the worst observation out, adjust again, until none
-    // is above the threshold.
-    AdjustmentResult current = result;
+    // is above the threshold. `current` is the adjustment the next flag
+    // is taken from: the result itself first, then each run without.
+    const AdjustmentResult* current = &result;
+    AdjustmentResult without;
     while (result.flagged.size() < kMaxFlagged) {
-        const std::size_t worst = WorstResidual(current, excluded, excluded.size());
+        const std::size_t worst = WorstResidual(*current, excluded, excluded.size());
         if (worst == excluded.size()) break;
         FlaggedObservation flagged;
         flagged.residual = worst;
-        flagged.w = current.residuals[worst].w;
+        flagged.w = current->residuals[worst].w;
+        flagged.inseparable = adjuster.Inseparable(worst, *current, excluded);
+        const bool height = current->residuals[worst].kind == ObservationKind::HeightDifference;
         result.residuals[worst].flagged = true;
         excluded[worst] = 1;
-        AdjustmentResult without;
         if (!adjuster.Run(excluded, without)) {
             flagged.without.tested = false;
             result.flagged.push_back(flagged);
             break;
         }
-        const bool height = current.residuals[worst].kind == ObservationKind::HeightDifference;
         flagged.without = height ? without.vertical : without.horizontal;
         LargestShift(result, without, height, flagged);
         result.flagged.push_back(flagged);
-        current = std::move(without);
+        current = &without;
     }
-    for (std::string& warning : current.warnings)
+    for (std::string& warning : without.warnings)
         if (std::find(result.warnings.begin(), result.warnings.end(), warning) == result.warnings.end())
             result.warnings.push_back(warning);
     return result;

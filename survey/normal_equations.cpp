@@ -89,6 +89,13 @@ bool NormalEquations::Factor()
 
 Eigen::VectorXd NormalEquations::Solve() const { return factor_.solve(rightSide_); }
 
+Eigen::VectorXd NormalEquations::SolveFor(const std::vector<Coefficient>& row) const
+{
+    Eigen::VectorXd a = Eigen::VectorXd::Zero(unknowns_);
+    for (const Coefficient& c : row) a[c.column] += c.value;
+    return factor_.solve(a);
+}
+
 long NormalEquations::Position(int row, int column) const
 {
     const auto& l = factor_.matrixL().nestedExpression();

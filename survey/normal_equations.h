@@ -42,6 +42,8 @@ public:
 
     // The solution of the equations added, after Factor.
     Eigen::VectorXd Solve() const;
+    // N^-1 a for the row a, after Factor.
+    Eigen::VectorXd SolveFor(const std::vector<Coefficient>& row) const;
 
     // Computes the inverse on the factor's pattern, after Factor. Every pair
     // of unknowns that share an observation (and every unknown with itself)

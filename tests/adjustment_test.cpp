@@ -395,6 +395,42 @@ TEST(NetworkAdjustment, APlantedBlunderIsFlaggedOnItsLineAlone)
     }
 }
 
+TEST(NetworkAdjustment, ObservationsThatCannotBeToldApartAreNamed)
+{
+    // T3 of a link traverse is oriented by its backsight to T2 alone (its
+    // side shot adds nothing): a blunder on either of its directions is
+    // the same misclosure, their standardized residuals correlate at -1.
+    const AdjustmentSettings settings;
+    Gaussian noise(11);
+    const Job job = LinkTraverse(6);
+    const Generated g = Observe(job, settings, &noise, false);
+    ObservationSet planted;
+    std::size_t backsight = 0, foresight = 0;
+    for (std::size_t i = 0; i < g.set.Observations().size(); ++i) {
+        Observation o = g.set.Observations()[i];
+        const std::string station = g.set.Name(o.station), point = g.set.Name(o.point);
+        if (station == "T3" && point == "T2") backsight = i;
+        if (station == "T3" && point == "T4") {
+            foresight = i;
+            o.horizAngle += 0.03;
+        }
+        planted.Add({o.line, station, point, o.horizAngle, o.zenithAngle, o.slopeDist,
+                     o.instHeight, o.targetHeight});
+    }
+    const AdjustmentResult result = AdjustNetwork(planted, {}, ControlOf(job), settings);
+    ASSERT_TRUE(result.Solved());
+    ASSERT_GE(result.flagged.size(), 1u);
+    const FlaggedObservation& flagged = result.flagged[0];
+    const std::size_t one = result.residuals[flagged.residual].observation;
+    EXPECT_TRUE(one == backsight || one == foresight) << one;
+    ASSERT_EQ(flagged.inseparable.size(), 1u);
+    const InseparableObservation& other = flagged.inseparable[0];
+    EXPECT_EQ(result.residuals[other.residual].observation, one == backsight ? foresight : backsight);
+    EXPECT_EQ(result.residuals[other.residual].kind, ObservationKind::Direction);
+    EXPECT_NEAR(other.correlation, -1.0, 1e-6);
+    EXPECT_NEAR(std::fabs(other.w), std::fabs(flagged.w), 1e-6);
+}
+
 // ---------------------------------------------------------------- dense check
 
 TEST(NetworkAdjustment, AgreesWithADenseSolution)
