@@ -395,6 +395,7 @@ AdjustmentSettings AdjustmentSettingsOf(const Options& options)
     settings.sdDistanceMm = options.sdDistanceMm;
     settings.sdDistancePpm = options.sdDistancePpm;
     settings.sdZenithMgon = options.sdZenithMgon;
+    settings.sdCenteringMm = options.sdCenteringMm;
     settings.curvature = options.curvature || options.refraction;
     settings.refraction = options.refraction ? options.refractionK : 0.0;
     return settings;

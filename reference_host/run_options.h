@@ -48,6 +48,7 @@ struct Options {
     double sdDistanceMm = 3.0;      // --sd-distance A,B: A mm ...
     double sdDistancePpm = 2.0;     // ... + B ppm
     double sdZenithMgon = 1.5;      // --sd-zenith
+    double sdCenteringMm = 1.0;     // --sd-centering: instrument and target, per axis
     bool refraction = false;        // --refraction K given
     double refractionK = 0.0;
     std::string residualsPath;      // --residuals FILE.csv; empty: none

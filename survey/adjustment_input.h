@@ -21,6 +21,10 @@ struct AdjustmentSettings {
     double sdDistanceMm = 3.0;     // a distance: the constant part A, mm ...
     double sdDistancePpm = 2.0;    // ... plus B parts per million of its length
     double sdZenithMgon = 1.5;     // a zenith angle, mgon
+    // Centring of the instrument and of each target, per axis, mm: a
+    // direction over horizontal distance D gains the variance 2 (c/D)^2, a
+    // distance 2 c^2.
+    double sdCenteringMm = 1.0;
     bool curvature = false;        // heights with the term (1 - K) D^2 / 2R
     double refraction = 0.0;       // K of that term (0: curvature alone)
     bool localGrid = false;        // no coordinates at all: the first station at 0,0,0,

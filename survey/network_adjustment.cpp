@@ -106,9 +106,23 @@ private:
     }
     // Whether the slot's observation can enter its network at all.
     bool Usable(std::size_t index, ObservationKind kind) const;
+    // The instrument's SD of a distance of `length` metres (A + B D), metres.
     double DistanceSd(double length) const
     {
         return settings_.sdDistanceMm * kMetresPerMm + settings_.sdDistancePpm * kPerPpm * length;
+    }
+    // The variance of a horizontal distance with the centring of both
+    // ends, m^2; of a direction over `horizontal` metres, rad^2.
+    double DistanceVariance(double horizontal) const
+    {
+        const double centring = settings_.sdCenteringMm * kMetresPerMm;
+        return DistanceSd(horizontal) * DistanceSd(horizontal) + 2.0 * centring * centring;
+    }
+    double DirectionVariance(double horizontal) const
+    {
+        const double sd = settings_.sdDirectionMgon * kRadPerMgon;
+        const double centring = settings_.sdCenteringMm * kMetresPerMm / horizontal;
+        return sd * sd + 2.0 * centring * centring;
     }
     Row Linearize(std::size_t index, ObservationKind kind) const;
     // The weighted sum of squared misclosures of `rows` at the current values.
@@ -277,13 +291,15 @@ Adjuster::Row Adjuster::Linearize(std::size_t index, ObservationKind kind) const
     if (kind == ObservationKind::Direction) {
         const int o = orientationColumn_[observation.setup];
         row.reduced = Wrapped(reduced.direction - (std::atan2(de, dn) - orientation_[observation.setup]));
-        row.sd = settings_.sdDirectionMgon * kRadPerMgon;
+        // The centring term over the measured distance, or for a pointing
+        // without one, over the distance of the current coordinates.
+        row.sd = std::sqrt(DirectionVariance(reduced.horizontal > 0.0 ? reduced.horizontal : d));
         ce = dn / d2;
         cn = -de / d2;
         if (o >= 0) row.coefficients.push_back({o, -1.0});
     } else {
         row.reduced = reduced.horizontal - d;
-        row.sd = DistanceSd(reduced.horizontal);
+        row.sd = std::sqrt(DistanceVariance(reduced.horizontal));
         ce = de / d;
         cn = dn / d;
     }
@@ -494,7 +510,6 @@ bool Adjuster::AdjustHorizontal(const std::vector<char>& excluded, AdjustmentRes
 void Adjuster::SideShots(const NormalEquations* horizontal, AdjustmentResult& out) const
 {
     const std::vector<Observation>& observations = set_.Observations();
-    const double sdDirection = settings_.sdDirectionMgon * kRadPerMgon;
     for (std::size_t index = 0; index < observations.size(); ++index) {
         const Observation& observation = observations[index];
         const std::uint32_t p = observation.point;
@@ -521,8 +536,8 @@ void Adjuster::SideShots(const NormalEquations* horizontal, AdjustmentResult& ou
             sen = Cofactor(q, e, n) + je * Cofactor(q, n, o) + jn * Cofactor(q, e, o) +
                   je * jn * Cofactor(q, o, o);
         }
-        const double varDirection = sdDirection * sdDirection;
-        const double varDistance = DistanceSd(d) * DistanceSd(d);
+        const double varDirection = DirectionVariance(d);
+        const double varDistance = DistanceVariance(d);
         const double ct = std::cos(t), st = std::sin(t);
         see += varDirection * d * d * ct * ct + varDistance * st * st;
         snn += varDirection * d * d * st * st + varDistance * ct * ct;

@@ -126,13 +126,16 @@ TEST(LargeNetwork, AGridOfStationsConvergesAndAgreesWithADenseSolution)
             if (kind == 0) {
                 const double o = result.setups[obs[i].setup].orientation * kRadPerGon;
                 l = std::remainder(direction * kRadPerGon - (std::atan2(de, dn) - o), 2 * kPi);
-                sd = settings.sdDirectionMgon / 1000 * kRadPerGon;
+                const double centring = settings.sdCenteringMm / 1000 / horizontal;
+                sd = std::sqrt(std::pow(settings.sdDirectionMgon / 1000 * kRadPerGon, 2) +
+                               2 * centring * centring);
                 ce = dn / (d * d);
                 cn = -de / (d * d);
                 a.push_back({firstOrientation + static_cast<int>(obs[i].setup), -1.0});
             } else {
                 l = horizontal - d;
-                sd = settings.sdDistanceMm / 1000 + settings.sdDistancePpm * 1e-6 * horizontal;
+                sd = std::hypot(settings.sdDistanceMm / 1000 + settings.sdDistancePpm * 1e-6 * horizontal,
+                                std::sqrt(2.0) * settings.sdCenteringMm / 1000);
                 ce = de / d;
                 cn = dn / d;
             }

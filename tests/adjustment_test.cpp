@@ -472,14 +472,17 @@ TEST(NetworkAdjustment, AgreesWithADenseSolution)
             if (kind == 0) {
                 const double o = result.setups[obs[i].setup].orientation * kRadPerGon;
                 l = std::remainder(obs[i].horizAngle * kRadPerGon - (std::atan2(de, dn) - o), 2 * kPi);
-                sd = settings.sdDirectionMgon / 1000 * kRadPerGon;
+                const double centring = settings.sdCenteringMm / 1000 / (obs[i].slopeDist * std::sin(z));
+                sd = std::sqrt(std::pow(settings.sdDirectionMgon / 1000 * kRadPerGon, 2) +
+                               2 * centring * centring);
                 ce = dn / (d * d);
                 cn = -de / (d * d);
                 a[firstOrientation + static_cast<int>(obs[i].setup)] = -1.0;
             } else {
                 const double horizontal = obs[i].slopeDist * std::sin(z);
                 l = horizontal - d;
-                sd = settings.sdDistanceMm / 1000 + settings.sdDistancePpm * 1e-6 * horizontal;
+                sd = std::hypot(settings.sdDistanceMm / 1000 + settings.sdDistancePpm * 1e-6 * horizontal,
+                                std::sqrt(2.0) * settings.sdCenteringMm / 1000);
                 ce = de / d;
                 cn = dn / d;
             }
@@ -569,6 +572,38 @@ TEST(NormalEquations, TheUnknownsLeftFreeAreNamed)
         for (const auto& row : c.rows) equations.Add(row, 1.0, 1.0);
         EXPECT_EQ(equations.Factor(), c.free.empty());
         if (!c.free.empty()) EXPECT_EQ(equations.Undetermined(), c.free);
+    }
+}
+
+struct CentringCase {
+    double distance;     // m, from A to B
+    double centringMm;   // --sd-centering
+    double directionSd;  // mgon: sqrt(1 + 2 (c/D in mgon)^2), by hand
+    double distanceSd;   // mm: sqrt((3 + 2 ppm D)^2 + 2 c^2), by hand
+};
+
+TEST(NetworkAdjustment, CentringEntersTheSdsOfDirectionsAndDistances)
+{
+    const CentringCase cases[] = {
+        {100.0, 0.0, 1.000000000, 3.200000000},
+        {100.0, 1.0, 1.345574030, 3.498571137},
+        {10.0, 1.0, 9.058528960, 3.334726376},
+        {50.0, 2.0, 3.737527459, 4.196427052},
+    };
+    for (const CentringCase& c : cases) {
+        SCOPED_TRACE(c.distance);
+        // A and B control, A pointing at B level.
+        ObservationSet set;
+        set.Add({5, "A", "B", 20.0, 100.0, c.distance, 1.5, 1.5});
+        ControlTable control;
+        control["A"] = {0.0, 0.0, 10.0};
+        control["B"] = {0.0, c.distance, 10.0};
+        AdjustmentSettings settings;
+        settings.sdCenteringMm = c.centringMm;
+        const AdjustmentResult result = AdjustNetwork(set, {}, control, settings);
+        ASSERT_TRUE(result.Solved());
+        EXPECT_NEAR(result.residuals[0].sd * 1000.0, c.directionSd, 1e-8);
+        EXPECT_NEAR(result.residuals[1].sd * 1000.0, c.distanceSd, 1e-8);
     }
 }
 

@@ -66,6 +66,8 @@ const char* const kUsage =
     "  --sd-direction=MGON    SD of a direction for --adjust (default 1.0 mgon)\n"
     "  --sd-distance=A,B      SD of a distance, A mm + B ppm (default 3,2)\n"
     "  --sd-zenith=MGON       SD of a zenith angle (default 1.5 mgon)\n"
+    "  --sd-centering=MM      SD of centring the instrument and each target, per\n"
+    "                         axis (default 1 mm)\n"
     "  --refraction=K         heights with the term (1-K) D^2/2R (curvature and\n"
     "                         refraction)\n"
     "  --residuals=FILE.csv   with --adjust, one CSV row per observation: residual,\n"
@@ -245,6 +247,7 @@ constexpr ValueOption kValueOptions[] = {
     {"--sd-direction", "--sd-direction needs a standard deviation in mgon"},
     {"--sd-distance", "--sd-distance needs A,B (mm and ppm)"},
     {"--sd-zenith", "--sd-zenith needs a standard deviation in mgon"},
+    {"--sd-centering", "--sd-centering needs a standard deviation in mm"},
     {"--refraction", "--refraction needs a coefficient K"},
     {"--residuals", "--residuals needs a file name"},
 };
@@ -363,6 +366,9 @@ void SetValue(const std::string& name, const std::string& value, const char* nee
         options.sdDirectionMgon = ParseOptionNumber(name, value, true);
     } else if (name == "--sd-zenith") {
         options.sdZenithMgon = ParseOptionNumber(name, value, true);
+    } else if (name == "--sd-centering") {
+        options.sdCenteringMm = ParseOptionNumber(name, value, false);
+        if (options.sdCenteringMm < 0.0) throw UsageError("--sd-centering takes 0 mm or more");
     } else if (name == "--sd-distance") {
         const std::size_t comma = value.find(',');
         if (comma == std::string::npos) throw UsageError(needs);
