@@ -117,7 +117,8 @@ std::vector<std::string> SummaryLines(const JobAdjustment& adjustment)
                         Fixed(largest->ellipse.semiMajor * kThousand, 1) + " x " +
                         Fixed(largest->ellipse.semiMinor * kThousand, 1) + " mm at '" +
                         largest->name + "', bearing " + Fixed(largest->ellipse.bearing, 1) +
-                        " gon (1 sigma; x 2.45 for 95 %)");
+                        " gon (1 sigma" + (result.horizontalScaled ? std::string(", a-posteriori") : std::string()) +
+                        "; x 2.45 for 95 %)");
     lines.push_back("adjustment: " + Counted(result.flagged.size(), "observation") +
                     " flagged by data snooping (|w| > 3.29)");
     if (unsolved > 0 || result.unsolvedObservations > 0)

@@ -15,6 +15,7 @@ PlanAdjustment AdjustmentForPlan(const JobAdjustment& adjustment, const std::str
     plan.setups = set.Setups();
     plan.iterations = result.iterations;
     plan.datum = DatumText(result.datum);
+    plan.aPosteriori = result.horizontalScaled;
     plan.horizontal = result.horizontal;
     plan.vertical = result.vertical;
     for (const AdjustedPoint& point : result.points)

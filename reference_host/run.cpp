@@ -396,6 +396,7 @@ AdjustmentSettings AdjustmentSettingsOf(const Options& options)
     settings.sdDistancePpm = options.sdDistancePpm;
     settings.sdZenithMgon = options.sdZenithMgon;
     settings.sdCenteringMm = options.sdCenteringMm;
+    settings.aPosteriori = options.sigma0APosteriori;
     settings.curvature = options.curvature || options.refraction;
     settings.refraction = options.refraction ? options.refractionK : 0.0;
     return settings;

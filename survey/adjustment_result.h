@@ -5,7 +5,8 @@
 // network and the blunders found by data snooping.
 //
 // Standard deviations and ellipses are a-priori (the stated precisions
-// propagated, sigma0 = 1); multiply by sigma0 for the a-posteriori values.
+// propagated, sigma0 = 1), or with AdjustmentSettings::aPosteriori scaled
+// by each network's sigma0 (`scaled` says which were).
 
 #include <cstddef>
 #include <cstdint>
@@ -152,6 +153,10 @@ struct AdjustmentResult {
     std::vector<FlaggedObservation> flagged;
     std::size_t unsolvedObservations = 0;  // observations left out: their setup has no coordinates
     std::vector<std::string> warnings;
+    // The SDs of the horizontal network and of the heights were scaled by
+    // their sigma0 (aPosteriori asked and the network had redundancy).
+    bool horizontalScaled = false;
+    bool verticalScaled = false;
 };
 
 }  // namespace r326

@@ -816,6 +816,30 @@ std::size_t WorstResidual(const AdjustmentResult& result, const std::vector<char
     return worst;
 }
 
+// Scales the SDs and ellipses of `result` by each network's sigma0; a
+// network without redundancy keeps its a-priori ones, with a warning.
+void ScaleBySigma0(AdjustmentResult& result)
+{
+    const NetworkStatistics& h = result.horizontal;
+    const NetworkStatistics& v = result.vertical;
+    result.horizontalScaled = h.tested && std::isfinite(h.sigma0);
+    result.verticalScaled = v.tested && std::isfinite(v.sigma0);
+    const double sh = result.horizontalScaled ? h.sigma0 : 1.0;
+    const double sv = result.verticalScaled ? v.sigma0 : 1.0;
+    for (AdjustedPoint& point : result.points) {
+        point.sdEasting *= sh;
+        point.sdNorthing *= sh;
+        point.ellipse.semiMajor *= sh;
+        point.ellipse.semiMinor *= sh;
+        point.sdHeight *= sv;
+    }
+    for (AdjustedSetup& setup : result.setups) setup.sdOrientation *= sh;
+    if (!result.horizontalScaled)
+        result.warnings.push_back("the horizontal network has no redundancy: its SDs stay a-priori");
+    if (!result.verticalScaled && v.observations > 0)
+        result.warnings.push_back("the heights have no redundancy: their SDs stay a-priori");
+}
+
 }  // namespace
 
 const char* ObservationKindName(ObservationKind kind)
@@ -877,6 +901,7 @@ AdjustmentResult AdjustNetwork(const ObservationSet& set, const StationTable& st
     for (std::string& warning : without.warnings)
         if (std::find(result.warnings.begin(), result.warnings.end(), warning) == result.warnings.end())
             result.warnings.push_back(warning);
+    if (settings.aPosteriori) ScaleBySigma0(result);
     return result;
 }
 

@@ -607,6 +607,40 @@ TEST(NetworkAdjustment, CentringEntersTheSdsOfDirectionsAndDistances)
     }
 }
 
+TEST(NetworkAdjustment, APosterioriSdsAreScaledBySigma0)
+{
+    // Noise at twice the stated SDs: sigma0 near 2.
+    AdjustmentSettings twice;
+    twice.sdDirectionMgon = 2.0;
+    twice.sdDistanceMm = 6.0;
+    twice.sdDistancePpm = 4.0;
+    twice.sdZenithMgon = 3.0;
+    Gaussian noise(21);
+    const Job job = Network();
+    const Generated g = Observe(job, twice, &noise, false);
+    AdjustmentSettings settings;
+    const AdjustmentResult priori = AdjustNetwork(g.set, {}, ControlOf(job), settings);
+    settings.aPosteriori = true;
+    const AdjustmentResult posteriori = AdjustNetwork(g.set, {}, ControlOf(job), settings);
+    ASSERT_TRUE(priori.Solved());
+    ASSERT_TRUE(posteriori.horizontalScaled && posteriori.verticalScaled);
+    const double sh = priori.horizontal.sigma0, sv = priori.vertical.sigma0;
+    EXPECT_GT(sh, 1.3);
+    for (const char* name : {"N1", "P3"}) {
+        SCOPED_TRACE(name);
+        const AdjustedPoint& a = priori.points[g.set.Find(name)];
+        const AdjustedPoint& b = posteriori.points[g.set.Find(name)];
+        EXPECT_DOUBLE_EQ(b.easting, a.easting);
+        EXPECT_NEAR(b.sdEasting, a.sdEasting * sh, 1e-15);
+        EXPECT_NEAR(b.sdNorthing, a.sdNorthing * sh, 1e-15);
+        EXPECT_NEAR(b.ellipse.semiMajor, a.ellipse.semiMajor * sh, 1e-15);
+        EXPECT_NEAR(b.sdHeight, a.sdHeight * sv, 1e-15);
+    }
+    EXPECT_NEAR(posteriori.setups[2].sdOrientation, priori.setups[2].sdOrientation * sh, 1e-15);
+    // The statistics stay a-priori.
+    EXPECT_EQ(posteriori.residuals[4].w, priori.residuals[4].w);
+}
+
 TEST(NetworkAdjustment, AnUndeterminedNetworkIsRefused)
 {
     // A station observed from nowhere and standing on no control point.

@@ -68,6 +68,8 @@ const char* const kUsage =
     "  --sd-zenith=MGON       SD of a zenith angle (default 1.5 mgon)\n"
     "  --sd-centering=MM      SD of centring the instrument and each target, per\n"
     "                         axis (default 1 mm)\n"
+    "  --sigma0=WHICH         a-priori (default) or a-posteriori: the SDs and\n"
+    "                         ellipses scaled by the adjustment's sigma0\n"
     "  --refraction=K         heights with the term (1-K) D^2/2R (curvature and\n"
     "                         refraction)\n"
     "  --residuals=FILE.csv   with --adjust, one CSV row per observation: residual,\n"
@@ -248,6 +250,7 @@ constexpr ValueOption kValueOptions[] = {
     {"--sd-distance", "--sd-distance needs A,B (mm and ppm)"},
     {"--sd-zenith", "--sd-zenith needs a standard deviation in mgon"},
     {"--sd-centering", "--sd-centering needs a standard deviation in mm"},
+    {"--sigma0", "--sigma0 needs a-priori or a-posteriori"},
     {"--refraction", "--refraction needs a coefficient K"},
     {"--residuals", "--residuals needs a file name"},
 };
@@ -369,6 +372,10 @@ void SetValue(const std::string& name, const std::string& value, const char* nee
     } else if (name == "--sd-centering") {
         options.sdCenteringMm = ParseOptionNumber(name, value, false);
         if (options.sdCenteringMm < 0.0) throw UsageError("--sd-centering takes 0 mm or more");
+    } else if (name == "--sigma0") {
+        if (value != "a-priori" && value != "a-posteriori")
+            throw UsageError("--sigma0 takes a-priori or a-posteriori, not '" + value + "'");
+        options.sigma0APosteriori = value == "a-posteriori";
     } else if (name == "--sd-distance") {
         const std::size_t comma = value.find(',');
         if (comma == std::string::npos) throw UsageError(needs);
