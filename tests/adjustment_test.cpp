@@ -571,7 +571,9 @@ TEST(NormalEquations, TheUnknownsLeftFreeAreNamed)
         NormalEquations equations(3);
         for (const auto& row : c.rows) equations.Add(row, 1.0, 1.0);
         EXPECT_EQ(equations.Factor(), c.free.empty());
-        if (!c.free.empty()) EXPECT_EQ(equations.Undetermined(), c.free);
+        if (!c.free.empty()) {
+            EXPECT_EQ(equations.Undetermined(), c.free);
+        }
     }
 }
 
