@@ -27,6 +27,8 @@ struct AdjustmentSettings {
     double sdCenteringMm = 1.0;
     bool curvature = false;        // heights with the term (1 - K) D^2 / 2R
     double refraction = 0.0;       // K of that term (0: curvature alone)
+    // Gauss-Newton iterations before the horizontal adjustment gives up.
+    int maxIterations = 30;
     // The SDs and ellipses of the points and orientations scaled by each
     // network's a-posteriori sigma0 (false: a-priori, sigma0 = 1).
     bool aPosteriori = false;

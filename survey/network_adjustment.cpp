@@ -12,6 +12,7 @@
 #include "survey/chi_square.h"
 #include "survey/error_ellipse.h"
 #include "survey/normal_equations.h"
+#include "text/text_encoding.h"
 
 namespace r326 {
 
@@ -418,7 +419,7 @@ bool Adjuster::AdjustHorizontal(const std::vector<char>& excluded, AdjustmentRes
     double squares = WeightedSquares(rows);
     double largest = 0.0;
     std::size_t unknown = 0;
-    for (int iteration = 1; !converged && iteration <= kMaxIterations; ++iteration) {
+    for (int iteration = 1; !converged && iteration <= settings_.maxIterations; ++iteration) {
         auto next = std::make_unique<NormalEquations>(unknowns);
         NormalEquations& equations = *next;
         for (std::size_t slot : rows) {
@@ -453,10 +454,10 @@ bool Adjuster::AdjustHorizontal(const std::vector<char>& excluded, AdjustmentRes
         converged = scale == 1.0 && largest < kConvergenceMetres;
     }
     if (!converged) {
-        out.failure = Failure{ErrorKind::Data, "the horizontal adjustment does not converge in " +
-                                                   std::to_string(kMaxIterations) +
-                                                   " iterations: its largest correction is at " +
-                                                   UnknownName(unknown)};
+        out.failure = Failure{ErrorKind::Data,
+                              "the horizontal adjustment does not converge in " +
+                                  Counted(static_cast<std::size_t>(settings_.maxIterations), "iteration") +
+                                  ": its largest correction is at " + UnknownName(unknown)};
         return false;
     }
     converged_ = true;

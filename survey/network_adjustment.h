@@ -9,7 +9,7 @@
 //   horizontal distance SlopeDist*sin(Z) (SD A + B*D). Non-linear: Gauss-
 //   Newton from the approximate values until the largest correction is
 //   below 0.01 mm (an orientation counts as its offset at 1 km), at most
-//   kMaxIterations.
+//   AdjustmentSettings::maxIterations.
 // - Vertical: unknowns the heights of the same points; observations the
 //   trigonometric height differences SlopeDist*cos(Z) + InstHeight -
 //   TargetHeight (+ (1-K) D^2/2R), SD sqrt((cos Z * sd_s)^2 +
@@ -34,8 +34,6 @@
 
 namespace r326 {
 
-// Gauss-Newton iterations before the horizontal adjustment gives up.
-inline constexpr int kMaxIterations = 30;
 // Observations data snooping flags at most.
 inline constexpr std::size_t kMaxFlagged = 20;
 

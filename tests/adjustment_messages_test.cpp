@@ -71,5 +71,40 @@ TEST(AdjustmentMessages, ObservationsThatCannotBeToldApartNameEachOther)
     EXPECT_EQ(adjustment.Warnings(), lines.size());
 }
 
+TEST(AdjustmentMessages, ANetworkThatDoesNotConvergeKeepsItsPointsWithoutSds)
+{
+    // One iteration is not enough from the approximate values: the job
+    // keeps them, without SDs, and one warning names where the largest
+    // correction is.
+    Job job;
+    job.truth = {{"K1", {0.0, 0.0, 10.0}}, {"K2", {300.0, 20.0, 11.0}},
+                 {"N1", {290.0, 310.0, 12.0}}, {"P", {150.0, 160.0, 10.5}}};
+    job.control = {"K1", "K2"};
+    job.setups = {{"K1", {"K2", "N1", "P"}}, {"K2", {"K1", "N1", "P"}}, {"N1", {"K1", "K2", "P"}}};
+    Gaussian noise(8);
+    const Generated g = Observe(job, AdjustmentSettings(), &noise, false);
+    AdjustmentSettings settings;
+    settings.maxIterations = 1;
+    JobAdjustment adjustment{settings};
+    for (std::size_t i = 0; i < g.records.size(); ++i)
+        adjustment.Add(g.records[i], static_cast<std::uint64_t>(g.lines[i]));
+    adjustment.Adjust({}, ControlOf(job));
+    const std::vector<std::string> lines = FlagLines(adjustment, "job.txt");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].rfind("job.txt: warning: the adjustment failed: the horizontal adjustment "
+                             "does not converge in 1 iteration: its largest correction is at ", 0),
+              0u) << lines[0];
+    EXPECT_NE(lines[0].find("; the outputs have the approximate (one-pass) coordinates, without SDs"),
+              std::string::npos) << lines[0];
+    EXPECT_EQ(adjustment.Warnings(), 1u);
+    // P from K1 (the third record): at its approximate place, within the
+    // noise, and without SDs.
+    const AdjustedOutput p = adjustment.PointOf(2);
+    EXPECT_TRUE(p.point.known);
+    EXPECT_FALSE(p.precise);
+    EXPECT_NEAR(p.point.easting, 150.0, 0.05);
+    EXPECT_NEAR(p.point.northing, 160.0, 0.05);
+}
+
 }  // namespace
 }  // namespace r326
