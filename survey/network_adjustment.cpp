@@ -144,6 +144,14 @@ private:
     // Leaves out the points and setups of the free columns; false when
     // none of them is a point or setup.
     bool LeaveOut(const std::vector<int>& free);
+    // Numbers the horizontal unknowns (points, then orientations) from the
+    // approximation and starts the values there; their count.
+    int NumberUnknowns();
+    // Gauss-Newton on the slots `rows` until the corrections vanish; false
+    // with out.failure (and free_ when the factor fails) when they do not.
+    bool Iterate(const std::vector<std::size_t>& rows, int unknowns, AdjustmentResult& out);
+    // The adjusted coordinates, orientations and their SDs into `out`.
+    void StoreHorizontal(AdjustmentResult& out) const;
     bool AdjustHorizontal(const std::vector<char>& excluded, AdjustmentResult& out);
     void AdjustVertical(const std::vector<char>& excluded, AdjustmentResult& out);
     void Residuals(const std::vector<char>& excluded, const NormalEquations& equations,
@@ -375,9 +383,8 @@ void Adjuster::Residuals(const std::vector<char>& excluded, const NormalEquation
     }
 }
 
-bool Adjuster::AdjustHorizontal(const std::vector<char>& excluded, AdjustmentResult& out)
+int Adjuster::NumberUnknowns()
 {
-    const std::vector<Observation>& observations = set_.Observations();
     const std::size_t names = set_.Names();
     easting_.assign(names, 0.0);
     northing_.assign(names, 0.0);
@@ -404,17 +411,13 @@ bool Adjuster::AdjustHorizontal(const std::vector<char>& excluded, AdjustmentRes
         if (setup.solved && !setup.fixedOrientation) orientationColumn_[i] = unknowns++;
     }
 
-    std::vector<std::size_t> rows;  // the slots of the horizontal network
-    for (std::size_t index = 0; index < observations.size(); ++index) {
-        for (ObservationKind kind : {ObservationKind::Direction, ObservationKind::Distance}) {
-            const std::size_t slot = Slot(index, kind);
-            if (!out.residuals[slot].used || excluded[slot]) continue;
-            rows.push_back(slot);
-        }
-    }
+    return unknowns;
+}
+
+bool Adjuster::Iterate(const std::vector<std::size_t>& rows, int unknowns, AdjustmentResult& out)
+{
     StartValues();
     horizontal_.reset();
-    std::unique_ptr<NormalEquations>& last = horizontal_;
     bool converged = unknowns == 0;
     double squares = WeightedSquares(rows);
     double largest = 0.0;
@@ -450,7 +453,7 @@ bool Adjuster::AdjustHorizontal(const std::vector<char>& excluded, AdjustmentRes
         largest = scale * full;
         squares = after;
         out.iterations = iteration;
-        last = std::move(next);
+        horizontal_ = std::move(next);
         converged = scale == 1.0 && largest < kConvergenceMetres;
     }
     if (!converged) {
@@ -460,15 +463,31 @@ bool Adjuster::AdjustHorizontal(const std::vector<char>& excluded, AdjustmentRes
                                   ": its largest correction is at " + UnknownName(unknown)};
         return false;
     }
+    return true;
+}
+
+bool Adjuster::AdjustHorizontal(const std::vector<char>& excluded, AdjustmentResult& out)
+{
+    const std::vector<Observation>& observations = set_.Observations();
+    const int unknowns = NumberUnknowns();
+    std::vector<std::size_t> rows;  // the slots of the horizontal network
+    for (std::size_t index = 0; index < observations.size(); ++index) {
+        for (ObservationKind kind : {ObservationKind::Direction, ObservationKind::Distance}) {
+            const std::size_t slot = Slot(index, kind);
+            if (!out.residuals[slot].used || excluded[slot]) continue;
+            rows.push_back(slot);
+        }
+    }
+    if (!Iterate(rows, unknowns, out)) return false;
     converged_ = true;
     solvedEasting_ = easting_;
     solvedNorthing_ = northing_;
     solvedOrientation_ = orientation_;
-    if (unknowns > 0) last->ComputeInverse();
+    if (unknowns > 0) horizontal_->ComputeInverse();
 
     out.horizontal = NetworkStatistics();
     if (unknowns > 0) {
-        Residuals(excluded, *last, ObservationKind::Direction, ObservationKind::Distance, out,
+        Residuals(excluded, *horizontal_, ObservationKind::Direction, ObservationKind::Distance, out,
                   out.horizontal);
     } else {
         // Nothing to adjust: every residual is a check of fixed values.
@@ -482,30 +501,35 @@ bool Adjuster::AdjustHorizontal(const std::vector<char>& excluded, AdjustmentRes
         out.horizontal.redundancy = out.horizontal.observations;
     }
 
-    for (std::size_t i = 0; i < names; ++i) {
+    StoreHorizontal(out);
+    return true;
+}
+
+void Adjuster::StoreHorizontal(AdjustmentResult& out) const
+{
+    for (std::size_t i = 0; i < set_.Names(); ++i) {
         AdjustedPoint& point = out.points[i];
         if (point.role != PointRole::Network && point.role != PointRole::Fixed) continue;
         point.easting = easting_[i];
         point.northing = northing_[i];
         if (column_[i] >= 0) {
-            const double qee = last->Inverse(column_[i], column_[i]);
-            const double qnn = last->Inverse(column_[i] + 1, column_[i] + 1);
-            const double qen = last->Inverse(column_[i], column_[i] + 1);
+            const double qee = horizontal_->Inverse(column_[i], column_[i]);
+            const double qnn = horizontal_->Inverse(column_[i] + 1, column_[i] + 1);
+            const double qen = horizontal_->Inverse(column_[i], column_[i] + 1);
             point.sdEasting = std::sqrt(qee);
             point.sdNorthing = std::sqrt(qnn);
             point.ellipse = EllipseOf(qee, qnn, qen);
         }
     }
-    for (std::size_t i = 0; i < setups; ++i) {
+    for (std::size_t i = 0; i < out.setups.size(); ++i) {
         AdjustedSetup& setup = out.setups[i];
         if (!setup.solved) continue;
         setup.orientation = OnCircleGon(orientation_[i] * kGonPerRadian);
         if (orientationColumn_[i] >= 0)
             setup.sdOrientation =
-                std::sqrt(last->Inverse(orientationColumn_[i], orientationColumn_[i])) * kGonPerRadian;
+                std::sqrt(horizontal_->Inverse(orientationColumn_[i], orientationColumn_[i])) * kGonPerRadian;
     }
-    SideShots(unknowns > 0 ? last.get() : nullptr, out);
-    return true;
+    SideShots(horizontal_.get(), out);
 }
 
 void Adjuster::SideShots(const NormalEquations* horizontal, AdjustmentResult& out) const
