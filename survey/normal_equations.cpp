@@ -121,7 +121,10 @@ void NormalEquations::ComputeInverse()
     // part is zero: for i >= j, Z(i,j) = [i == j] / d(j) - sum over k > j in
     // column j of L of L(k,j) Z(k,i). Columns from the last; the rows of
     // column j form a clique of the factor's pattern, so every Z(k,i) needed
-    // is on it and computed already.
+    // is on it and computed already. For each k of column j, one pass down
+    // column k of the pattern meets Z(i,k) for every later i of column j,
+    // which serves both the sum of row i (as Z(i,k)) and that of row k (as
+    // Z(k,i)).
     const auto& l = factor_.matrixL().nestedExpression();
     const Eigen::VectorXd& d = factor_.vectorD();
     const int* outer = l.outerIndexPtr();
@@ -129,19 +132,39 @@ void NormalEquations::ComputeInverse()
     const double* values = l.valuePtr();
     inverseOffDiagonal_.assign(static_cast<std::size_t>(l.nonZeros()), 0.0);
     inverseDiagonal_.assign(static_cast<std::size_t>(unknowns_), 0.0);
+    std::vector<double> sums;
     for (int j = unknowns_ - 1; j >= 0; --j) {
         const int begin = outer[j];
         const int end = outer[j + 1];
-        for (int p = begin; p < end; ++p) {
-            const int i = rows[p];
-            double sum = 0.0;
-            for (int q = begin; q < end; ++q) sum += values[q] * PermutedInverse(rows[q], i);
-            inverseOffDiagonal_[static_cast<std::size_t>(p)] = -sum;
+        sums.assign(static_cast<std::size_t>(end - begin), 0.0);
+        for (int q = begin; q < end; ++q) {
+            const int k = rows[q];
+            sums[static_cast<std::size_t>(q - begin)] +=
+                values[q] * inverseDiagonal_[static_cast<std::size_t>(k)];
+            if (q + 1 == end) break;
+            const int* column = rows + outer[k];
+            const int* columnEnd = rows + outer[k + 1];
+            const int* t = std::lower_bound(column, columnEnd, rows[q + 1]);
+            for (int p = q + 1; p < end && t != columnEnd;) {
+                if (*t < rows[p]) {
+                    ++t;
+                } else if (*t > rows[p]) {
+                    ++p;  // not on the pattern: Z(i,k) is 0
+                } else {
+                    const double z = inverseOffDiagonal_[static_cast<std::size_t>(t - rows)];
+                    sums[static_cast<std::size_t>(p - begin)] += values[q] * z;
+                    sums[static_cast<std::size_t>(q - begin)] += values[p] * z;
+                    ++t;
+                    ++p;
+                }
+            }
         }
-        double sum = 0.0;
-        for (int q = begin; q < end; ++q)
-            sum += values[q] * inverseOffDiagonal_[static_cast<std::size_t>(q)];
-        inverseDiagonal_[static_cast<std::size_t>(j)] = 1.0 / d[j] - sum;
+        double diagonal = 0.0;
+        for (int p = begin; p < end; ++p) {
+            inverseOffDiagonal_[static_cast<std::size_t>(p)] = -sums[static_cast<std::size_t>(p - begin)];
+            diagonal += values[p] * inverseOffDiagonal_[static_cast<std::size_t>(p)];
+        }
+        inverseDiagonal_[static_cast<std::size_t>(j)] = 1.0 / d[j] - diagonal;
     }
 }
 
