@@ -7,6 +7,7 @@
 
 #include <Eigen/Dense>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <string>
@@ -170,6 +171,33 @@ TEST(LargeNetwork, AGridOfStationsConvergesAndAgreesWithADenseSolution)
     for (const auto& [name, truth] : job.truth) {
         const AdjustedPoint& p = result.points[g.set.Find(name)];
         EXPECT_LT(std::hypot(p.easting - truth.e, p.northing - truth.n), 0.05) << name;
+    }
+}
+
+TEST(LargeNetwork, GridsOfAnySizeConvergeInAFewIterations)
+{
+    // The approximate values come setup by setup along the snake, so their
+    // error grows with the grid: at 40 x 40 some orientations are off by
+    // gon, and the step control brings them in all the same.
+    struct GridCase {
+        int size;
+        int iterations;  // at most
+    };
+    const GridCase cases[] = {{12, 4}, {30, 6}, {40, 25}};
+    for (const GridCase& c : cases) {
+        SCOPED_TRACE(c.size);
+        Gaussian noise(4000 + static_cast<std::uint64_t>(c.size));
+        const Job job = StationGrid(c.size);
+        const Generated g = Observe(job, AdjustmentSettings(), &noise, true);
+        const AdjustmentResult result = AdjustNetwork(g.set, {}, ControlOf(job), AdjustmentSettings());
+        ASSERT_TRUE(result.Solved()) << result.failure->message;
+        EXPECT_LE(result.iterations, c.iterations);
+        double worst = 0.0;
+        for (const auto& [name, truth] : job.truth) {
+            const AdjustedPoint& p = result.points[g.set.Find(name)];
+            worst = std::max(worst, std::hypot(p.easting - truth.e, p.northing - truth.n));
+        }
+        EXPECT_LT(worst, 0.05);
     }
 }
 
