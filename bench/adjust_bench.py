@@ -8,7 +8,13 @@ rest are side shots; control at both ends), then runs
 back-to-back pairs and prints the median time and the peak resident memory
 of each, and their ratios (median of the per-pair ratios).
 
-usage: adjust_bench.py R326_IMPORT [POINTS [STATIONS [PAIRS]]]
+With KIND `grid` the job is a network instead: the stations on a square
+grid LEG apart, set up row by row in a snake, each sighting its four
+neighbours and the four targets at the centres of its grid cells (shared
+with the neighbours), the rest side shots; control at the four corners,
+each with a far reference.
+
+usage: adjust_bench.py R326_IMPORT [POINTS [STATIONS [PAIRS [KIND]]]]
 """
 
 import math
@@ -28,23 +34,62 @@ def bearing_gon(de, dn):
     return (math.atan2(de, dn) / GON) % 400.0
 
 
-def write_job(folder, points, stations):
-    """The download and its control file; returns their paths."""
-    per_station = max(points // stations, 3)
+def traverse(stations):
+    """True coordinates, the setups (station, sighted points) in order and the control."""
     truth = {}
     names = ["T%04d" % i for i in range(stations)]
     for i, name in enumerate(names):
         truth[name] = (1000.0 + LEG * i, 5000.0 + 40.0 * math.sin(i * 0.7), 100.0 + math.sin(i * 0.3))
     truth["BS"] = (1000.0 - LEG, 5000.0, 100.0)
     truth["FS"] = (1000.0 + LEG * stations, 5000.0, 100.0)
+    setups = [(name, [names[i - 1] if i > 0 else "BS", names[i + 1] if i + 1 < stations else "FS"])
+              for i, name in enumerate(names)]
+    return truth, setups, ("BS", names[0], names[-1], "FS")
+
+
+def grid(stations):
+    """The same for a square grid of stations with shared targets."""
+    size = max(int(round(math.sqrt(stations))), 2)
+    truth = {}
+    station = lambda i, j: "S%d.%d" % (i, j)
+    target = lambda i, j: "P%d.%d" % (i, j)
+    for i in range(size):
+        for j in range(size):
+            truth[station(i, j)] = (1000.0 + LEG * i + 3.0 * math.sin(7.0 * i + j),
+                                    5000.0 + LEG * j + 2.0 * math.cos(5.0 * j + i), 100.0 + math.sin(i + 2.0 * j))
+            if i + 1 < size and j + 1 < size:
+                truth[target(i, j)] = (1000.0 + LEG * (i + 0.5), 5000.0 + LEG * (j + 0.5), 101.0)
+    corners = [(0, 0), (size - 1, 0), (0, size - 1), (size - 1, size - 1)]
+    control = []
+    for k, (i, j) in enumerate(corners):
+        reference = "R%d" % (k + 1)
+        e, n, _ = truth[station(i, j)]
+        truth[reference] = (e + (-200.0 if i == 0 else 200.0), n + (-90.0 if j == 0 else 90.0), 99.0)
+        control += [station(i, j), reference]
+    setups = []
+    for j in range(size):
+        for k in range(size):
+            i = k if j % 2 == 0 else size - 1 - k
+            sighted = ["R%d" % (c + 1) for c, corner in enumerate(corners) if corner == (i, j)]
+            sighted += [station(a, b) for a, b in ((i - 1, j), (i + 1, j), (i, j - 1), (i, j + 1))
+                        if 0 <= a < size and 0 <= b < size]
+            sighted += [target(a, b) for a in (i - 1, i) for b in (j - 1, j)
+                        if 0 <= a < size - 1 and 0 <= b < size - 1]
+            setups.append((station(i, j), sighted))
+    return truth, setups, tuple(control)
+
+
+def write_job(folder, points, stations, kind):
+    """The download and its control file; returns their paths."""
+    truth, setups, control_names = grid(stations) if kind == "grid" else traverse(stations)
+    per_station = max(points // len(setups), 3)
     lines = ["JOB:ADJUST-BENCH"]
-    for i, name in enumerate(names):
+    for i, (name, targets) in enumerate(setups):
         station = truth[name]
         orientation = (37.0 * i) % 400.0
-        targets = [names[i - 1] if i > 0 else "BS", names[i + 1] if i + 1 < stations else "FS"]
         lines += ["STA:", "    " + name, "STC:TP", "INH:1.500"]
         shots = [(t, truth[t]) for t in targets]
-        for k in range(per_station - 2):
+        for k in range(per_station - len(targets)):
             a = (k * 2.399963) % (2 * math.pi)
             r = 5.0 + (k * 7.31) % SIDE_SHOT_RANGE
             shots.append(("%s-%d" % (name, k), (station[0] + r * math.sin(a), station[1] + r * math.cos(a),
@@ -63,7 +108,7 @@ def write_job(folder, points, stations):
     control = os.path.join(folder, "control.csv")
     with open(control, "w") as f:
         f.write("name,easting,northing,height\n")
-        for name in ("BS", names[0], names[-1], "FS"):
+        for name in control_names:
             f.write("%s,%.4f,%.4f,%.4f\n" % ((name,) + truth[name]))
     return download, control
 
@@ -84,8 +129,9 @@ def main():
     points = int(sys.argv[2]) if len(sys.argv) > 2 else 100000
     stations = int(sys.argv[3]) if len(sys.argv) > 3 else 1000
     pairs = int(sys.argv[4]) if len(sys.argv) > 4 else 5
+    kind = sys.argv[5] if len(sys.argv) > 5 else "traverse"
     with tempfile.TemporaryDirectory() as folder:
-        download, control = write_job(folder, points, stations)
+        download, control = write_job(folder, points, stations, kind)
         out = os.path.join(folder, "out.csv")
         base = [tool, "--quiet", "--force", "--format", "csv", "-o", out, "--control", control, download]
         adjust = base[:1] + ["--adjust", "--residuals", os.path.join(folder, "res.csv")] + base[1:]
@@ -99,7 +145,7 @@ def main():
         time_ratio = statistics.median(a[0] / p[0] for a, p in zip(adjust_runs, plain_runs))
         memory_ratio = statistics.median(a[1] / p[1] for a, p in zip(adjust_runs, plain_runs))
         size = os.path.getsize(download) / 1e6
-    print("%d points over %d stations (%.1f MB), %d pairs" % (points, stations, size, pairs))
+    print("%s: %d points over %d stations (%.1f MB), %d pairs" % (kind, points, stations, size, pairs))
     print("without --adjust: %.2f s, %.1f MiB peak" % (statistics.median(r[0] for r in plain_runs),
                                                       statistics.median(r[1] for r in plain_runs)))
     print("with --adjust --residuals: %.2f s, %.1f MiB peak" % (

@@ -327,8 +327,10 @@ void WritePrecisions(MarkupWriter& html, const PlanAdjustment& adjustment)
     html.Newline();
     html.Start("p");
     html.Attribute("class", "more");
-    std::string note = "SDs and ellipses are a-priori (1σ, from the stated precisions); multiply "
-                       "by σ0 for the a-posteriori ones.";
+    std::string note = adjustment.aPosteriori
+                           ? "SDs and ellipses are a-posteriori (1σ, scaled by each network's σ0)."
+                           : "SDs and ellipses are a-priori (1σ, from the stated precisions); "
+                             "multiply by σ0 for the a-posteriori ones.";
     if (listed < adjustment.points.size())
         note += " Points 1 to " + Grouped(listed) + " of " + Grouped(adjustment.points.size()) + ".";
     html.Text(note);
@@ -347,6 +349,13 @@ void WriteAdjustment(MarkupWriter& html, const PlanModel& model)
     html.Newline();
     html.Element("p", ModelText(adjustment));
     html.Newline();
+    if (!adjustment.datum.empty()) {
+        html.Start("p");
+        html.Attribute("id", "datum");
+        html.Text("D" + adjustment.datum.substr(1) + ".");
+        html.End();
+        html.Newline();
+    }
     WriteNetworks(html, adjustment);
     WriteLargestEllipse(html, adjustment);
     WriteFlagged(html, adjustment);

@@ -137,6 +137,8 @@ struct PlanAdjustment {
     std::size_t pointBlocks = 0;   // observations (point blocks) adjusted
     std::size_t setups = 0;
     int iterations = 0;
+    std::string datum;             // "datum: control points A1, A5 fixed", as stderr says it
+    bool aPosteriori = false;      // the SDs and ellipses are scaled by sigma0
     NetworkStatistics horizontal;
     NetworkStatistics vertical;
     // The points it determined (fixed, network and side shots), by name

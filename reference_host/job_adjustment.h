@@ -1,7 +1,9 @@
 #pragma once
 // --adjust in the run: the observations of every record collected as the
 // plug-in hands them over, the least-squares adjustment after the import,
-// and what it found in words for stderr.
+// and the adjusted point and station of every record. Its words for
+// stderr are in adjustment_messages.h, its part of the plan in
+// adjustment_plan.h.
 
 #include <cstddef>
 #include <cstdint>
@@ -9,7 +11,7 @@
 #include <vector>
 
 #include "host/imp_pol_data.h"
-#include "plan/plan_model.h"
+#include "survey/point_coordinates.h"
 #include "survey/adjustment_input.h"
 #include "survey/adjustment_result.h"
 #include "survey/control_points.h"
@@ -20,10 +22,13 @@ namespace r326 {
 
 // A point as the adjustment determined it, for the outputs: `point.known`
 // false when it did not (its station had no coordinates); a height it did
-// not determine is NaN, as is its SD.
+// not determine is NaN, as is its SD. `precise` false when the network
+// could not be adjusted: the point is at its approximate coordinates and
+// has no SDs.
 struct AdjustedOutput {
     PointCoordinates point;
     PointPrecision precision;
+    bool precise = false;
 };
 
 class JobAdjustment {
@@ -33,10 +38,9 @@ public:
     // The next record, from the point block at download line `line`.
     void Add(const ImpPolData& record, std::uint64_t line);
 
-    // Adjusts what was collected. A network that cannot be solved is a
-    // Failure (ErrorKind::Data) naming `label`.
-    void Adjust(const StationTable& stations, const ControlTable& control,
-                const std::string& label);
+    // Adjusts what was collected. A network that cannot be adjusted gives
+    // the approximate coordinates and Result().failure, never throws.
+    void Adjust(const StationTable& stations, const ControlTable& control);
 
     // The observed point, and the station, of record `record` (0-based, in
     // the order of Add) after Adjust; not known for a record past the last.
@@ -48,14 +52,11 @@ public:
 
     const ObservationSet& Observations() const { return set_; }
     const AdjustmentResult& Result() const { return result_; }
-
-    // The summary for stderr, one line each (without the program's prefix).
-    std::vector<std::string> SummaryLines() const;
-    // "LABEL:LINE: warning: ..." for every flagged observation, worst first.
-    std::vector<std::string> FlagLines(const std::string& label) const;
-    // What the report and the plan show of it, after Adjust: the model,
-    // the statistics, the points it determined and FlagLines(label).
-    PlanAdjustment ForPlan(const std::string& label) const;
+    const AdjustmentSettings& Settings() const { return settings_; }
+    // The warnings it gives, after Adjust (for --strict): the flagged
+    // observations and those they cannot be told apart from, and one when
+    // the network could not be adjusted.
+    std::size_t Warnings() const;
 
 private:
     AdjustmentSettings settings_;

@@ -56,12 +56,14 @@ void OutputPipeline::SendHeader()
 
 void OutputPipeline::WriteHeld(const JobAdjustment& adjustment)
 {
-    static_assert(sizeof(HeldRecord) <= kHeldBytesPerRecord);
     SendHeader();
+    heldRecords_.Rewind();
+    ImpPolData record{};
+    std::string code;
     PlanWriter* plan = outputs_.plan;
     std::size_t planStation = 0;  // where the next station is looked for in the plan
     std::size_t next = 0;         // the next held station
-    for (std::size_t i = 0; i <= heldRecords_.size(); ++i) {
+    for (std::size_t i = 0; i <= heldRecords_.Size(); ++i) {
         for (; next < heldStations_.size() && heldStations_[next].end == i; ++next) {
             const StationSolution& solution = heldStations_[next].solution;
             const std::size_t first = i - std::min(i, solution.points);
@@ -91,16 +93,16 @@ void OutputPipeline::WriteHeld(const JobAdjustment& adjustment)
                 outputs_.stationReport->Write(solution, &adjusted);
             }
         }
-        if (i == heldRecords_.size()) break;
-        const HeldRecord& held = heldRecords_[i];
+        if (i == heldRecords_.Size()) break;
+        heldRecords_.Next(record, code);
         const AdjustedOutput point = adjustment.PointOf(i);
         const PointCoordinates shown = outputs_.showCoordinates ? point.point : PointCoordinates();
-        const PointPrecision* precision = point.point.known ? &point.precision : nullptr;
+        const PointPrecision* precision = point.precise ? &point.precision : nullptr;
         for (RecordWriter* writer : outputs_.writers)
-            writer->Write(OutputRecord{held.record, held.code, shown, precision});
+            writer->Write(OutputRecord{record, code, shown, precision});
         if (plan != nullptr) plan->SetPointCoordinates(i, point.point);
     }
-    heldRecords_.clear();
+    heldRecords_.Clear();
     heldStations_.clear();
 }
 
@@ -119,7 +121,7 @@ void OutputPipeline::Point(const ImpPolData& record, const PointCoordinates& poi
     const std::string code = std::move(codes_.front());
     codes_.pop_front();
     if (outputs_.holdForAdjustment) {
-        heldRecords_.push_back(HeldRecord{record, code});
+        heldRecords_.Append(record, code);
     } else {
         const PointCoordinates shown = outputs_.showCoordinates ? point : PointCoordinates();
         for (RecordWriter* writer : outputs_.writers) writer->Write(OutputRecord{record, code, shown});
@@ -131,7 +133,7 @@ void OutputPipeline::Station(const StationSolution& station)
 {
     SendHeader();
     if (outputs_.holdForAdjustment) {
-        heldStations_.push_back(HeldStation{heldRecords_.size(), station});
+        heldStations_.push_back(HeldStation{heldRecords_.Size(), station});
     } else {
         const PointCoordinates shown = outputs_.showCoordinates ? station.mark : PointCoordinates();
         for (RecordWriter* writer : outputs_.writers)

@@ -6,9 +6,9 @@
 //
 // With --adjust the writers and the station report show the adjusted
 // coordinates, which exist only once the whole job is in: the pipeline then
-// holds what it would have written (per record its 315-byte record and its
-// code, kHeldBytesPerRecord in all, a code longer than 15 bytes on the heap
-// beside it; per station its name, code and survey solution) and writes it,
+// holds what it would have written (the records and their codes in a
+// temporary file, HeldRecords; per station its name, code and survey
+// solution) and writes it,
 // in the same order, from WriteHeld after the adjustment. The plan still
 // takes every record as it comes; WriteHeld moves its stations and the
 // points it keeps to their adjusted coordinates (a large job's marks stay
@@ -23,6 +23,7 @@
 
 #include "host/imp_pol_data.h"
 #include "plan/plan_writer.h"
+#include "reference_host/held_records.h"
 #include "reference_host/job_adjustment.h"
 #include "reference_host/record_sink.h"
 #include "survey/station_report.h"
@@ -89,11 +90,6 @@ private:
     // Hands the header lines on, the first time only.
     void SendHeader();
 
-    // A record held for WriteHeld.
-    struct HeldRecord {
-        ImpPolData record;
-        std::string code;
-    };
     // A station held for WriteHeld: written after the record `end - 1`,
     // its first record `end - solution.points`.
     struct HeldStation {
@@ -102,7 +98,7 @@ private:
     };
 
     PipelineOutputs outputs_;
-    std::vector<HeldRecord> heldRecords_;
+    HeldRecords heldRecords_;
     std::vector<HeldStation> heldStations_;
     bool headerSent_ = false;
     TraverseSolver solver_;
@@ -111,9 +107,5 @@ private:
     std::deque<std::string> codes_;
     bool surveyFinished_ = false;
 };
-
-// The memory a record held for the adjustment takes at most (its code
-// short), on 64 and 32 bits.
-inline constexpr std::size_t kHeldBytesPerRecord = 352;
 
 }  // namespace r326

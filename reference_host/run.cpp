@@ -18,6 +18,7 @@
 #include "reading/line_end_buffer.h"
 #include "reading/observed_download.h"
 #include "reference_host/exit_status.h"
+#include "reference_host/adjustment_plan.h"
 #include "reference_host/job_adjustment.h"
 #include "reference_host/output_paths.h"
 #include "reference_host/output_pipeline.h"
@@ -168,10 +169,10 @@ void FinishOutputs(Job& job, OutputPipeline& pipeline)
     job.checks.HandTo(job.summary.findings);
     const bool adjusts = job.adjustment && job.summary.records > 0;
     if (adjusts) {
-        job.adjustment->Adjust(job.datum.stations, job.datum.control, job.download.Name());
+        job.adjustment->Adjust(job.datum.stations, job.datum.control);
         pipeline.WriteHeld(*job.adjustment);
         if (outputs.plan)
-            outputs.plan->SetAdjustment(job.adjustment->ForPlan(job.options.DownloadLabel()));
+            outputs.plan->SetAdjustment(AdjustmentForPlan(*job.adjustment, job.options.DownloadLabel()));
     }
     pipeline.Finish();
     if (adjusts && outputs.residualsFile)
@@ -254,7 +255,7 @@ void RunJob(const Options& options, MessageSink& messages, RunSummary& summary)
     }
     ImportAndWrite(job, plugin, std::move(known), settings);
     ReportRun(job, conflicts);
-    if (job.adjustment) summary.flagged = job.adjustment->Result().flagged.size();
+    if (job.adjustment) summary.flagged = job.adjustment->Warnings();
 }
 
 }  // namespace

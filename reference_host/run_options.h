@@ -52,6 +52,7 @@ struct Options {
     double sdDistancePpm = 2.0;     // ... + B ppm
     double sdZenithMgon = 1.5;      // --sd-zenith
     double sdCenteringMm = 1.0;     // --sd-centering: instrument and each target, per axis
+    bool sigma0APosteriori = false; // --sigma0 a-posteriori
     bool refraction = false;        // --refraction K given
     double refractionK = 0.0;
     std::string residualsPath;      // --residuals FILE.csv; empty: none

@@ -1,5 +1,6 @@
 #include "reference_host/run_report.h"
 
+#include "reference_host/adjustment_messages.h"
 #include "reference_host/exit_status.h"
 #include "reference_host/gis_loader.h"
 #include "text/text_encoding.h"
@@ -66,9 +67,9 @@ void ReportWriterNotes(const Options& options, const RecordWriter* writer, Messa
 void ReportAdjustment(const std::string& label, const JobAdjustment& adjustment,
                       MessageSink& messages)
 {
-    for (const std::string& line : adjustment.FlagLines(label))
+    for (const std::string& line : FlagLines(adjustment, label))
         messages.Say(MessageKind::Finding, line);
-    for (const std::string& line : adjustment.SummaryLines()) messages.Say(MessageKind::Note, line);
+    for (const std::string& line : SummaryLines(adjustment)) messages.Say(MessageKind::Note, line);
 }
 
 int ReportOutcome(const Options& options, const RunSummary& summary, MessageSink& messages)

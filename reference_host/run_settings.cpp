@@ -22,6 +22,8 @@ RunSettings SettingsOf(const Options& options, bool localGrid)
     settings.adjustment.sdDistanceMm = options.sdDistanceMm;
     settings.adjustment.sdDistancePpm = options.sdDistancePpm;
     settings.adjustment.sdZenithMgon = options.sdZenithMgon;
+    settings.adjustment.sdCenteringMm = options.sdCenteringMm;
+    settings.adjustment.aPosteriori = options.sigma0APosteriori;
     settings.adjustment.curvature = curvature;
     settings.adjustment.refraction = refraction;
     return settings;

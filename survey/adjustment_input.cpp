@@ -2,24 +2,22 @@
 
 namespace r326 {
 
-void ObservationSet::Add(long line, const std::string& station, const std::string& point,
-                         double horizAngle, double zenithAngle, double slopeDist,
-                         double instHeight, double targetHeight)
+void ObservationSet::Add(const PointBlock& block)
 {
     Observation observation;
-    observation.line = line;
-    observation.station = Intern(station);
-    observation.point = Intern(point);
+    observation.line = block.line;
+    observation.station = Intern(block.station);
+    observation.point = Intern(block.point);
     const bool sameSetup = !observations_.empty() &&
                            observations_.back().station == observation.station &&
-                           observations_.back().instHeight == instHeight;
+                           observations_.back().instHeight == block.instHeight;
     if (!sameSetup) ++setups_;
     observation.setup = static_cast<std::uint32_t>(setups_ - 1);
-    observation.horizAngle = horizAngle;
-    observation.zenithAngle = zenithAngle;
-    observation.slopeDist = slopeDist;
-    observation.instHeight = instHeight;
-    observation.targetHeight = targetHeight;
+    observation.horizAngle = block.horizAngle;
+    observation.zenithAngle = block.zenithAngle;
+    observation.slopeDist = block.slopeDist;
+    observation.instHeight = block.instHeight;
+    observation.targetHeight = block.targetHeight;
     observations_.push_back(observation);
 }
 

@@ -21,8 +21,17 @@ struct AdjustmentSettings {
     double sdDistanceMm = 3.0;     // a distance: the constant part A, mm ...
     double sdDistancePpm = 2.0;    // ... plus B parts per million of its length
     double sdZenithMgon = 1.5;     // a zenith angle, mgon
+    // Centring of the instrument and of each target, per axis, mm: a
+    // direction over horizontal distance D gains the variance 2 (c/D)^2, a
+    // distance 2 c^2.
+    double sdCenteringMm = 1.0;
     bool curvature = false;        // heights with the term (1 - K) D^2 / 2R
     double refraction = 0.0;       // K of that term (0: curvature alone)
+    // Gauss-Newton iterations before the horizontal adjustment gives up.
+    int maxIterations = 30;
+    // The SDs and ellipses of the points and orientations scaled by each
+    // network's a-posteriori sigma0 (false: a-priori, sigma0 = 1).
+    bool aPosteriori = false;
     bool localGrid = false;        // no coordinates at all: the first station at 0,0,0,
                                    // its first setup's orientation 0
 };
@@ -41,6 +50,19 @@ struct Observation {
     double targetHeight = 0.0;   // m
 };
 
+// One point block as it is handed to ObservationSet::Add: names in UTF-8,
+// angles in gon as the instrument read them, lengths in metres.
+struct PointBlock {
+    long line = 0;  // the download line of the point block
+    std::string station;
+    std::string point;
+    double horizAngle = 0.0;    // gon
+    double zenithAngle = 0.0;   // gon
+    double slopeDist = 0.0;     // m; 0 for a pointing without a distance
+    double instHeight = 0.0;    // m
+    double targetHeight = 0.0;  // m
+};
+
 // The observations of a job in download order, names held once. A setup
 // lasts as long as consecutive observations carry the same station name and
 // instrument height; each gets its own orientation.
@@ -48,9 +70,8 @@ class ObservationSet {
 public:
     static constexpr std::size_t kBytesPerObservation = sizeof(Observation);
 
-    // Adds one point block; `station` and `point` are UTF-8 names.
-    void Add(long line, const std::string& station, const std::string& point, double horizAngle,
-             double zenithAngle, double slopeDist, double instHeight, double targetHeight);
+    // Adds one point block.
+    void Add(const PointBlock& block);
 
     const std::vector<Observation>& Observations() const { return observations_; }
     std::size_t Setups() const { return setups_; }

@@ -5,12 +5,16 @@
 // network and the blunders found by data snooping.
 //
 // Standard deviations and ellipses are a-priori (the stated precisions
-// propagated, sigma0 = 1); multiply by sigma0 for the a-posteriori values.
+// propagated, sigma0 = 1), or with AdjustmentSettings::aPosteriori scaled
+// by each network's sigma0 (`scaled` says which were).
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "text/error_kind.h"
 
 namespace r326 {
 
@@ -96,6 +100,19 @@ struct NetworkStatistics {
     bool passed = false;  // lower <= vtpv <= upper
 };
 
+// |rho| of two standardized residuals at or above this: data snooping
+// cannot tell which of the two observations is wrong.
+inline constexpr double kInseparableCorrelation = 0.95;
+
+// An observation a flagged one cannot be told apart from: its
+// standardized residual is (nearly) perfectly correlated with the flagged
+// one's, or of the same size.
+struct InseparableObservation {
+    std::size_t residual = 0;  // index into AdjustmentResult::residuals
+    double correlation = 0.0;  // of the two standardized residuals, -1 to 1
+    double w = 0.0;            // its standardized residual in that adjustment
+};
+
 // An observation data snooping flagged, worst first, and what the
 // adjustment gives without it (and without the ones flagged before it).
 struct FlaggedObservation {
@@ -104,12 +121,30 @@ struct FlaggedObservation {
     NetworkStatistics without;   // of the network the observation belongs to
     double largestShift = 0.0;   // the largest horizontal (or height) shift of a point, m
     std::string shiftedPoint;    // the point it moves most (UTF-8)
+    // In the adjustment it was flagged in (with the ones flagged before
+    // it left out), in observation order.
+    std::vector<InseparableObservation> inseparable;
+};
+
+// What the coordinates of the adjustment are tied to.
+struct AdjustmentDatum {
+    // No coordinates were given: the first station at 0,0,0, its first
+    // setup's orientation 0.
+    bool local = false;
+    // The control points and given stations held fixed that the network
+    // uses (a solved setup stands on it or points at it), in name order of
+    // the ObservationSet (UTF-8).
+    std::vector<std::string> control;
+    std::vector<std::string> stations;
 };
 
 struct AdjustmentResult {
-    bool solved = false;       // false: `failure` says why nothing was adjusted
-    std::string failure;
+    // Why the horizontal network was not adjusted (ErrorKind::Data); then
+    // the points and setups hold the approximate values, without SDs.
+    std::optional<Failure> failure;
+    bool Solved() const { return !failure.has_value(); }
     int iterations = 0;
+    AdjustmentDatum datum;
     NetworkStatistics horizontal;
     NetworkStatistics vertical;
     std::vector<AdjustedPoint> points;  // by name index of the ObservationSet
@@ -118,6 +153,10 @@ struct AdjustmentResult {
     std::vector<FlaggedObservation> flagged;
     std::size_t unsolvedObservations = 0;  // observations left out: their setup has no coordinates
     std::vector<std::string> warnings;
+    // The SDs of the horizontal network and of the heights were scaled by
+    // their sigma0 (aPosteriori asked and the network had redundancy).
+    bool horizontalScaled = false;
+    bool verticalScaled = false;
 };
 
 }  // namespace r326

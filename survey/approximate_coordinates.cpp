@@ -1,6 +1,9 @@
 #include "survey/approximate_coordinates.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
+#include <unordered_map>
 
 #include "geometry/angle_constants.h"
 #include "geometry/survey_geometry.h"
@@ -23,33 +26,46 @@ double OnCircle(double radians)
     return folded < 0.0 ? folded + kTwoPi : folded;
 }
 
-// Orients `setup` on its backsights; false when it has none.
+// Orients `setup` on its backsights; false when it has none. Backsights
+// to control points and to stations of solved setups count alone when the
+// setup has any (a point computed by one earlier pointing carries that
+// pointing's error); each orientation is weighted by its distance, so that
+// a target a few metres away, whose position error turns into a large
+// angle, counts little.
 bool OrientOnBacksights(const ObservationSet& set, const AdjustmentSettings& settings,
-                        const std::vector<ApproximatePoint>& points, ApproximateSetup& setup)
+                        const std::vector<ApproximatePoint>& points,
+                        const std::vector<char>& settled, ApproximateSetup& setup)
 {
     const std::vector<Observation>& observations = set.Observations();
     const ApproximatePoint& station = points[observations[setup.begin].station];
-    bool any = false;
-    double first = 0.0, sum = 0.0;
-    std::size_t count = 0;
+    struct Sum {
+        bool any = false;
+        double first = 0.0, weighted = 0.0, weights = 0.0;
+    } sums[2];  // [0] every backsight, [1] settled ones only
     for (std::size_t i = setup.begin; i < setup.end; ++i) {
         const Observation& observation = observations[i];
         const ApproximatePoint& target = points[observation.point];
         if (observation.point == observation.station || !HasCoordinates(target)) continue;
         const double de = target.easting - station.easting;
         const double dn = target.northing - station.northing;
-        if (de == 0.0 && dn == 0.0) continue;
+        const double distance = std::hypot(de, dn);
+        if (!(distance > 0.0)) continue;
         const double direction = Reduce(observation, settings).direction;
         if (!std::isfinite(direction)) continue;
         const double orientation = OnCircle(std::atan2(de, dn) - direction);
-        if (!any) first = orientation;
-        any = true;
-        // The mean on the circle: differences from the first within half a circle.
-        sum += std::remainder(orientation - first, kTwoPi);
-        ++count;
+        for (int k = 0; k < 2; ++k) {
+            if (k == 1 && !settled[observation.point]) continue;
+            Sum& sum = sums[k];
+            if (!sum.any) sum.first = orientation;
+            sum.any = true;
+            // The mean on the circle: differences from the first within half a circle.
+            sum.weighted += distance * std::remainder(orientation - sum.first, kTwoPi);
+            sum.weights += distance;
+        }
     }
-    if (!any) return false;
-    setup.orientation = OnCircle(first + sum / static_cast<double>(count));
+    const Sum& sum = sums[1].any ? sums[1] : sums[0];
+    if (!sum.any) return false;
+    setup.orientation = OnCircle(sum.first + sum.weighted / sum.weights);
     return true;
 }
 
@@ -63,7 +79,8 @@ void LocateObserved(const ObservationSet& set, const AdjustmentSettings& setting
         ApproximatePoint& target = points[observation.point];
         if (observation.point == observation.station || HasCoordinates(target)) continue;
         const ReducedObservation reduced = Reduce(observation, settings);
-        if (!std::isfinite(reduced.direction) || !std::isfinite(reduced.horizontal)) continue;
+        // A pointing without a distance locates nothing alone (Intersect).
+        if (!std::isfinite(reduced.direction) || !(reduced.horizontal > 0.0)) continue;
         const ApproximatePoint& station = points[observation.station];
         const double bearing = reduced.direction + setup.orientation;
         target.easting = station.easting + reduced.horizontal * std::sin(bearing);
@@ -72,6 +89,62 @@ void LocateObserved(const ObservationSet& set, const AdjustmentSettings& setting
                         (std::isfinite(reduced.heightDifference) ? reduced.heightDifference : 0.0);
         target.role = PointRole::Network;
     }
+}
+
+// Locates the points without coordinates that two or more solved setups
+// point at (directions without distances) where their rays cross, by
+// least squares over the rays; rays crossing at less than
+// kMinimumIntersection locate nothing. The height stays unknown (NaN).
+// True when a point was located.
+bool Intersect(const ObservationSet& set, const AdjustmentSettings& settings,
+               const std::vector<ApproximateSetup>& setups, std::vector<ApproximatePoint>& points)
+{
+    // The sine of the smallest angle two rays may cross at (about 6 gon).
+    constexpr double kMinimumIntersection = 0.1;
+    struct Rays {
+        // Sums of n n^T and n n^T S over the rays' normals n.
+        double nee = 0.0, nen = 0.0, nnn = 0.0, re = 0.0, rn = 0.0;
+        double firstBearing = 0.0;
+        double widest = 0.0;  // the largest |sin| of a ray's angle to the first
+        std::size_t count = 0;
+    };
+    std::unordered_map<std::uint32_t, Rays> rays;
+    const std::vector<Observation>& observations = set.Observations();
+    for (const ApproximateSetup& setup : setups) {
+        if (!setup.solved) continue;
+        for (std::size_t i = setup.begin; i < setup.end; ++i) {
+            const Observation& observation = observations[i];
+            if (observation.point == observation.station || HasCoordinates(points[observation.point]))
+                continue;
+            const double direction = Reduce(observation, settings).direction;
+            if (!std::isfinite(direction)) continue;
+            const ApproximatePoint& station = points[observation.station];
+            const double bearing = direction + setup.orientation;
+            const double ne = std::cos(bearing), nn = -std::sin(bearing);
+            Rays& r = rays[observation.point];
+            if (r.count == 0) r.firstBearing = bearing;
+            r.widest = std::max(r.widest, std::fabs(std::sin(bearing - r.firstBearing)));
+            r.nee += ne * ne;
+            r.nen += ne * nn;
+            r.nnn += nn * nn;
+            const double offset = ne * station.easting + nn * station.northing;
+            r.re += ne * offset;
+            r.rn += nn * offset;
+            ++r.count;
+        }
+    }
+    bool located = false;
+    for (const auto& [name, r] : rays) {
+        if (r.count < 2 || r.widest < kMinimumIntersection) continue;
+        const double determinant = r.nee * r.nnn - r.nen * r.nen;
+        ApproximatePoint& point = points[name];
+        point.easting = (r.nnn * r.re - r.nen * r.rn) / determinant;
+        point.northing = (r.nee * r.rn - r.nen * r.re) / determinant;
+        point.height = std::numeric_limits<double>::quiet_NaN();
+        point.role = PointRole::Network;
+        located = true;
+    }
+    return located;
 }
 
 }  // namespace
@@ -101,11 +174,11 @@ Approximation ApproximateValues(const ObservationSet& set, const StationTable& s
     for (std::uint32_t i = 0; i < set.Names(); ++i) {
         ApproximatePoint& point = result.points[i];
         if (const auto given = stations.find(set.Name(i)); given != stations.end()) {
-            point = {PointRole::Fixed, false, given->second.easting, given->second.northing,
-                     given->second.height};
+            point = {PointRole::Fixed, true, false, given->second.easting,
+                     given->second.northing, given->second.height};
         } else if (const auto known = control.find(set.Name(i)); known != control.end()) {
-            point = {PointRole::Fixed, false, known->second.easting, known->second.northing,
-                     known->second.height};
+            point = {PointRole::Fixed, false, false, known->second.easting,
+                     known->second.northing, known->second.height};
         }
     }
 
@@ -131,6 +204,12 @@ Approximation ApproximateValues(const ObservationSet& set, const StationTable& s
         result.setups.front().orientation = 0.0;
     }
 
+    // Control points and the stations of solved setups: the backsights
+    // that orient a setup when it has any.
+    std::vector<char> settled(set.Names(), 0);
+    for (std::uint32_t i = 0; i < set.Names(); ++i)
+        settled[i] = result.points[i].role == PointRole::Fixed;
+
     // Passes over the setups until none is solved any more; then given
     // stations without orientation or backsight keep orientation 0.
     for (;;) {
@@ -141,12 +220,14 @@ Approximation ApproximateValues(const ObservationSet& set, const StationTable& s
                 if (setup.solved) continue;
                 if (!HasCoordinates(result.points[observations[setup.begin].station])) continue;
                 if (!setup.fixedOrientation &&
-                    !OrientOnBacksights(set, settings, result.points, setup))
+                    !OrientOnBacksights(set, settings, result.points, settled, setup))
                     continue;
                 setup.solved = true;
+                settled[observations[setup.begin].station] = 1;
                 LocateObserved(set, settings, setup, result.points);
                 progress = true;
             }
+            if (!progress) progress = Intersect(set, settings, result.setups, result.points);
         }
         bool assumed = false;
         for (ApproximateSetup& setup : result.setups) {
@@ -174,6 +255,10 @@ Approximation ApproximateValues(const ObservationSet& set, const StationTable& s
     }
     for (std::uint32_t i = 0; i < set.Names(); ++i) {
         ApproximatePoint& point = result.points[i];
+        if (point.role == PointRole::Unsolved && sightings[i] > 0)
+            result.warnings.push_back("point '" + set.Name(i) +
+                                      "' is observed by directions alone that do not cross: it "
+                                      "has no coordinates");
         if (point.role != PointRole::Network) continue;
         if (!point.station && sightings[i] < 2) point.role = PointRole::SideShot;
     }

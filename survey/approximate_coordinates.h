@@ -5,11 +5,16 @@
 // The rules of the one-pass survey, repeated until nothing new is solved:
 // a setup whose station has coordinates (given, control, or computed by an
 // earlier setup) is oriented by its given orientation or by the circular
-// mean of its backsights to points with coordinates, and then computes
-// every point it observes that has none yet. A given station with neither
-// orientation nor backsight keeps orientation 0, held fixed, with a
-// warning. Without any given station or control point at all the first station
-// stands at 0,0,0 with orientation 0 (the local grid).
+// mean of its backsights, weighted by their distances, to control points
+// and stations of solved setups when it has any, else to every point with
+// coordinates; it then computes every point it observes with a distance
+// that has none yet. Points that only pointings without a distance reach
+// are put where the rays of two or more solved setups cross (at 6 gon or
+// more), without a height. A given station with neither orientation nor
+// backsight keeps orientation 0, held fixed, with a warning. Without any
+// given station or control point at all the first station stands at 0,0,0
+// with orientation 0 (the local grid). A point sighted from a solved setup
+// that none of this locates is Unsolved, with a warning naming it.
 
 #include <string>
 #include <vector>
@@ -23,8 +28,9 @@ namespace r326 {
 
 struct ApproximatePoint {
     PointRole role = PointRole::Unsolved;
+    bool givenStation = false;  // fixed as a given station (else, when fixed, a control point)
     bool station = false;  // a solved setup stands on it
-    double easting = 0.0, northing = 0.0, height = 0.0;  // m
+    double easting = 0.0, northing = 0.0, height = 0.0;  // m; height NaN when unknown
 };
 
 struct ApproximateSetup {

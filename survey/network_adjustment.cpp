@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "geometry/angle_constants.h"
@@ -11,6 +12,7 @@
 #include "survey/chi_square.h"
 #include "survey/error_ellipse.h"
 #include "survey/normal_equations.h"
+#include "text/text_encoding.h"
 
 namespace r326 {
 
@@ -28,6 +30,14 @@ constexpr double kGonPerRadian = 1.0 / kRadPerGon;
 constexpr double kConvergenceMetres = 1e-5;
 // ... and no orientation by this much at this distance, metres.
 constexpr double kOrientationLever = 1000.0;
+// A step that raises the weighted sum of squares by more than this part is
+// halved ...
+constexpr double kRiseTolerance = 1e-6;
+// ... at most this many times.
+constexpr int kMaxHalvings = 10;
+// Two standardized residuals whose |w| differ by at most this part are the
+// same.
+constexpr double kSameW = 1e-6;
 // The three observations of a point block, one residual slot each.
 constexpr std::size_t kKinds = 3;
 
@@ -54,9 +64,9 @@ double Cofactor(const NormalEquations& equations, int a, int b)
 // The adjustment of one set of observations on one approximation.
 class Adjuster {
 public:
-    Adjuster(const ObservationSet& set, const Approximation& approximation,
+    Adjuster(const ObservationSet& set, Approximation approximation,
              const AdjustmentSettings& settings)
-        : set_(set), approximation_(approximation), settings_(settings)
+        : set_(set), approximation_(std::move(approximation)), settings_(settings)
     {
         const std::vector<Observation>& observations = set.Observations();
         reduced_.reserve(observations.size());
@@ -65,9 +75,23 @@ public:
     }
 
     // Adjusts both networks without the `excluded` slots; fills `out`'s
-    // points, setups, residuals and statistics. False with out.failure set
-    // when the horizontal network cannot be solved.
+    // points, setups, residuals and statistics. In the first run, points
+    // and setups the horizontal network leaves free are left out (with a
+    // warning each) and the rest adjusted. False with out.failure set when
+    // the horizontal network cannot be solved.
     bool Run(const std::vector<char>& excluded, AdjustmentResult& out);
+    // The fixed points the network uses, after a Run.
+    AdjustmentDatum Datum(const AdjustmentResult& out) const;
+    // The observations whose standardized residuals the one in `flagged`
+    // cannot be told apart from, in the last Run (which gave `current`).
+    std::vector<InseparableObservation> Inseparable(std::size_t flagged,
+                                                    const AdjustmentResult& current,
+                                                    const std::vector<char>& excluded) const;
+    // The warnings of the points and setups left out.
+    const std::vector<std::string>& Warnings() const { return warnings_; }
+    // The points and setups of `out` (after a Run) at the approximate
+    // values, without SDs: what a network that cannot be adjusted gives.
+    void Approximate(AdjustmentResult& out) const;
 
 private:
     struct Row {
@@ -83,11 +107,51 @@ private:
     }
     // Whether the slot's observation can enter its network at all.
     bool Usable(std::size_t index, ObservationKind kind) const;
+    // The instrument's SD of a distance of `length` metres (A + B D), metres.
     double DistanceSd(double length) const
     {
         return settings_.sdDistanceMm * kMetresPerMm + settings_.sdDistancePpm * kPerPpm * length;
     }
+    // The variance of a horizontal distance with the centring of both
+    // ends, m^2; of a direction over `horizontal` metres, rad^2.
+    double DistanceVariance(double horizontal) const
+    {
+        const double centring = settings_.sdCenteringMm * kMetresPerMm;
+        return DistanceSd(horizontal) * DistanceSd(horizontal) + 2.0 * centring * centring;
+    }
+    double DirectionVariance(double horizontal) const
+    {
+        const double sd = settings_.sdDirectionMgon * kRadPerMgon;
+        const double centring = settings_.sdCenteringMm * kMetresPerMm / horizontal;
+        return sd * sd + 2.0 * centring * centring;
+    }
     Row Linearize(std::size_t index, ObservationKind kind) const;
+    // The weighted sum of squared misclosures of `rows` at the current values.
+    double WeightedSquares(const std::vector<std::size_t>& rows) const;
+    // Starts the horizontal values from the approximation, or, once an
+    // adjustment has converged, from its solution (data snooping's runs).
+    void StartValues();
+    // Adds `scale` times the step `dx` to the current values; the largest
+    // correction (an orientation counted at kOrientationLever) and the
+    // unknown it belongs to (`unknown`: a name index, or Names() + setup).
+    double Apply(const Eigen::VectorXd& dx, double scale, std::size_t& unknown);
+    // "point 'X'" or "the setup of 'S' (line N)".
+    std::string UnknownName(std::size_t unknown) const;
+    // The points and setups of `out` at the approximate values, without
+    // SDs: what a network that cannot be adjusted gives.
+    // The points, setups and residual slots of `out` before an adjustment.
+    void Prepare(AdjustmentResult& out) const;
+    // Leaves out the points and setups of the free columns; false when
+    // none of them is a point or setup.
+    bool LeaveOut(const std::vector<int>& free);
+    // Numbers the horizontal unknowns (points, then orientations) from the
+    // approximation and starts the values there; their count.
+    int NumberUnknowns();
+    // Gauss-Newton on the slots `rows` until the corrections vanish; false
+    // with out.failure (and free_ when the factor fails) when they do not.
+    bool Iterate(const std::vector<std::size_t>& rows, int unknowns, AdjustmentResult& out);
+    // The adjusted coordinates, orientations and their SDs into `out`.
+    void StoreHorizontal(AdjustmentResult& out) const;
     bool AdjustHorizontal(const std::vector<char>& excluded, AdjustmentResult& out);
     void AdjustVertical(const std::vector<char>& excluded, AdjustmentResult& out);
     void Residuals(const std::vector<char>& excluded, const NormalEquations& equations,
@@ -96,7 +160,7 @@ private:
     void SideShots(const NormalEquations* horizontal, AdjustmentResult& out) const;
 
     const ObservationSet& set_;
-    const Approximation& approximation_;
+    Approximation approximation_;  // less what the network leaves free (LeaveOut)
     const AdjustmentSettings& settings_;
     std::vector<ReducedObservation> reduced_;
     // The current values of the iteration.
@@ -106,7 +170,88 @@ private:
     std::vector<int> heightColumn_;    // per name, -1 fixed or undetermined
     std::vector<int> orientationColumn_;  // per setup, -1 fixed
     std::vector<double> heightVariance_;  // per name, after the vertical adjustment
+    // The normal equations of the last Run's networks.
+    std::unique_ptr<NormalEquations> horizontal_, vertical_;
+    // The columns the last failed factor left free.
+    std::vector<int> free_;
+    std::vector<std::string> warnings_;
+    // The horizontal values of the last converged adjustment.
+    bool converged_ = false;
+    std::vector<double> solvedEasting_, solvedNorthing_, solvedOrientation_;
 };
+
+double Adjuster::WeightedSquares(const std::vector<std::size_t>& rows) const
+{
+    double sum = 0.0;
+    for (std::size_t slot : rows) {
+        const Row row = Linearize(slot / kKinds, static_cast<ObservationKind>(slot % kKinds));
+        sum += (row.reduced / row.sd) * (row.reduced / row.sd);
+    }
+    return sum;
+}
+
+void Adjuster::StartValues()
+{
+    if (converged_) {
+        easting_ = solvedEasting_;
+        northing_ = solvedNorthing_;
+        orientation_ = solvedOrientation_;
+        return;
+    }
+    for (std::size_t i = 0; i < set_.Names(); ++i) {
+        easting_[i] = approximation_.points[i].easting;
+        northing_[i] = approximation_.points[i].northing;
+    }
+    for (std::size_t i = 0; i < approximation_.setups.size(); ++i)
+        orientation_[i] = approximation_.setups[i].orientation;
+}
+
+double Adjuster::Apply(const Eigen::VectorXd& dx, double scale, std::size_t& unknown)
+{
+    double largest = 0.0;
+    for (std::size_t i = 0; i < set_.Names(); ++i) {
+        if (column_[i] < 0) continue;
+        const double de = scale * dx[column_[i]], dn = scale * dx[column_[i] + 1];
+        easting_[i] += de;
+        northing_[i] += dn;
+        if (std::max(std::fabs(de), std::fabs(dn)) > largest) {
+            largest = std::max(std::fabs(de), std::fabs(dn));
+            unknown = i;
+        }
+    }
+    for (std::size_t i = 0; i < orientation_.size(); ++i) {
+        if (orientationColumn_[i] < 0) continue;
+        const double d = scale * dx[orientationColumn_[i]];
+        orientation_[i] += d;
+        if (std::fabs(d) * kOrientationLever > largest) {
+            largest = std::fabs(d) * kOrientationLever;
+            unknown = set_.Names() + i;
+        }
+    }
+    return largest;
+}
+
+std::string Adjuster::UnknownName(std::size_t unknown) const
+{
+    if (unknown < set_.Names()) return "point '" + set_.Name(static_cast<std::uint32_t>(unknown)) + "'";
+    const Observation& first = set_.Observations()[approximation_.setups[unknown - set_.Names()].begin];
+    return "the setup of '" + set_.Name(first.station) + "' (line " + std::to_string(first.line) + ")";
+}
+
+void Adjuster::Approximate(AdjustmentResult& out) const
+{
+    for (std::size_t i = 0; i < set_.Names(); ++i) {
+        const ApproximatePoint& point = approximation_.points[i];
+        AdjustedPoint& adjusted = out.points[i];
+        if (point.role == PointRole::Unsolved) continue;
+        adjusted.easting = point.easting;
+        adjusted.northing = point.northing;
+        adjusted.height = point.height;
+        adjusted.hasHeight = std::isfinite(point.height);
+    }
+    for (std::size_t i = 0; i < approximation_.setups.size(); ++i)
+        out.setups[i].orientation = OnCircleGon(approximation_.setups[i].orientation * kGonPerRadian);
+}
 
 bool Adjuster::Usable(std::size_t index, ObservationKind kind) const
 {
@@ -155,13 +300,15 @@ Adjuster::Row Adjuster::Linearize(std::size_t index, ObservationKind kind) const
     if (kind == ObservationKind::Direction) {
         const int o = orientationColumn_[observation.setup];
         row.reduced = Wrapped(reduced.direction - (std::atan2(de, dn) - orientation_[observation.setup]));
-        row.sd = settings_.sdDirectionMgon * kRadPerMgon;
+        // The centring term over the measured distance, or for a pointing
+        // without one, over the distance of the current coordinates.
+        row.sd = std::sqrt(DirectionVariance(reduced.horizontal > 0.0 ? reduced.horizontal : d));
         ce = dn / d2;
         cn = -de / d2;
         if (o >= 0) row.coefficients.push_back({o, -1.0});
     } else {
         row.reduced = reduced.horizontal - d;
-        row.sd = DistanceSd(reduced.horizontal);
+        row.sd = std::sqrt(DistanceVariance(reduced.horizontal));
         ce = de / d;
         cn = dn / d;
     }
@@ -236,9 +383,8 @@ void Adjuster::Residuals(const std::vector<char>& excluded, const NormalEquation
     }
 }
 
-bool Adjuster::AdjustHorizontal(const std::vector<char>& excluded, AdjustmentResult& out)
+int Adjuster::NumberUnknowns()
 {
-    const std::vector<Observation>& observations = set_.Observations();
     const std::size_t names = set_.Names();
     easting_.assign(names, 0.0);
     northing_.assign(names, 0.0);
@@ -249,7 +395,8 @@ bool Adjuster::AdjustHorizontal(const std::vector<char>& excluded, AdjustmentRes
         const ApproximatePoint& point = approximation_.points[i];
         easting_[i] = point.easting;
         northing_[i] = point.northing;
-        height_[i] = point.height;
+        // A point located by directions alone has no approximate height.
+        height_[i] = std::isfinite(point.height) ? point.height : 0.0;
         if (point.role == PointRole::Network) {
             column_[i] = unknowns;
             unknowns += 2;
@@ -264,17 +411,18 @@ bool Adjuster::AdjustHorizontal(const std::vector<char>& excluded, AdjustmentRes
         if (setup.solved && !setup.fixedOrientation) orientationColumn_[i] = unknowns++;
     }
 
-    std::vector<std::size_t> rows;  // the slots of the horizontal network
-    for (std::size_t index = 0; index < observations.size(); ++index) {
-        for (ObservationKind kind : {ObservationKind::Direction, ObservationKind::Distance}) {
-            const std::size_t slot = Slot(index, kind);
-            if (!out.residuals[slot].used || excluded[slot]) continue;
-            rows.push_back(slot);
-        }
-    }
-    std::unique_ptr<NormalEquations> last;
+    return unknowns;
+}
+
+bool Adjuster::Iterate(const std::vector<std::size_t>& rows, int unknowns, AdjustmentResult& out)
+{
+    StartValues();
+    horizontal_.reset();
     bool converged = unknowns == 0;
-    for (int iteration = 1; !converged && iteration <= kMaxIterations; ++iteration) {
+    double squares = WeightedSquares(rows);
+    double largest = 0.0;
+    std::size_t unknown = 0;
+    for (int iteration = 1; !converged && iteration <= settings_.maxIterations; ++iteration) {
         auto next = std::make_unique<NormalEquations>(unknowns);
         NormalEquations& equations = *next;
         for (std::size_t slot : rows) {
@@ -283,38 +431,63 @@ bool Adjuster::AdjustHorizontal(const std::vector<char>& excluded, AdjustmentRes
                 equations.Add(row.coefficients, row.reduced, 1.0 / (row.sd * row.sd));
         }
         if (!equations.Factor()) {
-            out.failure = "the horizontal network is not determined: a station or point lacks "
-                          "the directions or distances that fix it, or a setup the direction "
-                          "that orients it";
+            free_ = equations.Undetermined();
+            out.failure = Failure{ErrorKind::Data,
+                                  "the horizontal network is not determined: a station or point "
+                                  "lacks the directions or distances that fix it, or a setup "
+                                  "the direction that orients it"};
             return false;
         }
         const Eigen::VectorXd dx = equations.Solve();
-        double largest = 0.0;
-        for (std::size_t i = 0; i < names; ++i) {
-            if (column_[i] < 0) continue;
-            easting_[i] += dx[column_[i]];
-            northing_[i] += dx[column_[i] + 1];
-            largest = std::max({largest, std::fabs(dx[column_[i]]), std::fabs(dx[column_[i] + 1])});
+        // Step control: a step that makes the fit worse is halved until it
+        // does not (far from the solution the linearisation overshoots).
+        double scale = 1.0;
+        const double full = Apply(dx, scale, unknown);
+        double after = WeightedSquares(rows);
+        for (int halving = 0; halving < kMaxHalvings && !(after <= squares * (1.0 + kRiseTolerance));
+             ++halving) {
+            Apply(dx, -scale / 2.0, unknown);
+            scale /= 2.0;
+            after = WeightedSquares(rows);
         }
-        for (std::size_t i = 0; i < setups; ++i) {
-            if (orientationColumn_[i] < 0) continue;
-            orientation_[i] += dx[orientationColumn_[i]];
-            largest = std::max(largest, std::fabs(dx[orientationColumn_[i]]) * kOrientationLever);
-        }
+        largest = scale * full;
+        squares = after;
         out.iterations = iteration;
-        last = std::move(next);
-        converged = largest < kConvergenceMetres;
+        horizontal_ = std::move(next);
+        converged = scale == 1.0 && largest < kConvergenceMetres;
     }
     if (!converged) {
-        out.failure = "the horizontal adjustment does not converge in " +
-                      std::to_string(kMaxIterations) + " iterations";
+        out.failure = Failure{ErrorKind::Data,
+                              "the horizontal adjustment does not converge in " +
+                                  Counted(static_cast<std::size_t>(settings_.maxIterations), "iteration") +
+                                  ": its largest correction is at " + UnknownName(unknown)};
         return false;
     }
-    if (unknowns > 0) last->ComputeInverse();
+    return true;
+}
+
+bool Adjuster::AdjustHorizontal(const std::vector<char>& excluded, AdjustmentResult& out)
+{
+    const std::vector<Observation>& observations = set_.Observations();
+    const int unknowns = NumberUnknowns();
+    std::vector<std::size_t> rows;  // the slots of the horizontal network
+    for (std::size_t index = 0; index < observations.size(); ++index) {
+        for (ObservationKind kind : {ObservationKind::Direction, ObservationKind::Distance}) {
+            const std::size_t slot = Slot(index, kind);
+            if (!out.residuals[slot].used || excluded[slot]) continue;
+            rows.push_back(slot);
+        }
+    }
+    if (!Iterate(rows, unknowns, out)) return false;
+    converged_ = true;
+    solvedEasting_ = easting_;
+    solvedNorthing_ = northing_;
+    solvedOrientation_ = orientation_;
+    if (unknowns > 0) horizontal_->ComputeInverse();
 
     out.horizontal = NetworkStatistics();
     if (unknowns > 0) {
-        Residuals(excluded, *last, ObservationKind::Direction, ObservationKind::Distance, out,
+        Residuals(excluded, *horizontal_, ObservationKind::Direction, ObservationKind::Distance, out,
                   out.horizontal);
     } else {
         // Nothing to adjust: every residual is a check of fixed values.
@@ -328,36 +501,40 @@ bool Adjuster::AdjustHorizontal(const std::vector<char>& excluded, AdjustmentRes
         out.horizontal.redundancy = out.horizontal.observations;
     }
 
-    for (std::size_t i = 0; i < names; ++i) {
+    StoreHorizontal(out);
+    return true;
+}
+
+void Adjuster::StoreHorizontal(AdjustmentResult& out) const
+{
+    for (std::size_t i = 0; i < set_.Names(); ++i) {
         AdjustedPoint& point = out.points[i];
         if (point.role != PointRole::Network && point.role != PointRole::Fixed) continue;
         point.easting = easting_[i];
         point.northing = northing_[i];
         if (column_[i] >= 0) {
-            const double qee = last->Inverse(column_[i], column_[i]);
-            const double qnn = last->Inverse(column_[i] + 1, column_[i] + 1);
-            const double qen = last->Inverse(column_[i], column_[i] + 1);
+            const double qee = horizontal_->Inverse(column_[i], column_[i]);
+            const double qnn = horizontal_->Inverse(column_[i] + 1, column_[i] + 1);
+            const double qen = horizontal_->Inverse(column_[i], column_[i] + 1);
             point.sdEasting = std::sqrt(qee);
             point.sdNorthing = std::sqrt(qnn);
             point.ellipse = EllipseOf(qee, qnn, qen);
         }
     }
-    for (std::size_t i = 0; i < setups; ++i) {
+    for (std::size_t i = 0; i < out.setups.size(); ++i) {
         AdjustedSetup& setup = out.setups[i];
         if (!setup.solved) continue;
         setup.orientation = OnCircleGon(orientation_[i] * kGonPerRadian);
         if (orientationColumn_[i] >= 0)
             setup.sdOrientation =
-                std::sqrt(last->Inverse(orientationColumn_[i], orientationColumn_[i])) * kGonPerRadian;
+                std::sqrt(horizontal_->Inverse(orientationColumn_[i], orientationColumn_[i])) * kGonPerRadian;
     }
-    SideShots(unknowns > 0 ? last.get() : nullptr, out);
-    return true;
+    SideShots(horizontal_.get(), out);
 }
 
 void Adjuster::SideShots(const NormalEquations* horizontal, AdjustmentResult& out) const
 {
     const std::vector<Observation>& observations = set_.Observations();
-    const double sdDirection = settings_.sdDirectionMgon * kRadPerMgon;
     for (std::size_t index = 0; index < observations.size(); ++index) {
         const Observation& observation = observations[index];
         const std::uint32_t p = observation.point;
@@ -384,8 +561,8 @@ void Adjuster::SideShots(const NormalEquations* horizontal, AdjustmentResult& ou
             sen = Cofactor(q, e, n) + je * Cofactor(q, n, o) + jn * Cofactor(q, e, o) +
                   je * jn * Cofactor(q, o, o);
         }
-        const double varDirection = sdDirection * sdDirection;
-        const double varDistance = DistanceSd(d) * DistanceSd(d);
+        const double varDirection = DirectionVariance(d);
+        const double varDistance = DistanceVariance(d);
         const double ct = std::cos(t), st = std::sin(t);
         see += varDirection * d * d * ct * ct + varDistance * st * st;
         snn += varDirection * d * d * st * st + varDistance * ct * ct;
@@ -418,7 +595,8 @@ void Adjuster::AdjustVertical(const std::vector<char>& excluded, AdjustmentResul
 
     heightVariance_.assign(names, 0.0);
     out.vertical = NetworkStatistics();
-    NormalEquations equations(std::max(unknowns, 1));
+    vertical_ = std::make_unique<NormalEquations>(std::max(unknowns, 1));
+    NormalEquations& equations = *vertical_;
     if (unknowns == 0) equations.Add({{0, 1.0}}, 0.0, 1.0);
     for (std::size_t slot : rows) {
         const Row row = Linearize(slot / kKinds, ObservationKind::HeightDifference);
@@ -430,6 +608,7 @@ void Adjuster::AdjustVertical(const std::vector<char>& excluded, AdjustmentResul
                                "control by trigonometric height differences");
         for (std::size_t slot : rows) out.residuals[slot].used = false;
         for (AdjustedPoint& point : out.points) point.hasHeight = false;
+        vertical_.reset();
         return;
     }
     // The height differences are linear: one solution is the adjustment.
@@ -473,7 +652,7 @@ void Adjuster::AdjustVertical(const std::vector<char>& excluded, AdjustmentResul
     }
 }
 
-bool Adjuster::Run(const std::vector<char>& excluded, AdjustmentResult& out)
+void Adjuster::Prepare(AdjustmentResult& out) const
 {
     const std::vector<Observation>& observations = set_.Observations();
     out.points.assign(set_.Names(), AdjustedPoint());
@@ -512,9 +691,113 @@ bool Adjuster::Run(const std::vector<char>& excluded, AdjustmentResult& out)
             residual.uncontrolled = !residual.used;
         }
     }
-    if (!AdjustHorizontal(excluded, out)) return false;
+}
+
+bool Adjuster::LeaveOut(const std::vector<int>& free)
+{
+    const std::size_t names = set_.Names();
+    // `free` is ascending and not empty.
+    std::vector<char> freeColumn(static_cast<std::size_t>(free.back()) + 1, 0);
+    for (int c : free) freeColumn[static_cast<std::size_t>(c)] = 1;
+    auto isFree = [&freeColumn](int c) {
+        return c >= 0 && static_cast<std::size_t>(c) < freeColumn.size() &&
+               freeColumn[static_cast<std::size_t>(c)] != 0;
+    };
+    const std::vector<Observation>& observations = set_.Observations();
+    bool any = false;
+    for (std::size_t i = 0; i < names; ++i) {
+        if (column_[i] < 0 || !(isFree(column_[i]) || isFree(column_[i] + 1))) continue;
+        approximation_.points[i].role = PointRole::Unsolved;
+        warnings_.push_back("point '" + set_.Name(static_cast<std::uint32_t>(i)) +
+                            "' is not determined by the network: it is left without coordinates");
+        any = true;
+    }
+    for (std::size_t i = 0; i < approximation_.setups.size(); ++i) {
+        ApproximateSetup& setup = approximation_.setups[i];
+        if (!setup.solved) continue;
+        const Observation& first = observations[setup.begin];
+        const bool standsFree = approximation_.points[first.station].role == PointRole::Unsolved;
+        if (!standsFree && !isFree(orientationColumn_[i])) continue;
+        setup.solved = false;
+        if (!standsFree)
+            warnings_.push_back("the setup of '" + set_.Name(first.station) + "' (line " +
+                                std::to_string(first.line) +
+                                ") is not oriented by the network: its point blocks are left out");
+        any = true;
+    }
+    // A side shot whose setups are all left out has nothing to come from.
+    std::vector<char> sighted(names, 0);
+    for (const Observation& observation : observations)
+        if (approximation_.setups[observation.setup].solved) sighted[observation.point] = 1;
+    for (std::size_t i = 0; i < names; ++i)
+        if (approximation_.points[i].role == PointRole::SideShot && !sighted[i])
+            approximation_.points[i].role = PointRole::Unsolved;
+    return any;
+}
+
+AdjustmentDatum Adjuster::Datum(const AdjustmentResult& out) const
+{
+    AdjustmentDatum datum;
+    datum.local = approximation_.localGrid;
+    if (datum.local) return datum;
+    std::vector<char> used(set_.Names(), 0);
+    const std::vector<Observation>& observations = set_.Observations();
+    for (const ApproximateSetup& setup : approximation_.setups)
+        if (setup.solved) used[observations[setup.begin].station] = 1;
+    for (const ObservationResidual& residual : out.residuals)
+        if (residual.used) used[observations[residual.observation].point] = 1;
+    for (std::uint32_t i = 0; i < set_.Names(); ++i) {
+        const ApproximatePoint& point = approximation_.points[i];
+        if (point.role != PointRole::Fixed || !used[i]) continue;
+        (point.givenStation ? datum.stations : datum.control).push_back(set_.Name(i));
+    }
+    return datum;
+}
+
+bool Adjuster::Run(const std::vector<char>& excluded, AdjustmentResult& out)
+{
+    for (;;) {
+        Prepare(out);
+        if (AdjustHorizontal(excluded, out)) break;
+        // Only the first run leaves points out: data snooping's runs keep
+        // the network of the first.
+        if (converged_ || free_.empty() || !LeaveOut(free_)) return false;
+        out.failure.reset();
+    }
+    vertical_.reset();
     AdjustVertical(excluded, out);
     return true;
+}
+
+std::vector<InseparableObservation> Adjuster::Inseparable(std::size_t flagged,
+                                                          const AdjustmentResult& current,
+                                                          const std::vector<char>& excluded) const
+{
+    std::vector<InseparableObservation> found;
+    const bool height = current.residuals[flagged].kind == ObservationKind::HeightDifference;
+    const NormalEquations* equations = height ? vertical_.get() : horizontal_.get();
+    if (equations == nullptr) return found;
+    const ObservationResidual& worst = current.residuals[flagged];
+    const Row row = Linearize(flagged / kKinds, worst.kind);
+    // z = N^-1 a_i: the cofactor of residuals i and j is then -a_j z, the
+    // one of i with itself sd_i^2 r_i.
+    const Eigen::VectorXd z = equations->SolveFor(row.coefficients);
+    const double selfCofactor = row.sd * row.sd * worst.redundancy;
+    for (std::size_t slot = 0; slot < current.residuals.size(); ++slot) {
+        const ObservationResidual& other = current.residuals[slot];
+        if (slot == flagged || !other.used || excluded[slot] || other.uncontrolled) continue;
+        if ((other.kind == ObservationKind::HeightDifference) != height) continue;
+        const Row j = Linearize(slot / kKinds, other.kind);
+        double cofactor = 0.0;
+        for (const Coefficient& c : j.coefficients) cofactor -= c.value * z[c.column];
+        const double correlation =
+            cofactor / std::sqrt(selfCofactor * j.sd * j.sd * other.redundancy);
+        const bool sameW = std::fabs(std::fabs(other.w) - std::fabs(worst.w)) <=
+                           kSameW * std::fabs(worst.w);
+        if (std::fabs(correlation) >= kInseparableCorrelation || sameW)
+            found.push_back({slot, correlation, other.w});
+    }
+    return found;
 }
 
 // The largest shift of a point between two adjustments, horizontal or in
@@ -558,6 +841,30 @@ std::size_t WorstResidual(const AdjustmentResult& result, const std::vector<char
     return worst;
 }
 
+// Scales the SDs and ellipses of `result` by each network's sigma0; a
+// network without redundancy keeps its a-priori ones, with a warning.
+void ScaleBySigma0(AdjustmentResult& result)
+{
+    const NetworkStatistics& h = result.horizontal;
+    const NetworkStatistics& v = result.vertical;
+    result.horizontalScaled = h.tested && std::isfinite(h.sigma0);
+    result.verticalScaled = v.tested && std::isfinite(v.sigma0);
+    const double sh = result.horizontalScaled ? h.sigma0 : 1.0;
+    const double sv = result.verticalScaled ? v.sigma0 : 1.0;
+    for (AdjustedPoint& point : result.points) {
+        point.sdEasting *= sh;
+        point.sdNorthing *= sh;
+        point.ellipse.semiMajor *= sh;
+        point.ellipse.semiMinor *= sh;
+        point.sdHeight *= sv;
+    }
+    for (AdjustedSetup& setup : result.setups) setup.sdOrientation *= sh;
+    if (!result.horizontalScaled)
+        result.warnings.push_back("the horizontal network has no redundancy: its SDs stay a-priori");
+    if (!result.verticalScaled && v.observations > 0)
+        result.warnings.push_back("the heights have no redundancy: their SDs stay a-priori");
+}
+
 }  // namespace
 
 const char* ObservationKindName(ObservationKind kind)
@@ -575,42 +882,51 @@ AdjustmentResult AdjustNetwork(const ObservationSet& set, const StationTable& st
 {
     AdjustmentResult result;
     if (set.Observations().empty()) {
-        result.failure = "there are no observations to adjust";
+        result.failure = Failure{ErrorKind::Data, "there are no observations to adjust"};
         return result;
     }
-    const Approximation approximation = ApproximateValues(set, stations, control, settings);
+    Approximation approximation = ApproximateValues(set, stations, control, settings);
     result.warnings = approximation.warnings;
-    Adjuster adjuster(set, approximation, settings);
+    Adjuster adjuster(set, std::move(approximation), settings);
     std::vector<char> excluded(set.Observations().size() * kKinds, 0);
-    if (!adjuster.Run(excluded, result)) return result;
-    result.solved = true;
+    const bool solved = adjuster.Run(excluded, result);
+    result.warnings.insert(result.warnings.end(), adjuster.Warnings().begin(),
+                           adjuster.Warnings().end());
+    result.datum = adjuster.Datum(result);
+    if (!solved) {
+        adjuster.Approximate(result);
+        return result;
+    }
 
     // Data snooping: the worst observation out, adjust again, until none
-    // is above the threshold.
-    AdjustmentResult current = result;
+    // is above the threshold. `current` is the adjustment the next flag
+    // is taken from: the result itself first, then each run without.
+    const AdjustmentResult* current = &result;
+    AdjustmentResult without;
     while (result.flagged.size() < kMaxFlagged) {
-        const std::size_t worst = WorstResidual(current, excluded, excluded.size());
+        const std::size_t worst = WorstResidual(*current, excluded, excluded.size());
         if (worst == excluded.size()) break;
         FlaggedObservation flagged;
         flagged.residual = worst;
-        flagged.w = current.residuals[worst].w;
+        flagged.w = current->residuals[worst].w;
+        flagged.inseparable = adjuster.Inseparable(worst, *current, excluded);
+        const bool height = current->residuals[worst].kind == ObservationKind::HeightDifference;
         result.residuals[worst].flagged = true;
         excluded[worst] = 1;
-        AdjustmentResult without;
         if (!adjuster.Run(excluded, without)) {
             flagged.without.tested = false;
             result.flagged.push_back(flagged);
             break;
         }
-        const bool height = current.residuals[worst].kind == ObservationKind::HeightDifference;
         flagged.without = height ? without.vertical : without.horizontal;
         LargestShift(result, without, height, flagged);
         result.flagged.push_back(flagged);
-        current = std::move(without);
+        current = &without;
     }
-    for (std::string& warning : current.warnings)
+    for (std::string& warning : without.warnings)
         if (std::find(result.warnings.begin(), result.warnings.end(), warning) == result.warnings.end())
             result.warnings.push_back(warning);
+    if (settings.aPosteriori) ScaleBySigma0(result);
     return result;
 }
 

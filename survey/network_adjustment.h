@@ -9,23 +9,32 @@
 //   horizontal distance SlopeDist*sin(Z) (SD A + B*D). Non-linear: Gauss-
 //   Newton from the approximate values until the largest correction is
 //   below 0.01 mm (an orientation counts as its offset at 1 km), at most
-//   kMaxIterations.
+//   AdjustmentSettings::maxIterations.
 // - Vertical: unknowns the heights of the same points; observations the
 //   trigonometric height differences SlopeDist*cos(Z) + InstHeight -
 //   TargetHeight (+ (1-K) D^2/2R), SD sqrt((cos Z * sd_s)^2 +
 //   (S * sin Z * sd_z)^2) with sd_s = A + B*S.
+// Centring (AdjustmentSettings::sdCenteringMm, c) adds 2 (c/D)^2 to the
+// variance of a direction over D and 2 c^2 to that of a distance. A step
+// that makes the weighted sum of squares worse is halved.
 // Datum: control points and given stations are held fixed, a given
 // orientation holds its setup's orientation; without any, the local grid
-// (first station 0,0,0, orientation 0). A point observed once is computed
-// from its adjusted station afterwards, its SDs propagated from the
-// station's and the observation's.
+// (first station 0,0,0, orientation 0); AdjustmentResult::datum says which.
+// A point observed once is computed from its adjusted station afterwards,
+// its SDs propagated from the station's and the observation's. A pointing
+// without a distance is a direction alone; a point or setup the
+// horizontal network leaves free is left out with a warning and the rest
+// adjusted.
 //
 // Statistics per network: sigma0 and the two-sided chi-square global test
 // at 5 %. Per observation: residual, redundancy number, standardized
 // residual w (a-priori sigma0 = 1). Data snooping: the observation with the
 // largest |w| above 3.29 is flagged, the job adjusted again without it, and
 // so on, at most kMaxFlagged times; every result except the flags' own
-// "without" figures is of the adjustment with all observations.
+// "without" figures is of the adjustment with all observations. Each flag
+// lists the observations whose w correlate with its own at |rho| >=
+// kInseparableCorrelation, or have the same |w|. With aPosteriori the
+// points' SDs and ellipses are scaled by their network's sigma0.
 
 #include "survey/adjustment_input.h"
 #include "survey/adjustment_result.h"
@@ -34,14 +43,13 @@
 
 namespace r326 {
 
-// Gauss-Newton iterations before the horizontal adjustment gives up.
-inline constexpr int kMaxIterations = 30;
 // Observations data snooping flags at most.
 inline constexpr std::size_t kMaxFlagged = 20;
 
 // Adjusts the observations of `set` on the given stations and control
-// points. Never throws for bad data: a network that cannot be solved gives
-// solved = false and the reason in `failure`.
+// points. Never throws for bad data: a horizontal network that cannot be
+// adjusted gives the reason in `failure`, and the points and setups at
+// their approximate values without SDs.
 AdjustmentResult AdjustNetwork(const ObservationSet& set, const StationTable& stations,
                                const ControlTable& control, const AdjustmentSettings& settings);
 

@@ -28,13 +28,22 @@ public:
     // (1 / variance). Coefficients of the same column may not repeat.
     void Add(const std::vector<Coefficient>& row, double reduced, double weight);
 
-    // Factors the normal matrix; false when it is not positive definite
-    // (an unknown the observations do not determine), then nothing else may
-    // be called.
+    // Factors the normal matrix; false when it is not positive definite or
+    // a pivot is below kFreePivot of its diagonal element (an unknown the
+    // observations do not determine), then only Undetermined may be called.
     bool Factor();
+
+    // After a failed Factor: the unknowns the observations leave free.
+    // Every diagonal element is raised by kRegularization of itself and
+    // the matrix factored again; an unknown whose pivot is then below
+    // kFreePivot of its diagonal element (or whose column is empty) is
+    // free. Ascending; empty when none stands out.
+    std::vector<int> Undetermined();
 
     // The solution of the equations added, after Factor.
     Eigen::VectorXd Solve() const;
+    // N^-1 a for the row a, after Factor.
+    Eigen::VectorXd SolveFor(const std::vector<Coefficient>& row) const;
 
     // Computes the inverse on the factor's pattern, after Factor. Every pair
     // of unknowns that share an observation (and every unknown with itself)
@@ -52,6 +61,13 @@ private:
     long Position(int row, int column) const;
     // The permuted inverse at (row, column), either order.
     double PermutedInverse(int row, int column) const;
+
+    // The part of a diagonal element added before the factor of
+    // Undetermined, and the part of it below which a pivot is free.
+    static constexpr double kRegularization = 1e-12;
+    static constexpr double kFreePivot = 1e-9;
+
+    Eigen::SparseMatrix<double> Normal() const;
 
     int unknowns_;
     std::vector<Eigen::Triplet<double>> triplets_;

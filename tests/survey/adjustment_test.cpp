@@ -18,8 +18,9 @@
 #include "survey/chi_square.h"
 #include "survey/error_ellipse.h"
 #include "survey/network_adjustment.h"
+#include "survey/normal_equations.h"
 #include "survey/traverse_solver.h"
-#include "tests/support/random_source.h"
+#include "tests/support/adjustment_jobs.h"
 
 namespace r326 {
 namespace {
@@ -79,113 +80,6 @@ TEST(ErrorEllipse, AxesAndBearing)
 }
 
 // ---------------------------------------------------------------- generated jobs
-
-struct Truth {
-    double e, n, h;
-};
-
-struct Setup {
-    std::string station;
-    std::vector<std::string> targets;
-};
-
-// A job: true coordinates, the control points among them, and the setups
-// in order with the points each observes.
-struct Job {
-    std::map<std::string, Truth> truth;
-    std::vector<std::string> control;
-    std::vector<Setup> setups;
-};
-
-// Normal deviates from the fixed-seed source (Box-Muller).
-class Gaussian {
-public:
-    explicit Gaussian(std::uint64_t seed) : random_(seed) {}
-    double Next()
-    {
-        constexpr std::uint64_t kRange = 1u << 30;
-        const double u1 = (static_cast<double>(random_.Next(kRange)) + 0.5) / kRange;
-        const double u2 = (static_cast<double>(random_.Next(kRange)) + 0.5) / kRange;
-        return std::sqrt(-2.0 * std::log(u1)) * std::cos(2.0 * kPi * u2);
-    }
-
-private:
-    RandomSource random_;
-};
-
-struct Generated {
-    ObservationSet set;
-    std::vector<ImpPolData> records;
-    std::vector<long> lines;  // of each observation
-};
-
-// The observations of `job` as the instrument reads them, with noise at
-// the model's SDs when `noise` is given; every third pointing in face 2
-// when `faceTwo`. Each setup has its own true orientation.
-Generated Observe(const Job& job, const AdjustmentSettings& settings, Gaussian* noise,
-                  bool faceTwo)
-{
-    Generated out;
-    long line = 1;
-    int pointing = 0;
-    for (std::size_t k = 0; k < job.setups.size(); ++k) {
-        const Setup& setup = job.setups[k];
-        const Truth& s = job.truth.at(setup.station);
-        const double orientation = 37.0 + 53.0 * static_cast<double>(k);  // gon
-        const double instHeight = 1.5 + 0.01 * static_cast<double>(k % 7);
-        line += 4;
-        for (const std::string& target : setup.targets) {
-            const Truth& p = job.truth.at(target);
-            const double targetHeight = 1.3;
-            const double d = std::hypot(p.e - s.e, p.n - s.n);
-            double bearing = BearingGon(p.e - s.e, p.n - s.n);
-            double direction = std::fmod(bearing - orientation + 800.0, 400.0);
-            double horizontal = d;
-            double vertical = p.h + targetHeight - s.h - instHeight;
-            if (noise != nullptr) {
-                const double slope = std::hypot(d, vertical);
-                const double sdS = settings.sdDistanceMm / 1000 + settings.sdDistancePpm * 1e-6 * slope;
-                const double zen = std::atan2(d, vertical);
-                const double sdH = std::hypot(std::cos(zen) * sdS,
-                                              slope * std::sin(zen) * settings.sdZenithMgon / 1000 * kRadPerGon);
-                direction += noise->Next() * settings.sdDirectionMgon / 1000;
-                horizontal += noise->Next() * (settings.sdDistanceMm / 1000 + settings.sdDistancePpm * 1e-6 * d);
-                vertical += noise->Next() * sdH;
-            }
-            const double slope = std::hypot(horizontal, vertical);
-            double zenith = std::atan2(horizontal, vertical) / kRadPerGon;
-            if (faceTwo && ++pointing % 3 == 0) {
-                direction = std::fmod(direction + 200.0, 400.0);
-                zenith = 400.0 - zenith;
-            }
-            out.lines.push_back(line);
-            out.set.Add(line, setup.station, target, direction, zenith, slope, instHeight,
-                        targetHeight);
-            ImpPolData record{};
-            std::snprintf(record.StaName, sizeof record.StaName, "%s", setup.station.c_str());
-            std::snprintf(record.PtName, sizeof record.PtName, "%s", target.c_str());
-            record.InstHeight = instHeight;
-            record.TargetHeight = targetHeight;
-            record.SlopeDist = slope;
-            record.ZenithAngle = zenith;
-            record.HorizAngle = direction;
-            ReduceSlope(record.HorizDist, record.VertDist, slope, zenith);
-            out.records.push_back(record);
-            line += 7;
-        }
-    }
-    return out;
-}
-
-ControlTable ControlOf(const Job& job)
-{
-    ControlTable control;
-    for (const std::string& name : job.control) {
-        const Truth& t = job.truth.at(name);
-        control[name] = {t.e, t.n, t.h};
-    }
-    return control;
-}
 
 // A link traverse: A (oriented on control B) through T1..Tn to C (closing
 // on control D), side shots S1.. from every station.
@@ -323,7 +217,7 @@ TEST(NetworkAdjustment, NoiseFreeJobsGiveTheTruth)
             SCOPED_TRACE(std::string(c.name) + (faceTwo ? " with face 2" : ""));
             const Generated g = Observe(c.job, settings, nullptr, faceTwo);
             const AdjustmentResult result = AdjustNetwork(g.set, {}, ControlOf(c.job), settings);
-            ASSERT_TRUE(result.solved) << result.failure;
+            ASSERT_TRUE(result.Solved()) << result.failure->message;
             EXPECT_LT(AdjustedErrors(c.job, g.set, result).largest, kNoiseFreeTolerance);
             EXPECT_GT(result.horizontal.redundancy, 0u);
             EXPECT_LT(result.horizontal.sigma0, 1e-3);
@@ -338,10 +232,13 @@ TEST(NetworkAdjustment, RolesOfThePoints)
     const Job job = LinkTraverse(3);
     const Generated g = Observe(job, AdjustmentSettings(), nullptr, false);
     const AdjustmentResult result = AdjustNetwork(g.set, {}, ControlOf(job), AdjustmentSettings());
-    ASSERT_TRUE(result.solved);
+    ASSERT_TRUE(result.Solved());
     EXPECT_EQ(result.points[g.set.Find("A")].role, PointRole::Fixed);
     EXPECT_EQ(result.points[g.set.Find("T2")].role, PointRole::Network);
     EXPECT_EQ(result.points[g.set.Find("S1")].role, PointRole::SideShot);
+    EXPECT_FALSE(result.datum.local);
+    EXPECT_EQ(result.datum.control, (std::vector<std::string>{"A", "B", "C", "D"}));
+    EXPECT_TRUE(result.datum.stations.empty());
     // Unknowns: T1..T3 (2 each), 5 orientations; directions and distances
     // between stations and to B, D, not to the side shots.
     EXPECT_EQ(result.horizontal.unknowns, 11u);
@@ -362,7 +259,7 @@ TEST(NetworkAdjustment, WithoutControlTheLocalGrid)
     Job job = Loop(4);
     const Generated g = Observe(job, AdjustmentSettings(), nullptr, false);
     const AdjustmentResult result = AdjustNetwork(g.set, {}, {}, AdjustmentSettings());
-    ASSERT_TRUE(result.solved) << result.failure;
+    ASSERT_TRUE(result.Solved()) << result.failure->message;
     // The truth in the local grid: the first station at the origin, the
     // first setup's true orientation (37 gon) taken off every bearing.
     const Truth origin = job.truth["A"];
@@ -374,6 +271,7 @@ TEST(NetworkAdjustment, WithoutControlTheLocalGrid)
     EXPECT_LT(AdjustedErrors(job, g.set, result).largest, kNoiseFreeTolerance);
     EXPECT_EQ(result.points[g.set.Find("A")].role, PointRole::Fixed);
     EXPECT_TRUE(result.setups[0].fixedOrientation);
+    EXPECT_TRUE(result.datum.local);
 }
 
 TEST(NetworkAdjustment, NoisyJobsPassTheTestAndBeatTheOnePass)
@@ -387,7 +285,7 @@ TEST(NetworkAdjustment, NoisyJobsPassTheTestAndBeatTheOnePass)
         const Job job = run % 2 == 0 ? LinkTraverse(8) : Network();
         const Generated g = Observe(job, settings, &noise, run % 4 == 1);
         const AdjustmentResult result = AdjustNetwork(g.set, {}, ControlOf(job), settings);
-        ASSERT_TRUE(result.solved) << result.failure;
+        ASSERT_TRUE(result.Solved()) << result.failure->message;
         if (result.horizontal.passed) ++passed;
         if (run % 2 == 0) {
             adjustedSquares += AdjustedErrors(job, g.set, result).sumSquares;
@@ -429,7 +327,7 @@ TEST(NetworkAdjustment, ALinkTraverseClosesOnItsControl)
     const Job job = LinkTraverse(6);
     const Generated g = Observe(job, settings, &noise, false);
     const AdjustmentResult result = AdjustNetwork(g.set, {}, ControlOf(job), settings);
-    ASSERT_TRUE(result.solved);
+    ASSERT_TRUE(result.Solved());
     // The last traverse station's adjusted foresight to C lands on C.
     const std::vector<Observation>& obs = g.set.Observations();
     for (std::size_t i = 0; i < obs.size(); ++i) {
@@ -479,11 +377,11 @@ TEST(NetworkAdjustment, APlantedBlunderIsFlaggedOnItsLineAlone)
                 o.slopeDist = std::hypot(horizontal, vertical);
                 o.zenithAngle = std::atan2(horizontal, vertical) / kRadPerGon;
             }
-            planted.Add(o.line, g.set.Name(o.station), g.set.Name(o.point), o.horizAngle,
-                        o.zenithAngle, o.slopeDist, o.instHeight, o.targetHeight);
+            planted.Add({o.line, g.set.Name(o.station), g.set.Name(o.point), o.horizAngle,
+                         o.zenithAngle, o.slopeDist, o.instHeight, o.targetHeight});
         }
         const AdjustmentResult result = AdjustNetwork(planted, {}, ControlOf(job), settings);
-        ASSERT_TRUE(result.solved);
+        ASSERT_TRUE(result.Solved());
         ASSERT_EQ(result.flagged.size(), 1u);
         const ObservationResidual& flagged = result.residuals[result.flagged[0].residual];
         EXPECT_EQ(flagged.observation, kPlanted);
@@ -495,6 +393,42 @@ TEST(NetworkAdjustment, APlantedBlunderIsFlaggedOnItsLineAlone)
         EXPECT_FALSE(with.passed);
         EXPECT_LT(result.flagged[0].without.sigma0, with.sigma0);
     }
+}
+
+TEST(NetworkAdjustment, ObservationsThatCannotBeToldApartAreNamed)
+{
+    // T3 of a link traverse is oriented by its backsight to T2 alone (its
+    // side shot adds nothing): a blunder on either of its directions is
+    // the same misclosure, their standardized residuals correlate at -1.
+    const AdjustmentSettings settings;
+    Gaussian noise(11);
+    const Job job = LinkTraverse(6);
+    const Generated g = Observe(job, settings, &noise, false);
+    ObservationSet planted;
+    std::size_t backsight = 0, foresight = 0;
+    for (std::size_t i = 0; i < g.set.Observations().size(); ++i) {
+        Observation o = g.set.Observations()[i];
+        const std::string station = g.set.Name(o.station), point = g.set.Name(o.point);
+        if (station == "T3" && point == "T2") backsight = i;
+        if (station == "T3" && point == "T4") {
+            foresight = i;
+            o.horizAngle += 0.03;
+        }
+        planted.Add({o.line, station, point, o.horizAngle, o.zenithAngle, o.slopeDist,
+                     o.instHeight, o.targetHeight});
+    }
+    const AdjustmentResult result = AdjustNetwork(planted, {}, ControlOf(job), settings);
+    ASSERT_TRUE(result.Solved());
+    ASSERT_GE(result.flagged.size(), 1u);
+    const FlaggedObservation& flagged = result.flagged[0];
+    const std::size_t one = result.residuals[flagged.residual].observation;
+    EXPECT_TRUE(one == backsight || one == foresight) << one;
+    ASSERT_EQ(flagged.inseparable.size(), 1u);
+    const InseparableObservation& other = flagged.inseparable[0];
+    EXPECT_EQ(result.residuals[other.residual].observation, one == backsight ? foresight : backsight);
+    EXPECT_EQ(result.residuals[other.residual].kind, ObservationKind::Direction);
+    EXPECT_NEAR(other.correlation, -1.0, 1e-6);
+    EXPECT_NEAR(std::fabs(other.w), std::fabs(flagged.w), 1e-6);
 }
 
 // ---------------------------------------------------------------- dense check
@@ -510,7 +444,7 @@ TEST(NetworkAdjustment, AgreesWithADenseSolution)
     const Generated g = Observe(job, settings, &noise, false);
     const ControlTable control = ControlOf(job);
     const AdjustmentResult result = AdjustNetwork(g.set, {}, control, settings);
-    ASSERT_TRUE(result.solved);
+    ASSERT_TRUE(result.Solved());
 
     std::map<std::string, int> column;
     int n = 0;
@@ -538,14 +472,17 @@ TEST(NetworkAdjustment, AgreesWithADenseSolution)
             if (kind == 0) {
                 const double o = result.setups[obs[i].setup].orientation * kRadPerGon;
                 l = std::remainder(obs[i].horizAngle * kRadPerGon - (std::atan2(de, dn) - o), 2 * kPi);
-                sd = settings.sdDirectionMgon / 1000 * kRadPerGon;
+                const double centring = settings.sdCenteringMm / 1000 / (obs[i].slopeDist * std::sin(z));
+                sd = std::sqrt(std::pow(settings.sdDirectionMgon / 1000 * kRadPerGon, 2) +
+                               2 * centring * centring);
                 ce = dn / (d * d);
                 cn = -de / (d * d);
                 a[firstOrientation + static_cast<int>(obs[i].setup)] = -1.0;
             } else {
                 const double horizontal = obs[i].slopeDist * std::sin(z);
                 l = horizontal - d;
-                sd = settings.sdDistanceMm / 1000 + settings.sdDistancePpm * 1e-6 * horizontal;
+                sd = std::hypot(settings.sdDistanceMm / 1000 + settings.sdDistancePpm * 1e-6 * horizontal,
+                                std::sqrt(2.0) * settings.sdCenteringMm / 1000);
                 ce = de / d;
                 cn = dn / d;
             }
@@ -578,18 +515,146 @@ TEST(NetworkAdjustment, AgreesWithADenseSolution)
     EXPECT_NEAR(total, static_cast<double>(result.horizontal.redundancy), 1e-6);
 }
 
+TEST(NetworkAdjustment, DirectionsAloneIntersectAndAPointTheyCannotFixIsNamed)
+{
+    // X is pointed at from K1, K2 and N1 and Y from N2 only, all without
+    // a distance (slope distance 0).
+    Job job = Network();
+    job.truth["X"] = {150.0, 200.0, 10.0};
+    job.truth["Y"] = {100.0, 350.0, 10.0};
+    for (r326::Setup& setup : job.setups) {
+        if (setup.station != "N2") setup.targets.push_back("X");
+        if (setup.station == "N2") setup.targets.push_back("Y");
+    }
+    const Generated g = Observe(job, AdjustmentSettings(), nullptr, true);
+    ObservationSet set;
+    for (const Observation& o : g.set.Observations()) {
+        const std::string point = g.set.Name(o.point);
+        const bool directionOnly = point == "X" || point == "Y";
+        set.Add({o.line, g.set.Name(o.station), point, o.horizAngle, o.zenithAngle,
+                 directionOnly ? 0.0 : o.slopeDist, o.instHeight, o.targetHeight});
+    }
+    const AdjustmentResult result = AdjustNetwork(set, {}, ControlOf(job), AdjustmentSettings());
+    ASSERT_TRUE(result.Solved()) << result.failure->message;
+    const AdjustedPoint& x = result.points[set.Find("X")];
+    EXPECT_EQ(x.role, PointRole::Network);
+    EXPECT_NEAR(x.easting, 150.0, kNoiseFreeTolerance);
+    EXPECT_NEAR(x.northing, 200.0, kNoiseFreeTolerance);
+    EXPECT_FALSE(x.hasHeight);
+    EXPECT_GT(x.ellipse.semiMajor, 0.0);
+    EXPECT_EQ(result.points[set.Find("Y")].role, PointRole::Unsolved);
+    ASSERT_EQ(result.warnings.size(), 1u);
+    EXPECT_NE(result.warnings[0].find("'Y'"), std::string::npos) << result.warnings[0];
+    // The rest is adjusted as without them.
+    EXPECT_LT(AdjustedErrors(Network(), set, result).largest, kNoiseFreeTolerance);
+    for (const ObservationResidual& r : result.residuals)
+        if (r.kind != ObservationKind::Direction && set.Name(set.Observations()[r.observation].point) == "X") {
+            EXPECT_FALSE(r.used);
+        }
+}
+
+struct FreeCase {
+    const char* name;
+    std::vector<std::vector<Coefficient>> rows;  // each with weight 1
+    std::vector<int> free;
+};
+
+TEST(NormalEquations, TheUnknownsLeftFreeAreNamed)
+{
+    const FreeCase cases[] = {
+        {"a column without rows", {{{0, 1.0}}, {{1, 1.0}}}, {2}},
+        {"only the sum of two", {{{0, 1.0}, {1, 1.0}}, {{2, 1.0}}}, {1}},
+        {"determined", {{{0, 1.0}, {1, 1.0}}, {{0, 1.0}, {1, -1.0}}, {{2, 2.0}}}, {}},
+    };
+    for (const FreeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        NormalEquations equations(3);
+        for (const auto& row : c.rows) equations.Add(row, 1.0, 1.0);
+        EXPECT_EQ(equations.Factor(), c.free.empty());
+        if (!c.free.empty()) {
+            EXPECT_EQ(equations.Undetermined(), c.free);
+        }
+    }
+}
+
+struct CentringCase {
+    double distance;     // m, from A to B
+    double centringMm;   // --sd-centering
+    double directionSd;  // mgon: sqrt(1 + 2 (c/D in mgon)^2), by hand
+    double distanceSd;   // mm: sqrt((3 + 2 ppm D)^2 + 2 c^2), by hand
+};
+
+TEST(NetworkAdjustment, CentringEntersTheSdsOfDirectionsAndDistances)
+{
+    const CentringCase cases[] = {
+        {100.0, 0.0, 1.000000000, 3.200000000},
+        {100.0, 1.0, 1.345574030, 3.498571137},
+        {10.0, 1.0, 9.058528960, 3.334726376},
+        {50.0, 2.0, 3.737527459, 4.196427052},
+    };
+    for (const CentringCase& c : cases) {
+        SCOPED_TRACE(c.distance);
+        // A and B control, A pointing at B level.
+        ObservationSet set;
+        set.Add({5, "A", "B", 20.0, 100.0, c.distance, 1.5, 1.5});
+        ControlTable control;
+        control["A"] = {0.0, 0.0, 10.0};
+        control["B"] = {0.0, c.distance, 10.0};
+        AdjustmentSettings settings;
+        settings.sdCenteringMm = c.centringMm;
+        const AdjustmentResult result = AdjustNetwork(set, {}, control, settings);
+        ASSERT_TRUE(result.Solved());
+        EXPECT_NEAR(result.residuals[0].sd * 1000.0, c.directionSd, 1e-8);
+        EXPECT_NEAR(result.residuals[1].sd * 1000.0, c.distanceSd, 1e-8);
+    }
+}
+
+TEST(NetworkAdjustment, APosterioriSdsAreScaledBySigma0)
+{
+    // Noise at twice the stated SDs: sigma0 near 2.
+    AdjustmentSettings twice;
+    twice.sdDirectionMgon = 2.0;
+    twice.sdDistanceMm = 6.0;
+    twice.sdDistancePpm = 4.0;
+    twice.sdZenithMgon = 3.0;
+    Gaussian noise(21);
+    const Job job = Network();
+    const Generated g = Observe(job, twice, &noise, false);
+    AdjustmentSettings settings;
+    const AdjustmentResult priori = AdjustNetwork(g.set, {}, ControlOf(job), settings);
+    settings.aPosteriori = true;
+    const AdjustmentResult posteriori = AdjustNetwork(g.set, {}, ControlOf(job), settings);
+    ASSERT_TRUE(priori.Solved());
+    ASSERT_TRUE(posteriori.horizontalScaled && posteriori.verticalScaled);
+    const double sh = priori.horizontal.sigma0, sv = priori.vertical.sigma0;
+    EXPECT_GT(sh, 1.3);
+    for (const char* name : {"N1", "P3"}) {
+        SCOPED_TRACE(name);
+        const AdjustedPoint& a = priori.points[g.set.Find(name)];
+        const AdjustedPoint& b = posteriori.points[g.set.Find(name)];
+        EXPECT_DOUBLE_EQ(b.easting, a.easting);
+        EXPECT_NEAR(b.sdEasting, a.sdEasting * sh, 1e-15);
+        EXPECT_NEAR(b.sdNorthing, a.sdNorthing * sh, 1e-15);
+        EXPECT_NEAR(b.ellipse.semiMajor, a.ellipse.semiMajor * sh, 1e-15);
+        EXPECT_NEAR(b.sdHeight, a.sdHeight * sv, 1e-15);
+    }
+    EXPECT_NEAR(posteriori.setups[2].sdOrientation, priori.setups[2].sdOrientation * sh, 1e-15);
+    // The statistics stay a-priori.
+    EXPECT_EQ(posteriori.residuals[4].w, priori.residuals[4].w);
+}
+
 TEST(NetworkAdjustment, AnUndeterminedNetworkIsRefused)
 {
     // A station observed from nowhere and standing on no control point.
     ObservationSet set;
-    set.Add(5, "X", "Y", 10.0, 100.0, 50.0, 1.5, 1.5);
+    set.Add({5, "X", "Y", 10.0, 100.0, 50.0, 1.5, 1.5});
     ControlTable control;
     control["K"] = {0.0, 0.0, 0.0};
     const AdjustmentResult result = AdjustNetwork(set, {}, control, AdjustmentSettings());
-    EXPECT_TRUE(result.solved);
+    EXPECT_TRUE(result.Solved());
     EXPECT_EQ(result.unsolvedObservations, 1u);
     EXPECT_EQ(result.points[set.Find("Y")].role, PointRole::Unsolved);
-    EXPECT_TRUE(AdjustNetwork(ObservationSet(), {}, control, AdjustmentSettings()).failure.size() > 0);
+    EXPECT_TRUE(AdjustNetwork(ObservationSet(), {}, control, AdjustmentSettings()).failure.has_value());
 }
 
 }  // namespace

@@ -153,6 +153,14 @@ void TakeSdCentering(const OptionRow& row, const std::string& value, ParsedOptio
     parsed.options.sdCenteringMm = sd;
 }
 
+// Which sigma0 the adjustment's SDs and ellipses rest on.
+void TakeSigma0(const OptionRow& /*row*/, const std::string& value, ParsedOptions& parsed)
+{
+    if (value != "a-priori" && value != "a-posteriori")
+        throw UsageError("--sigma0 takes a-priori or a-posteriori, not '" + value + "'");
+    parsed.options.sigma0APosteriori = value == "a-posteriori";
+}
+
 // The rows of the table, each kind of option with the fields it uses.
 constexpr OptionRow ValueRow(const char* shortName, const char* longName, const char* valueName,
                              TakeValue take, const char* needs, const char* help)
@@ -290,7 +298,8 @@ constexpr OptionRow kOptionRows[] = {
     ValueRow(nullptr, "--sd-centering", "MM", TakeSdCentering,
              "--sd-centering needs a standard deviation in mm",
              "SD of the centring of instrument and targets, per\n"
-             "axis; weighs the backsights (default 1.0 mm)"),
+             "axis; weighs the backsights and, with --adjust, the\n"
+             "observations (default 1.0 mm)"),
     ValueRow(nullptr, "--station-report", "FILE", TakePath<&Options::stationReportPath>,
              "--station-report needs a file name",
              "one CSV row per station: coordinates, orientation,\n"
@@ -308,6 +317,9 @@ constexpr OptionRow kOptionRows[] = {
     ValueRow(nullptr, "--sd-zenith", "MGON", TakeSd<&Options::sdZenithMgon>,
              "--sd-zenith needs a standard deviation in mgon",
              "SD of a zenith angle (default 1.5 mgon)"),
+    ValueRow(nullptr, "--sigma0", "WHICH", TakeSigma0, "--sigma0 needs a-priori or a-posteriori",
+             "a-priori (default) or a-posteriori: the SDs and\n"
+             "ellipses scaled by the adjustment's sigma0"),
     ValueRow(nullptr, "--refraction", "K", TakeRefraction, "--refraction needs a coefficient K",
              "heights with the term (1-K) D^2/2R (curvature and\n"
              "refraction)"),

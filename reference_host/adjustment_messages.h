@@ -1,0 +1,26 @@
+#pragma once
+// What the job's adjustment found, in words for stderr.
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "reference_host/job_adjustment.h"
+
+namespace r326 {
+
+// The fixed points the datum line names at most, of each kind.
+inline constexpr std::size_t kDatumNamesListed = 10;
+
+// The summary, one line each (without the program's prefix).
+std::vector<std::string> SummaryLines(const JobAdjustment& adjustment);
+// "datum: control points A1, A5 fixed" (and given stations, the first
+// kDatumNamesListed of each named), or "datum: local (first station 0,0,0;
+// orientation 0) — no control".
+std::string DatumText(const AdjustmentDatum& datum);
+// "LABEL:LINE: warning: ..." for every flagged observation, worst first;
+// first "LABEL: warning: the adjustment failed: ..." when the network
+// could not be adjusted.
+std::vector<std::string> FlagLines(const JobAdjustment& adjustment, const std::string& label);
+
+}  // namespace r326
