@@ -41,6 +41,49 @@ std::string Backsights(std::size_t count)
     return std::to_string(count) + (count == 1 ? " backsight" : " backsights");
 }
 
+// The foresight of the station whose linear misclosure is the largest;
+// null without one.
+const Misclosure* LargestMisclosure(const StationSolution& station)
+{
+    const Misclosure* largest = nullptr;
+    for (const Misclosure& m : station.misclosures)
+        if (largest == nullptr || m.linear > largest->linear) largest = &m;
+    return largest;
+}
+
+// The angular and the linear misclosure's limit, each with pass or fail;
+// empty fields for a misclosure not measured.
+void AppendLimitColumns(std::string& row, const StationSolution& station, const Misclosure* largest)
+{
+    row += ',';
+    if (std::isfinite(station.angularMisclosure)) {
+        AppendNumber(row, station.angularLimit * kMgonPerGon);
+        row += station.AngularWithinLimit() ? ",pass" : ",fail";
+    } else {
+        row += ',';
+    }
+    row += ',';
+    if (largest != nullptr) {
+        AppendNumber(row, largest->limit);
+        row += largest->WithinLimit() ? ",pass" : ",fail";
+    } else {
+        row += ',';
+    }
+}
+
+// The adjustment's SDs of the mark and of the orientation, rounded.
+void AppendPrecisionColumns(std::string& row, const StationAdjustment& adjusted)
+{
+    const bool known = adjusted.mark.known;
+    for (double sd : {adjusted.sdEasting, adjusted.sdNorthing, adjusted.sdHeight}) {
+        row += ',';
+        if (known) AppendNumber(row, std::round(sd * kSdStepsPerMetre) / kSdStepsPerMetre);
+    }
+    row += ',';
+    AppendNumber(row, std::round(adjusted.sdOrientation * kMgonPerGon * kSdStepsPerMgon) /
+                          kSdStepsPerMgon);
+}
+
 }  // namespace
 
 std::string StationReportRow(const StationSolution& station, const StationAdjustment* adjusted)
@@ -68,9 +111,7 @@ std::string StationReportRow(const StationSolution& station, const StationAdjust
     row += StationSourceName(station.source);
     row += ',';
     AppendNumber(row, station.angularMisclosure * kMgonPerGon);
-    const Misclosure* largest = nullptr;
-    for (const Misclosure& m : station.misclosures)
-        if (largest == nullptr || m.linear > largest->linear) largest = &m;
+    const Misclosure* largest = LargestMisclosure(station);
     row += ',';
     if (largest != nullptr) {
         AppendNumber(row, largest->linear);
@@ -83,20 +124,7 @@ std::string StationReportRow(const StationSolution& station, const StationAdjust
     row += ',';
     AppendNumber(row, station.maxFaceDifferenceMgon);
     row += ',' + std::to_string(station.checks.size());
-    row += ',';
-    if (std::isfinite(station.angularMisclosure)) {
-        AppendNumber(row, station.angularLimit * kMgonPerGon);
-        row += station.AngularWithinLimit() ? ",pass" : ",fail";
-    } else {
-        row += ',';
-    }
-    row += ',';
-    if (largest != nullptr) {
-        AppendNumber(row, largest->limit);
-        row += largest->WithinLimit() ? ",pass" : ",fail";
-    } else {
-        row += ',';
-    }
+    AppendLimitColumns(row, station, largest);
     row += ',' + std::to_string(station.orientingBacksights) + ',';
     AppendCsvField(row, station.reciprocalWith);
     row += ',';
@@ -106,16 +134,7 @@ std::string StationReportRow(const StationSolution& station, const StationAdjust
         row += ',';
         AppendNumber(row, correction);
     }
-    if (adjusted != nullptr) {
-        const bool known = adjusted->mark.known;
-        for (double sd : {adjusted->sdEasting, adjusted->sdNorthing, adjusted->sdHeight}) {
-            row += ',';
-            if (known) AppendNumber(row, std::round(sd * kSdStepsPerMetre) / kSdStepsPerMetre);
-        }
-        row += ',';
-        AppendNumber(row, std::round(adjusted->sdOrientation * kMgonPerGon * kSdStepsPerMgon) /
-                              kSdStepsPerMgon);
-    }
+    if (adjusted != nullptr) AppendPrecisionColumns(row, *adjusted);
     row += '\n';
     return row;
 }
@@ -170,22 +189,16 @@ std::string CompassSummary(const StationSolution& station)
     return std::string();
 }
 
-std::vector<std::string> StationSummary(const StationSolution& station)
+namespace {
+
+// How the orientation was found: given, assumed, or from how many of the
+// station's backsights, with its deviation.
+std::string OrientationSummary(const StationSolution& station)
 {
     // A closing station's backsight on the traverse orients nothing.
     std::size_t orienting = 0;
     for (const Backsight& backsight : station.backsights) orienting += backsight.carried ? 0 : 1;
-    std::vector<std::string> lines;
-    std::string line = station.name;
-    if (station.source != StationSource::None)
-        line += std::string(" (") + StationSourceName(station.source) + ")";
-    if (!station.Solved()) {
-        line += ": not solved, " + std::to_string(station.points) +
-                (station.points == 1 ? " point" : " points") + " without coordinates";
-        lines.push_back(line);
-        return lines;
-    }
-    line += ": orientation " + Formatted(kGon, station.orientation) + " gon";
+    std::string line = "orientation " + Formatted(kGon, station.orientation) + " gon";
     if (station.source == StationSource::Local) {
         line += " assumed (the origin of a local grid)";
     } else if (station.orientationGiven) {
@@ -201,6 +214,51 @@ std::vector<std::string> StationSummary(const StationSolution& station)
                                       Backsights(orienting)
                                 : Backsights(orienting));
     }
+    return line;
+}
+
+// The angular misclosure against its limit; empty where none was measured.
+std::string AngularMisclosureSummary(const StationSolution& station)
+{
+    if (!std::isfinite(station.angularMisclosure)) return std::string();
+    return "angular misclosure on " + station.angularMisclosureOn + ": " +
+           Formatted(kSignedMgon, station.angularMisclosure * kMgonPerGon) +
+           " mgon (orientation carried by the traverse minus the fixed one), " +
+           (station.AngularWithinLimit() ? "within" : "beyond") + " the limit of " +
+           Formatted(kMgon, station.angularLimit * kMgonPerGon) + " mgon for " +
+           std::to_string(station.angles) + " angles";
+}
+
+// One foresight's misclosure, its ratio and whether it is within its limit.
+std::string MisclosureSummary(const Misclosure& m)
+{
+    std::string closing = "misclosure at " + m.name + ": dE " +
+                          Formatted(kSignedMetres, m.deltaEasting) + " m, dN " +
+                          Formatted(kSignedMetres, m.deltaNorthing) + " m, dH " +
+                          Formatted(kSignedMetres, m.deltaHeight) + " m; linear " +
+                          Formatted(kMetres, m.linear) + " m over " +
+                          Formatted(kMetres, m.traverseLength) + " m, ";
+    closing += std::isfinite(m.ratio) ? RatioText(m.ratio) : "closed exactly";
+    closing += std::string(m.WithinLimit() ? ", within" : ", beyond") + " the limit of " +
+               Formatted(kMetres, m.limit) + " m";
+    return closing;
+}
+
+}  // namespace
+
+std::vector<std::string> StationSummary(const StationSolution& station)
+{
+    std::vector<std::string> lines;
+    std::string line = station.name;
+    if (station.source != StationSource::None)
+        line += std::string(" (") + StationSourceName(station.source) + ")";
+    if (!station.Solved()) {
+        line += ": not solved, " + std::to_string(station.points) +
+                (station.points == 1 ? " point" : " points") + " without coordinates";
+        lines.push_back(line);
+        return lines;
+    }
+    line += ": " + OrientationSummary(station);
     if (std::isfinite(station.maxResidualMm))
         line += ", residuals up to " + Formatted(kMm, station.maxResidualMm) + " mm";
     if (std::isfinite(station.maxFaceDifferenceMgon))
@@ -209,27 +267,11 @@ std::vector<std::string> StationSummary(const StationSolution& station)
     lines.push_back(line);
     if (const std::string reciprocal = ReciprocalSummary(station); !reciprocal.empty())
         lines.push_back("  " + reciprocal);
-    if (std::isfinite(station.angularMisclosure))
-        lines.push_back("  angular misclosure on " + station.angularMisclosureOn + ": " +
-                        Formatted(kSignedMgon, station.angularMisclosure * kMgonPerGon) +
-                        " mgon (orientation carried by the traverse minus the fixed one), " +
-                        (station.AngularWithinLimit() ? "within" : "beyond") + " the limit of " +
-                        Formatted(kMgon, station.angularLimit * kMgonPerGon) + " mgon for " +
-                        std::to_string(station.angles) + " angles");
+    if (const std::string angular = AngularMisclosureSummary(station); !angular.empty())
+        lines.push_back("  " + angular);
     if (const std::string compass = CompassSummary(station); !compass.empty())
         lines.push_back("  " + compass);
-    for (const Misclosure& m : station.misclosures) {
-        std::string closing = "  misclosure at " + m.name + ": dE " +
-                              Formatted(kSignedMetres, m.deltaEasting) + " m, dN " +
-                              Formatted(kSignedMetres, m.deltaNorthing) + " m, dH " +
-                              Formatted(kSignedMetres, m.deltaHeight) + " m; linear " +
-                              Formatted(kMetres, m.linear) + " m over " +
-                              Formatted(kMetres, m.traverseLength) + " m, ";
-        closing += std::isfinite(m.ratio) ? RatioText(m.ratio) : "closed exactly";
-        closing += std::string(m.WithinLimit() ? ", within" : ", beyond") + " the limit of " +
-                   Formatted(kMetres, m.limit) + " m";
-        lines.push_back(closing);
-    }
+    for (const Misclosure& m : station.misclosures) lines.push_back("  " + MisclosureSummary(m));
     return lines;
 }
 

@@ -226,6 +226,11 @@ private:
 
     bool SameStation(const ImpPolData& record) const;
     void BeginStation(const ImpPolData& record);
+    // Clears what the last station left for the one this record opens.
+    void ResetStation(const ImpPolData& record);
+    // Takes the station's coordinates from the first source that has it
+    // (given, control, local origin, earlier station, observed point).
+    void PlaceStation();
     void EndStation();
     KnownPoint Known(const std::string& name) const;
     // True when the record observes a point that orients this station (or
@@ -239,6 +244,8 @@ private:
     void WeightedMean();
     void CheckBacksights(std::size_t orienting);
     void CheckAngularLimit(std::uint64_t line);
+    // A check for each misclosure of the station beyond its limit.
+    void CheckLinearMisclosures();
     void ApplyReciprocalHeight();
     void JoinRun(std::int32_t observedRun);
     void Emit(const ImpPolData& record, std::uint64_t line, const PointCoordinates& point);
