@@ -249,7 +249,6 @@ private:
     void ApplyReciprocalHeight();
     void JoinRun(std::int32_t observedRun);
     void Emit(const ImpPolData& record, std::uint64_t line, const PointCoordinates& point);
-    bool DefersStation() const;
     void FlushDeferred(double angularMisclosure, int angles);
     void BeginDeferral();
     // Why the held traverse is not adjusted; empty when it is.
