@@ -127,6 +127,9 @@ private:
     friend void KeepAll(const std::vector<PendingOutput*>& outputs);
     struct Commit;
 
+    // Creates the temporary in `folder` named after `base` and registers
+    // it for the signal handler; throws as the constructor does.
+    void OpenTemporary(const std::string& folder, const std::string& base);
     void Discard();
     // Keep's steps, in the order KeepAll takes them.
     void CloseForKeep();

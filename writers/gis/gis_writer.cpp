@@ -1,22 +1,14 @@
 #include "writers/gis/gis_writer.h"
 
-#include <cctype>
 #include <cerrno>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
-#include <string>
 #include <iterator>
 #include <limits>
-#include <new>
+#include <string>
 #include <utility>
 #include <vector>
 
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/statvfs.h>
-
-#include <cpl_error.h>
 #include <cpl_string.h>
 #include <cpl_vsi.h>
 #include <gdal_priv.h>
@@ -25,9 +17,11 @@
 
 #include "survey/point_coordinates.h"
 #include "text/error_kind.h"
-#include "text/memory_headroom.h"
 #include "text/text_encoding.h"
 #include "writers/gis/dxf_writer.h"
+#include "writers/gis/gdal_errors.h"
+#include "writers/gis/gdal_stream.h"
+#include "writers/gis/gis_crs.h"
 
 namespace r326 {
 namespace {
@@ -72,101 +66,6 @@ constexpr const char* kUndefinedCartesianWkt =
     "LOCAL_CS[\"Undefined cartesian SRS\",UNIT[\"metre\",1],"
     "AXIS[\"Easting\",EAST],AXIS[\"Northing\",NORTH]]";
 
-// GDAL's GeoJSON and KML writers pass over a failed write without a word.
-// They write to GDAL's standard output stream instead, redirected into a
-// file of our own, whose error flag tells.
-constexpr const char* kGdalStdout = "/vsistdout/";
-
-bool WritesThroughStream(GisFormat format)
-{
-    return format == GisFormat::GeoJson || format == GisFormat::Kml;
-}
-
-// The reason of the first failed write to that file (errno), 0 for none.
-// GDAL's stream is one for the process, and so is this.
-int streamError = 0;
-
-// GDAL's KML writer gives its document no name, and cleans a folder's name
-// into an XML element name ("NORTH_FIELD" for "NORTH FIELD"): the
-// document's <name> element is put into the stream behind the tag that
-// opens the document (which GDAL writes in one piece), once.
-constexpr std::string_view kKmlDocumentTag = "<Document id=\"root_doc\">";
-std::string kmlDocumentName;  // the element, or empty once written
-
-size_t WriteToStream(const void* data, size_t size, size_t count, FILE* stream)
-{
-    const std::string_view bytes(static_cast<const char*>(data), size * count);
-    const std::size_t tag = kmlDocumentName.empty() ? std::string_view::npos : bytes.find(kKmlDocumentTag);
-    if (tag != std::string_view::npos) {
-        const std::size_t split = tag + kKmlDocumentTag.size();
-        const std::string named = std::string(bytes.substr(0, split)) + kmlDocumentName +
-                                  std::string(bytes.substr(split));
-        kmlDocumentName.clear();
-        const bool written = std::fwrite(named.data(), 1, named.size(), stream) == named.size();
-        if (!written && streamError == 0) streamError = errno;
-        return written ? count : 0;
-    }
-    const size_t written = std::fwrite(data, size, count, stream);
-    if (written != count && streamError == 0) streamError = errno;
-    return written;
-}
-
-std::string XmlEscaped(const std::string& text)
-{
-    std::string out;
-    for (const char c : text) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += c;
-        }
-    }
-    return out;
-}
-
-size_t WriteToStandardOutput(const void* data, size_t size, size_t count, FILE* /*stream*/)
-{
-    return std::fwrite(data, size, count, stdout);
-}
-
-// The file GDAL's standard output stream goes to while it is open.
-class StreamFile {
-public:
-    StreamFile() = default;
-    StreamFile(const StreamFile&) = delete;
-    StreamFile& operator=(const StreamFile&) = delete;
-    ~StreamFile() { Close(); }
-
-    // Creates `path` (replacing it) and turns the stream into it; false
-    // with errno when the file cannot be created.
-    bool Open(const std::string& path)
-    {
-        file_ = std::fopen(path.c_str(), "wb");
-        if (file_ == nullptr) return false;
-        streamError = 0;
-        VSIStdoutSetRedirection(WriteToStream, file_);
-        return true;
-    }
-    // Turns the stream back to standard output and closes the file; false
-    // when any write to it failed (the reason in streamError).
-    bool Close()
-    {
-        if (file_ == nullptr) return true;
-        kmlDocumentName.clear();
-        VSIStdoutSetRedirection(WriteToStandardOutput, stdout);
-        const bool written = std::ferror(file_) == 0;
-        const bool closed = std::fclose(file_) == 0;
-        if (!closed && streamError == 0) streamError = errno;
-        file_ = nullptr;
-        return written && closed;
-    }
-
-private:
-    std::FILE* file_ = nullptr;
-};
-
 const char* DriverName(GisFormat format)
 {
     switch (format) {
@@ -176,143 +75,6 @@ const char* DriverName(GisFormat format)
     case GisFormat::Dxf: break;
     }
     return "";
-}
-
-// GDAL's own report of its last failure, or a stand-in when it gave none.
-std::string GdalReason()
-{
-    const char* message = CPLGetLastErrorMsg();
-    if (message == nullptr || *message == '\0') return "GDAL reports no reason";
-    return message;
-}
-
-// Whether a GDAL call failed for want of memory: GDAL says so
-// (CPLE_OutOfMemory), SQLite or PROJ do in their message, the system did
-// (`error`, the errno the call left), or too little memory is left now
-// (PROJ's database failing reads "Cannot find coordinate operations").
-bool MemoryRanOut(int error)
-{
-    std::string reason = GdalReason();
-    for (char& c : reason) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return CPLGetLastErrorNo() == CPLE_OutOfMemory || error == ENOMEM ||
-           reason.find("out of memory") != std::string::npos || MemoryRunsShort();
-}
-
-// Throws std::bad_alloc when the GDAL call that just failed ran out of
-// memory, whatever else its message says.
-void ThrowIfMemoryRanOut(int error)
-{
-    if (MemoryRanOut(error)) throw std::bad_alloc();
-}
-
-// Whether `error` (an errno) is a write that found no room: a full disk, a
-// full quota, a file size limit, a failing device.
-bool IsWriteError(int error)
-{
-    return error == ENOSPC || error == EFBIG || error == EDQUOT || error == EIO;
-}
-
-// Room a file must have left to take one more page of a database.
-constexpr long long kPageRoom = 64 * 1024;
-
-// Why `path` (or its SQLite journal) can take no more: EFBIG when the file
-// size limit is near, ENOSPC when its disk is (nearly) full, 0 when
-// neither. For a failure whose own reason was lost inside SQLite.
-int NoRoomFor(const std::string& path)
-{
-    rlimit limit{};
-    if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
-        for (const char* suffix : {"", "-journal", "-wal"}) {
-            struct stat info {};
-            if (stat((path + suffix).c_str(), &info) == 0 &&
-                static_cast<long long>(info.st_size) + kPageRoom > static_cast<long long>(limit.rlim_cur))
-                return EFBIG;
-        }
-    }
-    std::string folder = path.substr(0, path.rfind('/') + 1);
-    if (folder.empty()) folder = ".";
-    struct statvfs disk {};
-    if (statvfs(folder.c_str(), &disk) == 0 &&
-        static_cast<long long>(disk.f_bavail) * static_cast<long long>(disk.f_frsize) < kPageRoom)
-        return ENOSPC;
-    return 0;
-}
-
-// What ends the process when GDAL runs out of memory where it cannot fail
-// (it would abort); nullptr: GDAL aborts.
-void (*outOfMemoryEnd)() = nullptr;
-
-// GDAL's errors go to the writer's messages, never to stderr. An exhausted
-// memory that GDAL takes for fatal (CPLMalloc) ends the process through
-// outOfMemoryEnd: the abort that follows a fatal error would leave the
-// temporaries.
-void CPL_STDCALL GdalErrorHandler(CPLErr type, CPLErrorNum number, const char* message)
-{
-    if (type != CE_Fatal || outOfMemoryEnd == nullptr) return;
-    if (number == CPLE_OutOfMemory ||
-        (message != nullptr && (std::strstr(message, "ut of memory") != nullptr)))
-        outOfMemoryEnd();
-}
-
-// GDAL reports through the host's message, not on stderr: every GDAL call
-// of this writer runs under one of these. errno is cleared too, so that a
-// failure can tell whether the system ran out of memory.
-struct QuietGdal {
-    QuietGdal()
-    {
-        CPLErrorReset();
-        errno = 0;
-    }
-    CPLErrorHandlerPusher quiet{GdalErrorHandler};
-};
-
-void RegisterDrivers()
-{
-    static const bool registered = [] {
-        // Also for the calls GDAL makes outside this writer's (its threads).
-        CPLSetErrorHandler(GdalErrorHandler);
-        GDALAllRegister();
-        return true;
-    }();
-    (void)registered;
-}
-
-// Reads `crs` as GDAL's SetFromUserInput does, axes in easting, northing
-// order (or longitude, latitude). Returns false with GDAL's reason.
-bool ReadCrs(const std::string& crs, OGRSpatialReference& srs, std::string& reason)
-{
-    QuietGdal quiet;
-    if (srs.SetFromUserInput(crs.c_str()) != OGRERR_NONE) {
-        ThrowIfMemoryRanOut(errno);
-        reason = GdalReason();
-        return false;
-    }
-    srs.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
-    return true;
-}
-
-OGRSpatialReference LonLatCrs()
-{
-    OGRSpatialReference wgs84;
-    wgs84.SetWellKnownGeogCS("WGS84");
-    wgs84.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
-    return wgs84;
-}
-
-// The transformation from `srs` to WGS 84 longitude and latitude; nullptr
-// with GDAL's reason when PROJ has none.
-std::unique_ptr<OGRCoordinateTransformation> ToLonLat(const OGRSpatialReference& srs,
-                                                      std::string& reason)
-{
-    QuietGdal quiet;
-    const OGRSpatialReference wgs84 = LonLatCrs();
-    std::unique_ptr<OGRCoordinateTransformation> transform(
-        OGRCreateCoordinateTransformation(&srs, &wgs84));
-    if (!transform) {
-        ThrowIfMemoryRanOut(errno);
-        reason = GdalReason();
-    }
-    return transform;
 }
 
 // An attribute without a value: written as null.
@@ -463,7 +225,7 @@ void GdalGisWriter::CreatePointsLayer()
     const std::string title = Latin1AsUtf8(MetadataTitle(metadata_));
     // KML: the document is named, the folder keeps its name.
     if (format_ == GisFormat::Kml && !title.empty())
-        kmlDocumentName = "<name>" + XmlEscaped(title) + "</name>";
+        StreamFile::NameKmlDocument(title);
     if (dataset_ == nullptr) OpenDataset();
     const bool named = format_ == GisFormat::GeoJson && !title.empty();
     points_ = CreateLayer(named ? title.c_str() : kPointsLayer, Fields(format_, false, columns_.precision));
@@ -651,33 +413,15 @@ void GdalGisWriter::Finish()
     CPLErrorReset();
     dataset_.reset();
     if (CPLGetLastErrorType() >= CE_Failure) Fail(ErrorKind::Io, "cannot write");
-    if (!stream_.Close())
-        throw Failure{ErrorKind::Io, "cannot write '" + path_ + "': " +
-                                        std::strerror(streamError != 0 ? streamError : EIO)};
+    if (!stream_.Close()) {
+        const int error = StreamFile::Error();
+        throw Failure{ErrorKind::Io, "cannot write '" + path_ + "': " + std::strerror(error != 0 ? error : EIO)};
+    }
 }
 
 }  // namespace
 
 bool GisFormatsAvailable() { return true; }
-
-GisOptionCheck CheckGisOptions(GisFormat format, const std::string& path, const std::string& crs)
-{
-    if (path.empty()) return {GisOptionFault::NoFile, {}};
-    if (IsLonLatFormat(format) && crs.empty()) return {GisOptionFault::NeedsCrs, {}};
-    if (crs.empty()) return {};
-    RegisterDrivers();
-    OGRSpatialReference srs;
-    std::string reason;
-    if (!ReadCrs(crs, srs, reason)) return {GisOptionFault::UnreadableCrs, reason};
-    if (IsLonLatFormat(format) && !ToLonLat(srs, reason))
-        return {GisOptionFault::NoLonLatTransform, reason};
-    return {};
-}
-
-void SetOutOfMemoryEnd(void (*end)())
-{
-    outOfMemoryEnd = end;
-}
 
 std::unique_ptr<GisWriter> CreateGisWriter(GisFormat format, const std::string& path,
                                            const std::string& crs, RecordColumns columns)
