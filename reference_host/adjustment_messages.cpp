@@ -78,8 +78,13 @@ std::string ObservationOn(const ObservationSet& set, const AdjustmentResult& res
 
 std::string DatumText(const AdjustmentDatum& datum)
 {
-    if (datum.local) return "datum: local (first station 0,0,0; orientation 0) \u2014 no control";
-    std::string text = "datum: ";
+    return "datum: " + DatumDescription(datum);
+}
+
+std::string DatumDescription(const AdjustmentDatum& datum)
+{
+    if (datum.local) return "local (first station 0,0,0; orientation 0) \u2014 no control";
+    std::string text;
     if (!datum.control.empty())
         text += std::string(datum.control.size() == 1 ? "control point " : "control points ") +
                 NameList(datum.control);

@@ -18,6 +18,8 @@ std::vector<std::string> SummaryLines(const JobAdjustment& adjustment);
 // kDatumNamesListed of each named), or "datum: local (first station 0,0,0;
 // orientation 0) — no control".
 std::string DatumText(const AdjustmentDatum& datum);
+// The same without its "datum: ", as the GIS files' metadata keep it.
+std::string DatumDescription(const AdjustmentDatum& datum);
 // "LABEL:LINE: warning: ..." for every flagged observation, worst first;
 // first "LABEL: warning: the adjustment failed: ..." when the network
 // could not be adjusted.

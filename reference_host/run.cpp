@@ -18,6 +18,7 @@
 #include "reading/line_end_buffer.h"
 #include "reading/observed_download.h"
 #include "reference_host/exit_status.h"
+#include "reference_host/adjustment_messages.h"
 #include "reference_host/adjustment_plan.h"
 #include "reference_host/job_adjustment.h"
 #include "reference_host/output_paths.h"
@@ -42,6 +43,10 @@ namespace {
 // The value handed to SetHCurCdp: the reference host has one coordinate
 // database, number 1.
 constexpr std::uint32_t kReferenceHostCdp = 1;
+
+// The GeoPackage metadata item that says what an adjustment's
+// coordinates are tied to.
+constexpr const char* kDatumMetadataKey = "ADJUSTMENT_DATUM";
 
 // The stations and control points the command line names, and where they
 // disagree.
@@ -171,6 +176,9 @@ void FinishOutputs(Job& job, OutputPipeline& pipeline)
     if (adjusts) {
         job.adjustment->Adjust(job.datum.stations, job.datum.control);
         pipeline.WriteHeld(*job.adjustment);
+        if (outputs.writer)
+            outputs.writer->JobMetadata(kDatumMetadataKey,
+                                        DatumDescription(job.adjustment->Result().datum));
         if (outputs.plan)
             outputs.plan->SetAdjustment(AdjustmentForPlan(*job.adjustment, job.options.DownloadLabel()));
     }

@@ -3,6 +3,7 @@
 // plug-in hands them over, and keep none of them unless their format needs
 // the whole set (a plan view fits its extent to every point).
 
+#include <string>
 #include <string_view>
 
 #include "host/imp_pol_data.h"
@@ -67,6 +68,11 @@ public:
     // A station, once, after the records observed from it; formats without
     // a place for stations ignore it.
     virtual void Station(const OutputStation& /*station*/) {}
+    // A fact about the whole job known only once its records are in (the
+    // adjustment's datum), before Finish: `key` ASCII, `value` UTF-8.
+    // Formats that keep metadata after their first record (the GeoPackage)
+    // keep it; the others ignore it.
+    virtual void JobMetadata(const std::string& /*key*/, const std::string& /*value*/) {}
     // Completes the output after the last record. Throws Failure when it
     // cannot be written.
     virtual void Finish() = 0;

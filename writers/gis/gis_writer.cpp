@@ -125,6 +125,7 @@ public:
     void Header(const DownloadMetadata& metadata) override;
     void Write(const OutputRecord& record) override;
     void Station(const OutputStation& station) override;
+    void JobMetadata(const std::string& key, const std::string& value) override;
     void Finish() override;
     std::size_t SkippedRecords() const override { return skipped_; }
 
@@ -247,6 +248,15 @@ void GdalGisWriter::Header(const DownloadMetadata& metadata)
     const std::string title = Latin1AsUtf8(MetadataTitle(metadata));
     dataset_->SetMetadataItem(kTitleKey, title.c_str());
     points_->SetMetadataItem("DESCRIPTION", title.c_str());
+}
+
+void GdalGisWriter::JobMetadata(const std::string& key, const std::string& value)
+{
+    // GeoJSON and KML carry their description from the first record on.
+    if (format_ != GisFormat::Gpkg) return;
+    QuietGdal quiet;
+    CreatePointsLayer();
+    dataset_->SetMetadataItem(key.c_str(), value.c_str());
 }
 
 // Without Finish (a failure elsewhere) the file closes as far as it got.
