@@ -228,6 +228,7 @@ void ReportRun(const Job& job, const std::vector<ControlConflict>& conflicts)
         ReportStoppedAtLimit(job.download, job.options.limit, job.messages);
     ReportFindings(job.options.DownloadLabel(), job.summary.findings, job.messages);
     ReportWriterNotes(job.options, job.outputs.writer.get(), job.messages);
+    if (!job.outputs.crsNote.empty()) job.messages.Say(MessageKind::Note, job.outputs.crsNote);
     if (job.adjustment && job.summary.records > 0)
         ReportAdjustment(job.options.DownloadLabel(), *job.adjustment, job.messages);
 }

@@ -149,8 +149,6 @@ void CheckCombinations(const std::string& format, Options& options)
         throw UsageError("--curvature needs coordinates (--station, --stations or --control)");
     if (options.format == OutputFormat::Pnezd && !options.LocatesPoints())
         throw UsageError("--format pnezd needs coordinates (--station, --stations or --control)");
-    if (!options.crs.empty() && options.format != OutputFormat::Gis && !options.DrawsPlan())
-        throw UsageError("--crs needs --format gpkg, geojson, kml or dxf, or --plot or --report");
     if (!options.residualsPath.empty() && !options.adjust)
         throw UsageError("--residuals needs --adjust");
     if (options.adjust && options.check)
