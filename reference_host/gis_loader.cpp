@@ -155,7 +155,11 @@ std::string GisOptionsError(GisFormat format, const std::string& crs, const GisO
     switch (check.fault) {
     case GisOptionFault::None: return {};
     case GisOptionFault::Unavailable: return FormatOption(format) + ": " + check.reason;
-    case GisOptionFault::NoFile: return FormatOption(format) + " needs -o FILE";
+    case GisOptionFault::NoFile:
+        // A GeoPackage is a database that cannot be streamed; the others
+        // are spooled and copied out.
+        return FormatOption(format) + " needs -o FILE" +
+               (format == GisFormat::Gpkg ? "" : " (-o - writes it to the standard output)");
     case GisOptionFault::NeedsCrs:
         return FormatOption(format) + " needs --crs CRS: " + display +
                " coordinates are WGS 84 longitude and latitude, and the points can only be"
