@@ -118,7 +118,7 @@ std::unique_ptr<GisWriter> CreateDxf(GisFormat /*format*/, const std::string& pa
     return CreateDxfWriter(path);
 }
 
-constexpr GisModuleEntry kDxfWriters{CheckDxfOptions, CreateDxf, nullptr};
+constexpr GisModuleEntry kDxfWriters{CheckDxfOptions, CreateDxf, nullptr, nullptr};
 
 std::string FormatOption(GisFormat format)
 {
@@ -135,18 +135,40 @@ const GisModuleEntry& GisWriters(GisFormat format)
     return *module.entry;
 }
 
+std::string PrjTextOf(const std::string& crs, std::string& reason)
+{
+    const LoadedGisModule& module = Module();
+    if (module.entry == nullptr || module.entry->crsAsEsriWkt == nullptr) {
+        reason = module.entry == nullptr ? module.reason : "the GIS module cannot write ESRI WKT";
+        return {};
+    }
+    std::string wkt;
+    const GisOptionCheck check = module.entry->crsAsEsriWkt(crs, wkt);
+    if (check.fault != GisOptionFault::None)
+        throw Failure{ErrorKind::Usage, GisOptionsError(GisFormat::Gpkg, crs, check)};
+    return wkt;
+}
+
 std::string GisOptionsError(GisFormat format, const std::string& crs, const GisOptionCheck& check)
 {
     const std::string display = GisFormatDisplayName(format);
     switch (check.fault) {
     case GisOptionFault::None: return {};
     case GisOptionFault::Unavailable: return FormatOption(format) + ": " + check.reason;
-    case GisOptionFault::NoFile: return FormatOption(format) + " needs -o FILE";
+    case GisOptionFault::NoFile:
+        // A GeoPackage is a database that cannot be streamed; the others
+        // are spooled and copied out.
+        return FormatOption(format) + " needs -o FILE" +
+               (format == GisFormat::Gpkg ? "" : " (-o - writes it to the standard output)");
     case GisOptionFault::NeedsCrs:
         return FormatOption(format) + " needs --crs CRS: " + display +
                " coordinates are WGS 84 longitude and latitude, and the points can only be"
                " transformed to them from their own coordinate system (e.g. --crs EPSG:25833)";
     case GisOptionFault::UnreadableCrs:
+        // A bare number is most often an EPSG code without its authority.
+        if (!crs.empty() && crs.find_first_not_of("0123456789") == std::string::npos)
+            return "--crs '" + crs + "' is not a coordinate system GDAL reads (did you mean 'EPSG:" +
+                   crs + "'?)";
         return "--crs '" + crs + "' is not a coordinate system GDAL reads: " + check.reason;
     case GisOptionFault::NoLonLatTransform: break;
     }

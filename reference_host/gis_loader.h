@@ -22,6 +22,12 @@ const GisModuleEntry& GisWriters(GisFormat format);
 // about --format `format` with --crs `crs`; empty when it found nothing.
 std::string GisOptionsError(GisFormat format, const std::string& crs, const GisOptionCheck& check);
 
+// The .prj text (ESRI WKT 1) of `crs` from the GIS module, for a CSV file.
+// Throws Failure Usage with GisOptionsError's words when GDAL cannot read
+// `crs`; empty, with `reason` set, when this build or process has no GIS
+// module.
+std::string PrjTextOf(const std::string& crs, std::string& reason);
+
 // The note the host prints after writing `path` when it carries no
 // coordinate system: a GeoPackage or DXF without --crs (local coordinates),
 // or a DXF with one (DXF has no place for it). Empty when there is nothing

@@ -123,6 +123,8 @@ std::vector<NamedPath> OutputsOf(const Options& options)
         const std::string csvt = CsvtPathOf(options.outputPath);
         if (!csvt.empty()) outputs.push_back({"the column types of -o", csvt});
     }
+    const std::string prj = CsvPrjPathOf(options);
+    if (!prj.empty()) outputs.push_back({"the coordinate system of -o", prj});
     if (!options.stationReportPath.empty())
         outputs.push_back({"--station-report", options.stationReportPath});
     if (!options.plotPath.empty()) outputs.push_back({"--plot", options.plotPath});
@@ -244,6 +246,14 @@ void CheckOutputPaths(const Options& options)
 #endif
     }
     if (onStandardOutput != nullptr) CheckStandardOutput(outputs, inputs);
+}
+
+std::string CsvPrjPathOf(const Options& options)
+{
+    if (options.check || options.crs.empty() || options.format != OutputFormat::Csv ||
+        !options.WritesToFile())
+        return {};
+    return PrjPathOf(options.outputPath);
 }
 
 }  // namespace r326

@@ -2,6 +2,8 @@
 // The outputs the command line names, checked against each other and
 // against the inputs before anything is read or created.
 
+#include <string>
+
 #include "reference_host/run_options.h"
 
 namespace r326 {
@@ -17,5 +19,9 @@ namespace r326 {
 // types beside a CSV file are an output like the others. The null device
 // takes any number of outputs.
 void CheckOutputPaths(const Options& options);
+
+// The .prj file the run writes beside its CSV file `-o X.csv` when --crs
+// names the coordinate system; empty when it writes none.
+std::string CsvPrjPathOf(const Options& options);
 
 }  // namespace r326

@@ -25,6 +25,7 @@
 #include "reference_host/output_pipeline.h"
 #include "reference_host/pipelined_sink.h"
 #include "reference_host/plugin_loader.h"
+#include "reference_host/progress_line.h"
 #include "reference_host/run_outputs.h"
 #include "reference_host/run_report.h"
 #include "reference_host/run_settings.h"
@@ -82,6 +83,7 @@ struct Job {
     SurveyChecks checks;
     std::unique_ptr<JobAdjustment> adjustment;  // with --adjust
     KnownCoordinates datum;                     // the adjustment's, with --adjust
+    ProgressLine* progress = nullptr;           // told of each record; `messages` goes through it
 };
 
 // Runs `step`; a Failure it throws names the GIS output rather than its
@@ -199,9 +201,13 @@ void ImportAndWrite(Job& job, const LoadedPlugin& plugin, KnownCoordinates known
     RecordObserver observe;
     if (job.adjustment) {
         JobAdjustment& adjustment = *job.adjustment;
-        observe = [&adjustment](const ImpPolData& record, std::uint64_t line) {
+        ProgressLine* progress = job.progress;
+        observe = [&adjustment, progress](const ImpPolData& record, std::uint64_t line) {
             adjustment.Add(record, line);
+            if (progress != nullptr) progress->Tick();
         };
+    } else if (job.progress != nullptr && options.progress) {
+        observe = [progress = job.progress](const ImpPolData&, std::uint64_t) { progress->Tick(); };
     }
     OutputPipeline pipeline(std::move(known.stations), std::move(known.control), settings.survey,
                             RoutesOf(job));
@@ -220,6 +226,7 @@ void ImportAndWrite(Job& job, const LoadedPlugin& plugin, KnownCoordinates known
                      CodesOf(job.summary.findings), observe);
     InTargetTerms(job.outputs, [&] {
         job.summary.stoppedAtLimit = Import(job, plugin, input, grid);
+        if (job.progress != nullptr) job.progress->Finish();
         if (pipelined) pipelined->Drain();
         job.summary.records = grid.Records();
         job.summary.stations = grid.Stations();
@@ -236,6 +243,7 @@ void ReportRun(const Job& job, const std::vector<ControlConflict>& conflicts)
         ReportStoppedAtLimit(job.download, job.options.limit, job.messages);
     ReportFindings(job.options.DownloadLabel(), job.summary.findings, job.messages);
     ReportWriterNotes(job.options, job.outputs.writer.get(), job.messages);
+    if (!job.outputs.crsNote.empty()) job.messages.Say(MessageKind::Note, job.outputs.crsNote);
     if (job.adjustment && job.summary.records > 0)
         ReportAdjustment(job.options.DownloadLabel(), *job.adjustment, job.messages);
 }
@@ -254,7 +262,8 @@ void RunJob(const Options& options, MessageSink& messages, RunSummary& summary)
     const DownloadFile download(options.file);
     summary.download = download.Name();
     const bool localGrid = options.DrawsPlan() && !options.LocatesPoints();
-    Job job{options, messages, summary, download, {}, {}, nullptr, {}};
+    ProgressLine progress(messages, download.Descriptor(), options.progress);
+    Job job{options, progress, summary, download, {}, {}, nullptr, {}, &progress};
     InTargetTerms(job.outputs, [&] { OpenOutputs(options, localGrid, job.outputs); });
     const RunSettings settings = SettingsOf(options, localGrid);
     if (options.adjust) {
@@ -283,8 +292,10 @@ int RunImport(const Options& options)
 {
     OpenStandardDescriptors();
     StderrMessages messages(options.quiet);
+    Options run = options;
+    run.progress = !options.quiet && StderrIsATerminal();
     try {
-        const RunSummary summary = Run(options, messages);
+        const RunSummary summary = Run(run, messages);
         return ReportOutcome(options, summary, messages);
     } catch (const std::bad_alloc&) {
         SayOutOfMemory();

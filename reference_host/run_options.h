@@ -41,6 +41,7 @@ struct Options {
     TraverseRule traverseRule = TraverseRule::None;  // --traverse
     bool keepLineEndings = false;
     bool quiet = false;
+    bool progress = false;    // a progress line on stderr (set by RunImport: a terminal, no --quiet)
     bool strict = false;      // any warning about the download makes the exit code 65
     bool check = false;       // no records: the download's diagnostics and a summary only
     unsigned threads = kDefaultThreads;  // 1: everything on the caller's thread

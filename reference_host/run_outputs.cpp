@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "reference_host/gis_loader.h"
+#include "reference_host/output_paths.h"
 #include "writers/csv_writer.h"
 #include "writers/jsonl_writer.h"
 #include "writers/pnezd_writer.h"
@@ -96,6 +97,37 @@ std::unique_ptr<SideOutputFile> OpenSide(const std::string& path, bool force)
     return Created([&path, force] { return std::make_unique<SideOutputFile>(path, force); });
 }
 
+// The record output's name in messages.
+std::string RecordOutputName(const Options& options)
+{
+    return options.WritesToFile() ? "'" + options.outputPath + "'" : "the standard output";
+}
+
+// Beside a CSV file `-o X.csv` with --crs: X.prj, ESRI WKT from the GIS
+// module, as GDAL and other GIS programs read a CSV's coordinate system.
+// Every other record output (and a CSV where this build has no GIS module)
+// gets the note that it carries none.
+void OpenCrsOutput(const Options& options, Outputs& outputs)
+{
+    if (options.check || options.crs.empty() || options.format == OutputFormat::Gis) return;
+    const std::string as = "; its coordinates are in " + options.crs + " as given";
+    const std::string prjPath = CsvPrjPathOf(options);
+    if (prjPath.empty()) {
+        outputs.crsNote = "note: " + RecordOutputName(options) +
+                          " has no place for a coordinate system" + as +
+                          (options.format == OutputFormat::Csv ? " (-o FILE.csv gets one in FILE.prj)" : "");
+        return;
+    }
+    std::string reason;
+    const std::string wkt = PrjTextOf(options.crs, reason);
+    if (wkt.empty()) {
+        outputs.crsNote = "note: no '" + prjPath + "' written (" + reason + ")" + as;
+        return;
+    }
+    outputs.prjFile = OpenSide(prjPath, options.force);
+    std::fputs(wkt.c_str(), outputs.prjFile->Stream());
+}
+
 PlanOutputFile PlanOutput(const std::unique_ptr<SideOutputFile>& file)
 {
     return file ? PlanOutputFile{file->Stream(), file->Path()} : PlanOutputFile{};
@@ -107,7 +139,7 @@ void Outputs::Close()
 {
     if (out) out->Close();
     for (const std::unique_ptr<SideOutputFile>* file :
-         {&csvtFile, &stationReportFile, &plotFile, &reportFile, &residualsFile})
+         {&csvtFile, &prjFile, &stationReportFile, &plotFile, &reportFile, &residualsFile})
         if (*file) (*file)->Close();
 }
 
@@ -115,7 +147,7 @@ void Outputs::Keep()
 {
     std::vector<PendingOutput*> pending{out ? &out->Pending() : nullptr, gis.get()};
     for (const std::unique_ptr<SideOutputFile>* file :
-         {&csvtFile, &stationReportFile, &plotFile, &reportFile, &residualsFile})
+         {&csvtFile, &prjFile, &stationReportFile, &plotFile, &reportFile, &residualsFile})
         if (*file) pending.push_back(&(*file)->Pending());
     KeepAll(pending);
 }
@@ -151,6 +183,7 @@ void OpenOutputs(const Options& options, bool localGrid, Outputs& outputs)
         const std::string types = CsvColumnTypes(RecordColumnsOf(options));
         std::fputs(types.c_str(), outputs.csvtFile->Stream());
     }
+    OpenCrsOutput(options, outputs);
     outputs.stationReportFile = OpenSide(options.stationReportPath, options.force);
     outputs.plotFile = OpenSide(options.plotPath, options.force);
     outputs.reportFile = OpenSide(options.reportPath, options.force);

@@ -24,12 +24,16 @@ struct Outputs {
     std::unique_ptr<PendingOutput> gis;        // the GIS output
     std::unique_ptr<RecordWriter> writer;      // none with --check
     std::unique_ptr<SideOutputFile> csvtFile;  // column types beside a CSV file
+    std::unique_ptr<SideOutputFile> prjFile;   // the coordinate system beside a CSV file
     std::unique_ptr<SideOutputFile> stationReportFile;
     std::unique_ptr<SideOutputFile> plotFile;
     std::unique_ptr<SideOutputFile> reportFile;
     std::unique_ptr<SideOutputFile> residualsFile;
     std::unique_ptr<StationReportWriter> stationReport;
     std::unique_ptr<PlanWriter> plan;
+    // The note that the record output carries no coordinate system though
+    // --crs names one; empty when it does or there is none.
+    std::string crsNote;
 
     // Closes every file once every writer has finished.
     void Close();

@@ -34,6 +34,15 @@ void StderrMessages::Say(MessageKind kind, const std::string& line)
     std::fprintf(stderr, "%s\n", EscapedForTerminal(line).c_str());
 }
 
+bool StderrIsATerminal()
+{
+#if defined(_WIN32)
+    return false;
+#else
+    return isatty(2) == 1;
+#endif
+}
+
 void SayOutOfMemory()
 {
     std::fputs(kOutOfMemoryLine, stderr);

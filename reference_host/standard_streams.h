@@ -20,6 +20,9 @@ private:
     bool quiet_;
 };
 
+// Whether stderr is a terminal (where a progress line may be drawn).
+bool StderrIsATerminal();
+
 // Memory ran out somewhere in the run: one line on stderr, written without
 // allocating.
 void SayOutOfMemory();

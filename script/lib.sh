@@ -52,3 +52,27 @@ build_preset() {
   cmake --preset "$1" -S "$ROOT" >/dev/null
   (cd "$ROOT" && cmake --build --preset "$1")
 }
+
+# Runs the tests of one CMake preset with every failure's output, its lines
+# for people within 100 columns: ctest pads each test's status line to the
+# longest test name (over 100 characters), so the start lines are dropped
+# and a passed or skipped test's line becomes "  12/900 passed 0.02 sec
+# NAME", cut at 100 columns. Every other line (a failed test's line and output, the
+# summary and the list of failures) stays whole.
+run_tests() {
+  ctest --preset "$1" --output-on-failure -j "$(nproc)" | awk -v width=100 '
+    /^ +Start +[0-9]+: / { next }
+    match($0, /^ *[0-9]+\/[0-9]+ Test +#[0-9]+: /) && /( Passed|\*\*\*Skipped) +[0-9.]+ sec$/ {
+      count = $1
+      name = substr($0, RLENGTH + 1)
+      status = $0 ~ /Passed +[0-9.]+ sec$/ ? "passed" : "skipped"
+      sub(/ \.*( *Passed|\*\*\*Skipped) +[0-9.]+ sec$/, "", name)
+      seconds = $(NF - 1)
+      line = sprintf("%8s %-7s %6s sec  %s", count, status, seconds, name)
+      if (length(line) > width) line = substr(line, 1, width - 3) "..."
+      print line
+      fflush()
+      next
+    }
+    { print; fflush() }'
+}

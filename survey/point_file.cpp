@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -27,7 +28,10 @@ std::string Trimmed(const std::string& text)
     return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
-// "name,easting,northing,height[,orientation]"
+// A layout column the header does not name.
+constexpr std::size_t kAbsent = static_cast<std::size_t>(-1);
+
+// "name,easting,northing,height[,orientation] (in any order and case)"
 std::string HeaderText(const PointFileLayout& layout)
 {
     std::string text;
@@ -37,15 +41,56 @@ std::string HeaderText(const PointFileLayout& layout)
         text += layout.columns[i];
     }
     if (layout.all > layout.required) text += ']';
+    return text + " (in any order and case)";
+}
+
+// The header the station report writes for the name column; a report read
+// back as a station or control file names its points this way.
+constexpr const char* kReportNameColumn = "StaName";
+
+bool SameColumnName(const std::string& field, const char* column)
+{
+    const std::string name = Trimmed(field);
+    if (name.size() != std::strlen(column)) return false;
+    for (std::size_t i = 0; i < name.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(name[i])) !=
+            std::tolower(static_cast<unsigned char>(column[i])))
+            return false;
+    return true;
+}
+
+// The header row as read, for messages: its fields joined by commas.
+std::string ReadHeaderText(const std::vector<std::string>& fields)
+{
+    std::string text;
+    for (std::size_t i = 0; i < fields.size(); ++i) text += (i > 0 ? "," : "") + Trimmed(fields[i]);
     return text;
 }
 
-bool IsHeader(const std::vector<std::string>& fields, const PointFileLayout& layout)
+// Where each of the layout's columns is in the header `fields`: column i of
+// the layout is field at[i], or kAbsent. Fails, naming the header as read
+// and the one expected, when a required column is missing or a column is
+// named twice.
+Expected<void> FindColumns(const std::vector<std::string>& fields, const PointFileLayout& layout,
+                           std::size_t (&at)[kMaxPointFileValues + 1])
 {
-    if (fields.size() < layout.required || fields.size() > layout.all) return false;
-    for (std::size_t i = 0; i < fields.size(); ++i)
-        if (Trimmed(fields[i]) != layout.columns[i]) return false;
-    return true;
+    for (std::size_t i = 0; i < layout.all; ++i) {
+        at[i] = kAbsent;
+        for (std::size_t f = 0; f < fields.size(); ++f) {
+            const bool named = SameColumnName(fields[f], layout.columns[i]) ||
+                               (i == 0 && SameColumnName(fields[f], kReportNameColumn));
+            if (!named) continue;
+            if (at[i] != kAbsent)
+                return Failure{ErrorKind::Data, "the header '" + ReadHeaderText(fields) +
+                                                    "' names the column " + layout.columns[i] +
+                                                    " twice; expected " + HeaderText(layout)};
+            at[i] = f;
+        }
+        if (i < layout.required && at[i] == kAbsent)
+            return Failure{ErrorKind::Data, "the header '" + ReadHeaderText(fields) + "' has no column " +
+                                                layout.columns[i] + "; expected " + HeaderText(layout)};
+    }
+    return {};
 }
 
 std::string SystemReason(int error, const char* fallback)
@@ -116,6 +161,8 @@ void ReadPointFile(const std::string& path, const PointFileLayout& layout,
     std::size_t lineNumber = 0;
     bool haveHeader = false;
     std::size_t columns = 0;
+    std::size_t at[kMaxPointFileValues + 1] = {};
+    std::vector<std::string> values;
     PointFileRow row;
     errno = 0;
     while (std::getline(file, line)) {
@@ -126,11 +173,11 @@ void ReadPointFile(const std::string& path, const PointFileLayout& layout,
         if (Trimmed(line).empty()) continue;
         Expected<std::vector<std::string>> split = SplitCsvLine(line);
         if (!split) throw fail(lineNumber, split.Error().message);
-        std::vector<std::string>& fields = *split;
+        const std::vector<std::string>& fields = *split;
 
         if (!haveHeader) {
-            if (!IsHeader(fields, layout))
-                throw fail(lineNumber, "the header must be " + HeaderText(layout));
+            if (const Expected<void> found = FindColumns(fields, layout, at); !found)
+                throw fail(lineNumber, found.Error().message);
             columns = fields.size();
             haveHeader = true;
             continue;
@@ -138,11 +185,18 @@ void ReadPointFile(const std::string& path, const PointFileLayout& layout,
         if (fields.size() != columns)
             throw fail(lineNumber, std::to_string(fields.size()) + " fields, the header has " +
                                        std::to_string(columns));
+        values.clear();
+        for (std::size_t i = 1; i < layout.all; ++i)
+            values.push_back(at[i] != kAbsent ? fields[at[i]] : std::string());
+        // A row with none of its numbers is a point without coordinates, as
+        // the station report writes a station it could not place: skipped.
+        if (std::all_of(values.begin(), values.end(),
+                        [](const std::string& value) { return Trimmed(value).empty(); }))
+            continue;
         row.line = lineNumber;
-        row.name = Trimmed(fields[0]);
+        row.name = Trimmed(fields[at[0]]);
         if (row.name.empty()) throw fail(lineNumber, std::string("the ") + layout.noun + " name is empty");
-        fields.erase(fields.begin());
-        if (const Expected<void> parsed = ParsePointValues(fields, layout, row); !parsed)
+        if (const Expected<void> parsed = ParsePointValues(values, layout, row); !parsed)
             throw fail(lineNumber, parsed.Error().message);
         if (const Expected<void> added = add(row); !added)
             throw fail(lineNumber, added.Error().message);

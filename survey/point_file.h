@@ -48,8 +48,13 @@ Expected<void> ParsePointValues(const std::vector<std::string>& fields,
 
 // Reads the point file at `path` and hands each row to `add`, in file order;
 // `add` takes the row, or fails with the reason it refuses it ("station 'A'
-// is given twice"), which becomes the row's Data failure. The header must name the layout's columns
-// in order: its first `required` ones, perhaps followed by the rest. Throws
+// is given twice"), which becomes the row's Data failure. The header names
+// the layout's columns in any order and case (the name column also as
+// StaName, as the station report heads it): its first `required` ones,
+// perhaps the rest; other columns are read past. A row that leaves every
+// number of the layout empty is a point without coordinates and is skipped.
+// A header lacking a required column, or naming one twice, is refused with
+// the header as read and the one expected. Throws
 // Failure: ErrorKind::NoInput with "cannot open 'PATH': reason" when the file
 // cannot be opened or is a directory; ErrorKind::Io with "cannot read 'PATH':
 // reason" when reading fails; ErrorKind::Data with "'PATH' line N: reason"

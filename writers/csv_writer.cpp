@@ -72,15 +72,25 @@ std::string CsvColumnTypes(RecordColumns columns)
     return types + "\n";
 }
 
-std::string CsvtPathOf(const std::string& path)
+namespace {
+
+// `path` with its extension ".csv" (in any case) replaced by `extension`;
+// empty for a name without it.
+std::string BesideCsv(const std::string& path, const char* extension)
 {
     constexpr std::string_view kCsv = ".csv";
     if (path.size() <= kCsv.size()) return {};
     const std::string_view end = std::string_view(path).substr(path.size() - kCsv.size());
     for (std::size_t i = 0; i < kCsv.size(); ++i)
         if (std::tolower(static_cast<unsigned char>(end[i])) != kCsv[i]) return {};
-    return path.substr(0, path.size() - kCsv.size()) + ".csvt";
+    return path.substr(0, path.size() - kCsv.size()) + extension;
 }
+
+}  // namespace
+
+std::string CsvtPathOf(const std::string& path) { return BesideCsv(path, ".csvt"); }
+
+std::string PrjPathOf(const std::string& path) { return BesideCsv(path, ".prj"); }
 
 CsvWriter::CsvWriter(OutputFile& out, RecordColumns columns)
     : out_(out), columns_(WrittenColumns(columns))

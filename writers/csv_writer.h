@@ -28,6 +28,11 @@ std::string CsvColumnTypes(RecordColumns columns);
 // ".csv" (in any case) replaced by ".csvt"; empty for a name without it.
 std::string CsvtPathOf(const std::string& path);
 
+// The .prj file for the CSV file `path`, which GDAL reads its coordinate
+// system from: its name with ".csv" (in any case) replaced by ".prj"; empty
+// for a name without it.
+std::string PrjPathOf(const std::string& path);
+
 class CsvWriter final : public RecordWriter {
 public:
     // Writes to `out`, with the coordinate columns when `columns` asks for

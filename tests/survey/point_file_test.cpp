@@ -49,8 +49,16 @@ R326_PRINT_ROW_BY_NAME(FileCase)
 const FileCase kFileCases[] = {
     {"ControlFile", true, "name,easting,northing,height\r\nA,1,2,3\r\n\"B, north\",4,5,6\r\n", std::nullopt, ""},
     {"ControlFileWithBom", true, "\xEF\xBB\xBFname,easting,northing,height\nA,1,2,3\n", std::nullopt, ""},
-    {"ControlFileTakesNoOrientation", true, "name,easting,northing,height,orientation\nA,1,2,3,4\n",
-     ErrorKind::Data, "line 1: the header must be name,easting,northing,height"},
+    {"ControlHeaderLacksAColumn", true, "Name,Easting,Height\nA,1,3\n", ErrorKind::Data,
+     "line 1: the header 'Name,Easting,Height' has no column northing; expected "
+     "name,easting,northing,height (in any order and case)"},
+    {"ControlHeaderNamesAColumnTwice", true, "name,easting,northing,height,EASTING\nA,1,2,3,4\n",
+     ErrorKind::Data,
+     "line 1: the header 'name,easting,northing,height,EASTING' names the column easting twice; "
+     "expected name,easting,northing,height (in any order and case)"},
+    {"ControlHeaderWithoutNames", true, "1000,2000,3000,4000\n", ErrorKind::Data,
+     "line 1: the header '1000,2000,3000,4000' has no column name; expected "
+     "name,easting,northing,height (in any order and case)"},
     {"ControlPointTwice", true, "name,easting,northing,height\nA,1,2,3\nA,1,2,3\n", ErrorKind::Data,
      "line 3: control point 'A' is given twice"},
     {"ControlPointNotANumber", true, "name,easting,northing,height\nA,1,north,3\n", ErrorKind::Data,
@@ -60,7 +68,7 @@ const FileCase kFileCases[] = {
     {"ControlPointWithoutName", true, "name,easting,northing,height\n ,1,2,3\n", ErrorKind::Data,
      "line 2: the control point name is empty"},
     {"ControlFileWithoutHeader", true, "\n\n", ErrorKind::Data,
-     "line 2: no header name,easting,northing,height"},
+     "line 2: no header name,easting,northing,height (in any order and case)"},
     {"StationFile", false, "name,easting,northing,height,orientation\nA,1,2,3,4\n", std::nullopt, ""},
     {"StationOrientationNotANumber", false, "name,easting,northing,height,orientation\nA,1,2,3,nan\n",
      ErrorKind::Data, "line 2: the orientation 'nan' is not a number"},
@@ -163,6 +171,52 @@ TEST(PointFile, StationOrientationsAreOnTheCircleAndMarkedGiven)
     LoadStationFile(ScratchFile("no-orient.csv", "name,easting,northing,height\nA,1,2,3\n"), without);
     EXPECT_FALSE(without.at("A").hasOrientation);
 }
+
+struct HeaderCase {
+    const char* name;
+    std::string text;  // a station file: header and one row, of station A
+    double easting, northing, height, orientation;
+    bool hasOrientation;
+};
+R326_PRINT_ROW_BY_NAME(HeaderCase)
+
+// The station report's header and a row of it: a station placed from control.
+const std::string kReportHeader =
+    "StaName,Easting,Northing,Height,Orientation,OrientationSD,Backsights,MaxResidualMm,Source,"
+    "AngularMisclosureMgon,LinearMisclosure,TraverseLength,MisclosureRatio,MaxFaceDifferenceMgon,"
+    "Checks,AngularLimitMgon,AngularClosure,LinearLimit,LinearClosure,OrientingBacksights,"
+    "ReciprocalWith,ReciprocalDiscrepancyMm,CorrectionEasting,CorrectionNorthing,"
+    "CorrectionHeight,CorrectionOrientationMgon\n";
+
+const HeaderCase kHeaderCases[] = {
+    {"LowerCaseInOrder", "name,easting,northing,height\nA,1,2,3\n", 1, 2, 3, 0, false},
+    {"CapitalisedWithBlanks", " Name , Easting,Northing ,Height,Orientation\nA,1,2,3,4\n", 1, 2, 3, 4, true},
+    {"UpperCaseOtherOrder", "HEIGHT,NORTHING,NAME,ORIENTATION,EASTING\n3,2,A,4,1\n", 1, 2, 3, 4, true},
+    {"OtherColumnsReadPast", "code,name,northing,easting,height,remark\nBM,A,2,1,3,x\n", 1, 2, 3, 0, false},
+    {"StationReport", kReportHeader +
+         "B,,,,,,0,,none,,,,,,0,,,,,0,,,,,,\n"
+         "A,5000,8000,50,37.500079477639986,,1,0,control,,,,,,0,,,,,1,,,,,,\n",
+     5000, 8000, 50, 37.500079477639986, true},
+};
+
+class PointFileHeaderTest : public testing::TestWithParam<HeaderCase> {};
+
+TEST_P(PointFileHeaderTest, FindsEachColumnByName)
+{
+    const HeaderCase& c = GetParam();
+    StationTable stations;
+    LoadStationFile(ScratchFile(std::string(c.name) + ".csv", c.text), stations);
+    // A report row without coordinates is a station it could not place.
+    ASSERT_EQ(stations.size(), 1u);
+    const StationCoordinates& a = stations.at("A");
+    EXPECT_EQ(a.easting, c.easting);
+    EXPECT_EQ(a.northing, c.northing);
+    EXPECT_EQ(a.height, c.height);
+    EXPECT_EQ(a.orientation, c.orientation);
+    EXPECT_EQ(a.hasOrientation, c.hasOrientation);
+}
+
+INSTANTIATE_TEST_SUITE_P(Headers, PointFileHeaderTest, testing::ValuesIn(kHeaderCases), CaseName());
 
 TEST(PointFile, AMissingFileCannotBeOpened)
 {

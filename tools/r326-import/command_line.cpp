@@ -31,6 +31,9 @@ std::string ExtensionOf(const std::string& path)
     return Lower(path.substr(dot));
 }
 
+// Where the system keeps its devices (the null device, terminals).
+constexpr const char* kDeviceFolder = "/dev/";
+
 // The format of an -o file: the one --format named (`given`, empty: none),
 // which must not contradict the file's extension, or the one its extension
 // stands for.
@@ -47,6 +50,10 @@ void ResolveFormat(const std::string& given, Options& options)
                              ": give the file the format's extension, or leave out --format");
         return;
     }
+    // A device named without --format (-o /dev/null beside --plot) takes
+    // the default table, as the standard output does.
+    if (byExtension == nullptr && extension.empty() && options.outputPath.rfind(kDeviceFolder, 0) == 0)
+        return;
     if (byExtension == nullptr)
         throw UsageError("cannot tell the format of -o '" + options.outputPath +
                          "' from its extension: give --format (r326-import --formats lists them)");
@@ -149,8 +156,6 @@ void CheckCombinations(const std::string& format, Options& options)
         throw UsageError("--curvature needs coordinates (--station, --stations or --control)");
     if (options.format == OutputFormat::Pnezd && !options.LocatesPoints())
         throw UsageError("--format pnezd needs coordinates (--station, --stations or --control)");
-    if (!options.crs.empty() && options.format != OutputFormat::Gis && !options.DrawsPlan())
-        throw UsageError("--crs needs --format gpkg, geojson, kml or dxf, or --plot or --report");
     if (!options.residualsPath.empty() && !options.adjust)
         throw UsageError("--residuals needs --adjust");
     if (options.adjust && options.check)

@@ -244,9 +244,10 @@ constexpr OptionRow kOptionRows[] = {
     CommandRow(nullptr, "--formats", Command::Formats,
                "list the formats and their extensions, and exit"),
     ValueRow(nullptr, "--crs", "CRS", TakePath<&Options::crs>, "--crs needs a coordinate system",
-             "the GIS file's coordinate system (EPSG:25833, WKT,\n"
+             "the coordinates' coordinate system (EPSG:25833, WKT,\n"
              "PROJ); GeoJSON and KML need it (WGS 84 lon/lat);\n"
-             "the plot and the report name it in their title block"),
+             "GIS files carry it, -o X.csv gets X.prj; the plot\n"
+             "and the report name it in their title block"),
     ValueRow("-o", nullptr, "FILE", TakePath<&Options::outputPath>, "-o needs a file name",
              "write the output to FILE ('-': standard output)"),
     SwitchRow(nullptr, "--force", &Options::force,

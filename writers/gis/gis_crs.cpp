@@ -57,4 +57,23 @@ GisOptionCheck CheckGisOptions(GisFormat format, const std::string& path, const 
     return {};
 }
 
+GisOptionCheck CrsAsEsriWkt(const std::string& crs, std::string& wkt)
+{
+    RegisterDrivers();
+    OGRSpatialReference srs;
+    std::string reason;
+    if (!ReadCrs(crs, srs, reason)) return {GisOptionFault::UnreadableCrs, reason};
+    QuietGdal quiet;
+    const char* const options[] = {"FORMAT=WKT1_ESRI", nullptr};
+    char* text = nullptr;
+    const OGRErr exported = srs.exportToWkt(&text, options);
+    if (exported == OGRERR_NONE && text != nullptr) wkt = text;
+    CPLFree(text);
+    if (exported != OGRERR_NONE) {
+        ThrowIfMemoryRanOut(errno);
+        return {GisOptionFault::UnreadableCrs, "it has no ESRI WKT: " + GdalReason()};
+    }
+    return {};
+}
+
 }  // namespace r326

@@ -20,6 +20,7 @@ struct GisModuleEntry {
     std::unique_ptr<GisWriter> (*createWriter)(GisFormat format, const std::string& path,
                                                const std::string& crs, RecordColumns columns);
     void (*setOutOfMemoryEnd)(void (*end)());  // nullptr where there is no GDAL
+    GisOptionCheck (*crsAsEsriWkt)(const std::string& crs, std::string& wkt);  // nullptr: no GDAL
 };
 
 }  // namespace r326

@@ -60,6 +60,12 @@ bool GisFormatsAvailable();
 // GeoJSON and KML one that transforms to WGS 84.
 GisOptionCheck CheckGisOptions(GisFormat format, const std::string& path, const std::string& crs);
 
+// The coordinate system `crs` (as CheckGisOptions reads it) as ESRI WKT 1,
+// the text of the .prj file that GDAL's CSV driver and other GIS programs
+// read beside a CSV file, into `wkt`. UnreadableCrs with GDAL's reason when
+// GDAL cannot read it or write it so.
+GisOptionCheck CrsAsEsriWkt(const std::string& crs, std::string& wkt);
+
 class GisWriter : public RecordWriter {
 public:
     // The records left out so far because their point has no coordinates
