@@ -3,10 +3,10 @@
 // download, drawn as a survey drawing. North is up and both axes share one
 // scale (easting to the right, northing up), a round print scale on A4; a
 // coordinate grid with its values runs across the plot. Stations are
-// triangles, points small markers whose symbol and colour follow their code
-// (the same code looks the same in every job, see code_style.h), thin sight
-// lines run from each station to its points and backsights are dashed,
-// thicker and red. A side panel holds the north arrow, a scale bar of a
+// triangles, points small markers whose symbol and colour follow their
+// code (the codes of a job differ in colour and in shape, see
+// code_style.h), thin sight lines run from each station to its points and
+// backsights are dashed, thicker and red. A side panel holds the north arrow, a scale bar of a
 // round length, the legend of the codes and a title block: the job's
 // metadata, the coordinate reference system, the print scale and the grid
 // interval.
