@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "plan/markup_writer.h"
+#include "plan/plan_furniture.h"
 #include "plan/plan_view.h"
 #include "text/text_encoding.h"
 #include "geometry/angle_constants.h"
@@ -27,6 +28,7 @@ constexpr const char* kStyle = R"(
 body { font-family: "DejaVu Sans", "Liberation Sans", Arial, sans-serif; color: #111;
        margin: 1.5em; font-size: 11pt; line-height: 1.35; }
 h1 { font-size: 1.5em; margin: 0 0 0.3em; }
+p.source { color: #404040; margin: 0 0 0.3em; }
 h2 { font-size: 1.15em; margin: 1.4em 0 0.5em; border-bottom: 1px solid #999; }
 p.assumed { color: #a00000; font-weight: bold; }
 .plan svg { display: block; width: 100%; height: auto; max-width: 1100px;
@@ -537,8 +539,9 @@ void WritePlan(MarkupWriter& html, const PlanModel& model)
 
 void WriteHtmlReport(const PlanModel& model, std::string& out)
 {
-    const std::string title =
-        model.title.empty() ? std::string("Survey report") : "Survey report: " + model.title;
+    const std::string job = JobName(model);
+    const std::string& name = job.empty() ? model.title : job;
+    const std::string title = name.empty() ? std::string("Survey report") : "Survey report: " + name;
     out += "<!DOCTYPE html>\n";
     MarkupWriter html(out, MarkupDialect::Html);
     html.Start("html");
@@ -549,6 +552,13 @@ void WriteHtmlReport(const PlanModel& model, std::string& out)
     html.Newline();
     html.Element("h1", title);
     html.Newline();
+    if (!job.empty() && !model.title.empty()) {
+        html.Start("p");
+        html.Attribute("class", "source");
+        html.Text(model.title);
+        html.End();
+        html.Newline();
+    }
     WriteJob(html, model);
     WritePlan(html, model);
     WriteStations(html, model);

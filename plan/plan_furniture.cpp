@@ -1,7 +1,9 @@
 #include "plan/plan_furniture.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <string_view>
 
 #include "plan/plan_grid.h"
 #include "plan/svg_elements.h"
@@ -11,14 +13,18 @@ namespace r326 {
 
 namespace {
 
-// The title band above the plot area: the title's and the warning's
-// baselines, the warning's size.
+// The title band above the plot area: the title's baseline, and the
+// baseline and size of the line below it (the file name, the warning).
 constexpr double kTitleBaseline = 24.0;
 constexpr double kSubtitleBaseline = 44.0;
 constexpr double kSubtitleSize = 12.0;
 // Characters of the title that fit across the picture; a longer one ends
 // in an ellipsis.
 constexpr std::size_t kTitleChars = 90;
+// Characters of the file name below it that leave room for the warning.
+constexpr std::size_t kSourceChars = 60;
+// The header line that names the job, in upper case.
+constexpr std::string_view kJobKey = "JOB";
 
 // The north arrow at the top of the panel: the top of its "N", the
 // arrow's length and half its width.
@@ -52,23 +58,51 @@ double ScaleBarLength(double scale, double maxLength)
     return decade / 2.0;
 }
 
+std::string JobName(const PlanModel& model)
+{
+    for (const PlanMetadataLine& line : model.metadata) {
+        if (line.key.size() != kJobKey.size() || line.value.empty()) continue;
+        bool same = true;
+        for (std::size_t i = 0; i < kJobKey.size(); ++i)
+            same = same && std::toupper(static_cast<unsigned char>(line.key[i])) == kJobKey[i];
+        if (same) return line.value;
+    }
+    return std::string();
+}
+
 void WriteTitle(MarkupWriter& svg, const PlanModel& model)
 {
+    const std::string job = JobName(model);
+    const std::string heading = !job.empty()           ? job
+                                : !model.title.empty() ? model.title
+                                                       : std::string("Plan view");
     svg.Start("text");
+    svg.Attribute("class", "title");
     svg.Attribute("x", kPlotLeft);
     svg.Attribute("y", kTitleBaseline);
     svg.Attribute("font-size", kTitleSize, 1);
     svg.Attribute("font-weight", "bold");
-    svg.Text(Shortened(model.title.empty() ? std::string("Plan view") : "Plan view of " + model.title,
-                       kTitleChars));
+    svg.Text(Shortened(heading, kTitleChars));
     svg.End();
     svg.Newline();
-    if (model.coordinatesAssumed) {
+    if (!job.empty() && !model.title.empty()) {
         svg.Start("text");
-        svg.Attribute("class", "assumed");
+        svg.Attribute("class", "source");
         svg.Attribute("x", kPlotLeft);
         svg.Attribute("y", kSubtitleBaseline);
         svg.Attribute("font-size", kSubtitleSize, 1);
+        svg.Attribute("fill", "#404040");
+        svg.Text(Shortened(model.title, kSourceChars));
+        svg.End();
+        svg.Newline();
+    }
+    if (model.coordinatesAssumed) {
+        svg.Start("text");
+        svg.Attribute("class", "assumed");
+        svg.Attribute("x", kPlotRight);
+        svg.Attribute("y", kSubtitleBaseline);
+        svg.Attribute("font-size", kSubtitleSize, 1);
+        svg.Attribute("text-anchor", "end");
         svg.Attribute("fill", "#a00000");
         svg.Text("Coordinates assumed: first station at 0,0, orientation 0");
         svg.End();

@@ -19,8 +19,15 @@ namespace r326 {
 // `scale` is not a positive finite number.
 double ScaleBarLength(double scale, double maxLength);
 
-// "Plan view of <title>", shortened to fit across the picture, and below
-// it a warning when the coordinates are assumed.
+// The job's name: the value of its first JOB header line (key in any
+// case, value not empty); empty when it has none.
+std::string JobName(const PlanModel& model);
+
+// The heading above the plot: the job's name with the download's file
+// name (PlanModel::title) below it in smaller type (class="source"), or the
+// file name alone without a JOB line, or "Plan view" without either; each
+// shortened to fit across the picture. A warning stands at the right of
+// the second line when the coordinates are assumed.
 void WriteTitle(MarkupWriter& svg, const PlanModel& model);
 
 void WriteNorthArrow(MarkupWriter& svg);

@@ -148,7 +148,9 @@ struct PlanAdjustment {
 };
 
 struct PlanModel {
-    std::string title;                     // e.g. the download's file name
+    // The download's file name, without its folders; the plan and the
+    // report are headed by the job's name (its JOB line) where it has one.
+    std::string title;
     std::string unit = "m";                // unit of the coordinates, shown on the scale bar
     // True when no coordinates were given and the first station was put at
     // 0,0 with orientation 0: the plot's title says so.

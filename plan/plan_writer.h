@@ -56,7 +56,8 @@ public:
     // What is gathered so far.
     const PlanModel& Model() const { return model_; }
 
-    // The job's title (UTF-8), e.g. the download's file name.
+    // The download's file name without its folders (UTF-8), shown below
+    // the job's name, or as the heading when the job has no JOB line.
     void SetTitle(std::string title) { model_.title = std::move(title); }
     // True when no coordinates were given and the first station was put
     // at 0,0 with orientation 0: the plot's title says so.

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "plan/plan_furniture.h"
 #include "plan/plan_view.h"
@@ -62,11 +63,49 @@ TEST(PlanViewTest, LongTitleEndsInAnEllipsisWithinThePicture)
 {
     PlanModel model = SmallSurvey();
     model.title = std::string(200, 'x');
-    const std::string svg = Svg(model);
-    // "Plan view of " and 76 of the x, then the ellipsis: 90 characters.
-    EXPECT_NE(svg.find(">Plan view of " + std::string(76, 'x') + "\xE2\x80\xA6</text>"),
-              std::string::npos);
+    // 89 of the x, then the ellipsis: 90 characters.
+    EXPECT_NE(Svg(model).find(">" + std::string(89, 'x') + "\xE2\x80\xA6</text>"), std::string::npos);
 }
+
+struct HeadingCase {
+    const char* name;
+    std::vector<PlanMetadataLine> metadata;
+    const char* title;     // PlanModel::title, the file name
+    const char* heading;   // the text of class "title"
+    const char* source;    // the text of class "source"; "" for none
+};
+R326_PRINT_ROW_BY_NAME(HeadingCase)
+
+const HeadingCase kHeadingCases[] = {
+    {"JobLineNamesThePlan", {{"JOB", "NORTHFIELD-DRAINAGE"}, {"DAT", "14-03-2026"}}, "traverse.txt",
+     "NORTHFIELD-DRAINAGE", "traverse.txt"},
+    {"KeyInAnyCase", {{"", "free text"}, {"Job", "BRIDGE & ROAD"}}, "b.txt", "BRIDGE &amp; ROAD", "b.txt"},
+    {"NoJobLineGivesTheFileName", {{"DAT", "14-03-2026"}}, "traverse.txt", "traverse.txt", ""},
+    {"EmptyJobLineGivesTheFileName", {{"JOB", ""}}, "traverse.txt", "traverse.txt", ""},
+    {"JobWithoutFileName", {{"JOB", "J1"}}, "", "J1", ""},
+    {"Nothing", {}, "", "Plan view", ""},
+};
+
+class HeadingTest : public testing::TestWithParam<HeadingCase> {};
+
+TEST_P(HeadingTest, IsTheJobsNameWithTheFileNameBelow)
+{
+    PlanModel model = SmallSurvey();
+    model.metadata = GetParam().metadata;
+    model.title = GetParam().title;
+    const std::string svg = Svg(model);
+    const auto textOf = [&svg](const std::string& name) {
+        const std::string start = "class=\"" + name + "\"";
+        const std::size_t at = svg.find(start);
+        if (at == std::string::npos) return std::string();
+        const std::size_t open = svg.find('>', at) + 1;
+        return svg.substr(open, svg.find("</text>", open) - open);
+    };
+    EXPECT_EQ(textOf("title"), GetParam().heading);
+    EXPECT_EQ(textOf("source"), GetParam().source);
+}
+
+INSTANTIATE_TEST_SUITE_P(Headings, HeadingTest, testing::ValuesIn(kHeadingCases), CaseName());
 
 TEST(PlanViewTest, TitleBlockNamesTheJobTheCrsAndTheScale)
 {
