@@ -37,9 +37,10 @@ void WriteNorthArrow(MarkupWriter& svg);
 void WriteScaleBar(MarkupWriter& svg, const PlanMapping& mapping, const std::string& unit);
 
 // The lines of the title block: the job's metadata (up to a few lines, the
-// rest counted), the coordinate reference system, the print scale (for a
-// plan in metres) and the grid interval, each shortened to the panel's
-// width.
+// rest counted), the date of the run, after an adjustment its datum (over
+// up to two lines) and each network's sigma0 and global test, the
+// coordinate reference system, the print scale (for a plan in metres) and
+// the grid interval, each shortened to the panel's width.
 std::vector<std::string> TitleBlockLines(const PlanModel& model, const PlanMapping& mapping);
 
 // The top of the title block of `lines` lines, which ends at the plot's

@@ -160,6 +160,7 @@ struct PlanModel {
     std::vector<std::string> diagnostics;  // one finding per line, as stderr shows it
     std::vector<PlanMetadataLine> metadata;  // the job's header lines, in download order
     std::string crs;                       // the coordinate reference system's name, UTF-8; may be empty
+    std::string runDate;                   // the date of the run, "YYYY-MM-DD"; empty for none
 
     // A large job: `points` holds only its first records (for the report's
     // list) and the plan draws every located point from `marks`, without

@@ -64,6 +64,9 @@ public:
     void SetCoordinatesAssumed(bool assumed) { model_.coordinatesAssumed = assumed; }
     // The coordinate reference system's name (UTF-8); empty for none.
     void SetCrs(std::string crs) { model_.crs = std::move(crs); }
+    // The date of the run as the title block shows it ("YYYY-MM-DD");
+    // empty for none.
+    void SetRunDate(std::string date) { model_.runDate = std::move(date); }
     // One of the job's header lines, after those added before.
     void AddMetadata(PlanMetadataLine line) { model_.metadata.push_back(std::move(line)); }
     // What the survey found of the last station named `name` (record

@@ -1,8 +1,11 @@
 #include "reference_host/run_outputs.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 
 #include "reference_host/gis_loader.h"
+#include "reference_host/run_date.h"
 #include "writers/csv_writer.h"
 #include "writers/jsonl_writer.h"
 #include "writers/pnezd_writer.h"
@@ -178,6 +181,7 @@ void OpenOutputs(const Options& options, bool localGrid, Outputs& outputs)
         outputs.plan->SetTitle(FileNameOf(options.DownloadLabel()));
         outputs.plan->SetCoordinatesAssumed(localGrid);
         outputs.plan->SetCrs(options.crs);
+        outputs.plan->SetRunDate(RunDate(std::getenv(kSourceDateEpoch), std::time(nullptr)));
     }
 }
 
