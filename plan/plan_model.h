@@ -129,6 +129,16 @@ struct PlanClosure {
     std::string text;  // UTF-8, e.g. "misclosure 6 mm, 1:92000"
 };
 
+// An observation the adjustment flagged as a blunder: the point block of
+// download line `line`, the `occurrence`-th (from 0, in download order)
+// observation of `point` from `station` (names UTF-8).
+struct PlanFlag {
+    std::string station;
+    std::string point;
+    long line = 0;
+    std::size_t occurrence = 0;
+};
+
 // The least-squares adjustment of the job (--adjust), as the report shows
 // it and the plan draws its error ellipses. Names are UTF-8.
 struct PlanAdjustment {
@@ -145,6 +155,7 @@ struct PlanAdjustment {
     // order of the adjustment; SDs and ellipses 1 sigma, a-priori.
     std::vector<AdjustedPoint> points;
     std::vector<std::string> flagged;  // a warning per flagged observation, as stderr shows it
+    std::vector<PlanFlag> flags;       // the flagged observations themselves, worst first
 };
 
 struct PlanModel {

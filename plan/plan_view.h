@@ -37,12 +37,15 @@
 // that makes the largest one a visible size; the legend states the factor
 // and draws a bar of a round length of ellipse. A large job draws only the
 // network's ellipses (stations and points observed more than once).
+// Each observation it flagged as a blunder is drawn in a warning colour
+// with its download line beside its point (plan_flags.h).
 //
 // The parts, each in a file of its own: the sheet and its fitting
 // (plan_sheet.h), what is drawn where (drawn_plan.h), the markers and
 // sights (plan_markers.h), the names and misclosures (plan_labels.h), the
 // coordinate grid (plan_grid.h), the title, north arrow, scale bar and
-// title block (plan_furniture.h), the error ellipses (plan_ellipses.h) and
+// title block (plan_furniture.h), the error ellipses (plan_ellipses.h), the
+// flagged observations (plan_flags.h) and
 // the side panel with the legend (plan_panel.h).
 
 #include <string>
