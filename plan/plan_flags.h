@@ -46,7 +46,9 @@ struct FlagMark {
     double baseline = 0.0;
 };
 
-// The drawn flagged observations: a point the plan does not draw is left out.
+// The drawn flagged observations: a point the plan does not draw is left
+// out, and so are all of a large job's (it draws no point of its own but
+// its backsights).
 std::vector<FlagMark> FlagMarks(const DrawnPlan& plan, const PlanModel& model);
 
 // Places each text after the names are placed, so no name gives way to

@@ -1,8 +1,9 @@
 #pragma once
 // The plan view's furniture: the title above the plot, the north arrow and
 // the scale bar of a round length at the top of the side panel, and the
-// title block at its bottom (the job's metadata, the coordinate reference
-// system, the print scale and the grid interval).
+// title block at its bottom (the job's metadata, the date of the run, the
+// adjustment's datum and tests, the coordinate reference system, the print
+// scale and the grid interval).
 
 #include <cstddef>
 #include <string>

@@ -8,8 +8,9 @@
 // code_style.h), thin sight lines run from each station to its points and
 // backsights are dashed, thicker and red. A side panel holds the north arrow, a scale bar of a
 // round length, the legend of the codes and a title block: the job's
-// metadata, the coordinate reference system, the print scale and the grid
-// interval.
+// metadata, the date of the run, the adjustment's datum and tests, the
+// coordinate reference system, the print scale and the grid interval. The
+// job's name (its JOB line) heads the picture, the file name below it.
 //
 // Labels never overlap: station names are placed first, then point names,
 // smaller or left out where crowded. Station triangles never overlap each
