@@ -1,5 +1,6 @@
 #include "plan/code_style.h"
 
+#include <array>
 #include <cstdint>
 
 #include "plan/markup_writer.h"
@@ -56,34 +57,93 @@ void AppendCircle(std::string& path, double x, double y)
     path += "a4,4 0 1,0 8,0a4,4 0 1,0 -8,0Z";
 }
 
+// What the codes assigned so far hold: every pair, and the colours and
+// symbols of the current runs (a run starts over once it holds them all).
+class StyleRounds {
+public:
+    // The style for a code that prefers `preferred`, taken.
+    CodeStyle Take(CodeStyle preferred)
+    {
+        if (coloursInRun_ == kColourCount) {
+            colourInRun_.fill(false);
+            coloursInRun_ = 0;
+        }
+        if (symbolsInRun_ == kSymbolCount) {
+            symbolInRun_.fill(false);
+            symbolsInRun_ = 0;
+        }
+        CodeStyle style = preferred;
+        if (pairsTaken_ < kStyleCount) {
+            // A colour and a symbol new to their runs, else a colour new to
+            // its run, else any free pair, each searched from the preferred.
+            if (!Find(preferred, true, true, style) && !Find(preferred, true, false, style))
+                Find(preferred, false, false, style);
+        }
+        Mark(style);
+        return style;
+    }
+
+private:
+    bool PairTaken(int colour, int symbol) const
+    {
+        return pairTaken_[static_cast<std::size_t>(symbol * kColourCount + colour)];
+    }
+
+    bool Find(CodeStyle preferred, bool newColour, bool newSymbol, CodeStyle& found) const
+    {
+        for (int c = 0; c < kColourCount; ++c) {
+            const int colour = (preferred.colour + c) % kColourCount;
+            if (newColour && colourInRun_[static_cast<std::size_t>(colour)]) continue;
+            for (int s = 0; s < kSymbolCount; ++s) {
+                const int symbol = (preferred.symbol + s) % kSymbolCount;
+                if (newSymbol && symbolInRun_[static_cast<std::size_t>(symbol)]) continue;
+                if (PairTaken(colour, symbol)) continue;
+                found = {symbol, colour};
+                return true;
+            }
+        }
+        return false;
+    }
+
+    void Mark(CodeStyle style)
+    {
+        const auto pair = static_cast<std::size_t>(style.symbol * kColourCount + style.colour);
+        if (!pairTaken_[pair]) ++pairsTaken_;
+        pairTaken_[pair] = true;
+        if (!colourInRun_[static_cast<std::size_t>(style.colour)]) ++coloursInRun_;
+        colourInRun_[static_cast<std::size_t>(style.colour)] = true;
+        if (!symbolInRun_[static_cast<std::size_t>(style.symbol)]) ++symbolsInRun_;
+        symbolInRun_[static_cast<std::size_t>(style.symbol)] = true;
+    }
+
+    std::array<bool, kStyleCount> pairTaken_{};
+    std::array<bool, kColourCount> colourInRun_{};
+    std::array<bool, kSymbolCount> symbolInRun_{};
+    int pairsTaken_ = 0;
+    int coloursInRun_ = 0;
+    int symbolsInRun_ = 0;
+};
+
 }  // namespace
 
-int PreferredStyle(std::string_view code)
+CodeStyle PreferredStyle(std::string_view code)
 {
     std::uint32_t hash = kFnvOffset;
     for (const char c : code) {
         hash ^= static_cast<unsigned char>(c);
         hash *= kFnvPrime;
     }
-    return static_cast<int>(hash % static_cast<std::uint32_t>(kStyleCount));
+    const auto colours = static_cast<std::uint32_t>(kColourCount);
+    return {static_cast<int>(hash / colours % static_cast<std::uint32_t>(kSymbolCount)),
+            static_cast<int>(hash % colours)};
 }
 
 std::vector<CodeStyle> AssignCodeStyles(const std::vector<std::string>& codes)
 {
-    std::vector<bool> taken(kStyleCount, false);
-    std::size_t takenCount = 0;
+    StyleRounds rounds;
     std::vector<CodeStyle> styles;
     styles.reserve(codes.size());
-    for (const std::string& code : codes) {
-        int style = PreferredStyle(code);
-        if (takenCount < static_cast<std::size_t>(kStyleCount)) {
-            while (taken[static_cast<std::size_t>(style)]) style = (style + 1) % kStyleCount;
-            taken[static_cast<std::size_t>(style)] = true;
-            ++takenCount;
-        }
-        // Neighbouring styles differ in colour first.
-        styles.push_back({style / kColourCount, style % kColourCount});
-    }
+    for (const std::string& code : codes) styles.push_back(rounds.Take(PreferredStyle(code)));
     return styles;
 }
 

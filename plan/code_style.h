@@ -1,10 +1,15 @@
 #pragma once
 // How the plan shows a point's code: one of kSymbolCount symbols in one of
-// kColourCount colours. A code keeps its look in every job: its style comes
-// from a fixed hash of its bytes, not from the other codes of the job. Only
-// when two codes of one job hash to the same style does the later of them
-// in byte order take the next free style, so up to kStyleCount codes of a
-// job are always told apart; beyond that, styles repeat.
+// kColourCount colours. The codes of one job are told apart by colour and
+// by shape at once: up to kStyleCount codes (in byte order), every run of
+// kColourCount of them has kColourCount colours and no two share both
+// colour and symbol; the first kSymbolCount of them have a symbol each,
+// and later runs avoid a symbol of their run where a free pair allows. Each code prefers the
+// colour and symbol of a fixed hash of its bytes, so a code alone, or one
+// whose preferences no earlier code of the job holds, looks the same in
+// every job; a code whose preferred colour (or symbol) an earlier code
+// took moves on to the next free one. Beyond kStyleCount codes, styles
+// repeat.
 
 #include <cstddef>
 #include <string>
@@ -22,11 +27,12 @@ struct CodeStyle {
     int colour = 0;  // 0 to kColourCount - 1
 };
 
-// The style a code gets when no other code of the job has it first: the
-// 32-bit FNV-1a hash of its bytes modulo kStyleCount.
-int PreferredStyle(std::string_view code);
+// The style a code gets when no other code of the job has its colour or
+// its symbol first: from the 32-bit FNV-1a hash h of its bytes, colour
+// h mod kColourCount and symbol (h / kColourCount) mod kSymbolCount.
+CodeStyle PreferredStyle(std::string_view code);
 
-// The styles of `codes` (distinct, in byte order), one for each.
+// The styles of `codes` (distinct, in byte order), one for each, as above.
 std::vector<CodeStyle> AssignCodeStyles(const std::vector<std::string>& codes);
 
 // The colour as "#rrggbb", for 0 to kColourCount - 1.

@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <vector>
 
 #include "plan/markup_writer.h"
+#include "plan/plan_flags.h"
+#include "plan/plan_furniture.h"
 #include "plan/plan_view.h"
 #include "text/text_encoding.h"
 #include "geometry/angle_constants.h"
@@ -27,6 +31,7 @@ constexpr const char* kStyle = R"(
 body { font-family: "DejaVu Sans", "Liberation Sans", Arial, sans-serif; color: #111;
        margin: 1.5em; font-size: 11pt; line-height: 1.35; }
 h1 { font-size: 1.5em; margin: 0 0 0.3em; }
+p.source { color: #404040; margin: 0 0 0.3em; }
 h2 { font-size: 1.15em; margin: 1.4em 0 0.5em; border-bottom: 1px solid #999; }
 p.assumed { color: #a00000; font-weight: bold; }
 .plan svg { display: block; width: 100%; height: auto; max-width: 1100px;
@@ -37,6 +42,8 @@ thead th { background: #e8e8e8; }
 tbody tr:nth-child(even) { background: #f6f6f6; }
 td.n { text-align: right; white-space: nowrap; font-variant-numeric: tabular-nums; }
 td.unknown { color: #888; }
+tr.flagged td { background: #ffe3f0; }
+tr.flagged td:last-child { color: #b0005f; font-weight: bold; }
 p.more { font-style: italic; }
 ul.diagnostics { font-family: "DejaVu Sans Mono", "Liberation Mono", monospace;
                  font-size: 9.5pt; padding-left: 1.2em; }
@@ -88,7 +95,7 @@ void NumberCell(MarkupWriter& html, bool known, double value, int decimals)
 
 void TextCell(MarkupWriter& html, const std::string& utf8) { html.Element("td", utf8); }
 
-void HeaderRow(MarkupWriter& html, std::initializer_list<const char*> names)
+void HeaderRow(MarkupWriter& html, const std::vector<const char*>& names)
 {
     html.Start("thead");
     html.Start("tr");
@@ -388,10 +395,18 @@ void WriteDiagnostics(MarkupWriter& html, const PlanModel& model)
     html.Newline();
 }
 
-void RecordRow(MarkupWriter& html, const PlanPoint& point, std::size_t number)
+// `flaggedLine` the download line of the point's observation the
+// adjustment flagged, 0 when it is not flagged; `flagColumn` whether the
+// table has the column for it.
+void RecordRow(MarkupWriter& html, const PlanPoint& point, std::size_t number, long flaggedLine,
+               bool flagColumn)
 {
     const PlanObservation& o = point.observation;
     html.Start("tr");
+    if (flaggedLine > 0) {
+        html.Attribute("class", "flagged");
+        html.Attribute("data-line", std::to_string(flaggedLine));
+    }
     NumberCell(html, true, static_cast<double>(number), 0);
     TextCell(html, Latin1AsUtf8(point.station));
     TextCell(html, Latin1AsUtf8(point.name));
@@ -403,22 +418,34 @@ void RecordRow(MarkupWriter& html, const PlanPoint& point, std::size_t number)
     NumberCell(html, point.at.known, point.at.easting, kLengthDecimals);
     NumberCell(html, point.at.known, point.at.northing, kLengthDecimals);
     NumberCell(html, point.at.known, point.at.height, kLengthDecimals);
+    if (flagColumn)
+        TextCell(html, flaggedLine > 0 ? "line " + std::to_string(flaggedLine) : std::string());
     html.End();
     html.Newline();
 }
 
-// One table of records [first, last).
-void RecordTable(MarkupWriter& html, const PlanModel& model, std::size_t first, std::size_t last)
+// One table of records [first, last); with a column "Flagged" when the
+// adjustment flagged any of the job's observations.
+void RecordTable(MarkupWriter& html, const PlanModel& model, std::size_t first, std::size_t last,
+                 const std::map<std::size_t, long>& flaggedLines)
 {
     html.Start("table");
     html.Attribute("class", "records");
     html.Newline();
-    HeaderRow(html, {"#", "Station", "Point", "Code", "Backsight", "InstHeight", "TargetHeight",
-                     "SlopeDist", "ZenithAngle", "HorizDist", "HorizAngle", "VertDist", "Easting",
-                     "Northing", "Height"});
+    std::vector<const char*> columns = {
+        "#",          "Station",   "Point",      "Code",       "Backsight",
+        "InstHeight", "TargetHeight", "SlopeDist", "ZenithAngle", "HorizDist",
+        "HorizAngle", "VertDist",  "Easting",    "Northing",   "Height"};
+    const bool flagColumn = !model.adjustment.flags.empty();
+    if (flagColumn) columns.push_back("Flagged");
+    HeaderRow(html, columns);
     html.Start("tbody");
     html.Newline();
-    for (std::size_t i = first; i < last; ++i) RecordRow(html, model.points[i], i + 1);
+    for (std::size_t i = first; i < last; ++i) {
+        const auto flagged = flaggedLines.find(i);
+        RecordRow(html, model.points[i], i + 1, flagged == flaggedLines.end() ? 0 : flagged->second,
+                  flagColumn);
+    }
     html.End();
     html.End();
     html.Newline();
@@ -433,10 +460,13 @@ void WriteRecords(MarkupWriter& html, const PlanModel& model)
     html.Start("div");
     html.Attribute("id", "records");
     html.Newline();
+    std::map<std::size_t, long> flaggedLines;  // by index into model.points
+    for (const FlaggedPoint& flagged : FlaggedPoints(model))
+        flaggedLines.emplace(flagged.point, flagged.line);
     if (count == 0) {
         html.Element("p", "No records.");
     } else if (count <= kRecordsShownOpen) {
-        RecordTable(html, model, 0, count);
+        RecordTable(html, model, 0, count, flaggedLines);
     } else {
         for (std::size_t first = 0; first < count; first += kRecordsPerPage) {
             const std::size_t last = std::min(count, first + kRecordsPerPage);
@@ -444,7 +474,7 @@ void WriteRecords(MarkupWriter& html, const PlanModel& model)
             html.Element("summary", "Records " + Grouped(first + 1) + " to " + Grouped(last) +
                                         " of " + Grouped(count));
             html.Newline();
-            RecordTable(html, model, first, last);
+            RecordTable(html, model, first, last, flaggedLines);
             html.End();
             html.Newline();
         }
@@ -537,8 +567,9 @@ void WritePlan(MarkupWriter& html, const PlanModel& model)
 
 void WriteHtmlReport(const PlanModel& model, std::string& out)
 {
-    const std::string title =
-        model.title.empty() ? std::string("Survey report") : "Survey report: " + model.title;
+    const std::string job = JobName(model);
+    const std::string& name = job.empty() ? model.title : job;
+    const std::string title = name.empty() ? std::string("Survey report") : "Survey report: " + name;
     out += "<!DOCTYPE html>\n";
     MarkupWriter html(out, MarkupDialect::Html);
     html.Start("html");
@@ -549,6 +580,13 @@ void WriteHtmlReport(const PlanModel& model, std::string& out)
     html.Newline();
     html.Element("h1", title);
     html.Newline();
+    if (!job.empty() && !model.title.empty()) {
+        html.Start("p");
+        html.Attribute("class", "source");
+        html.Text(model.title);
+        html.End();
+        html.Newline();
+    }
     WriteJob(html, model);
     WritePlan(html, model);
     WriteStations(html, model);

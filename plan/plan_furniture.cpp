@@ -1,7 +1,9 @@
 #include "plan/plan_furniture.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <string_view>
 
 #include "plan/plan_grid.h"
 #include "plan/svg_elements.h"
@@ -11,14 +13,21 @@ namespace r326 {
 
 namespace {
 
-// The title band above the plot area: the title's and the warning's
-// baselines, the warning's size.
+// The title band above the plot area: the title's baseline, and the
+// baseline and size of the line below it (the file name, the warning).
 constexpr double kTitleBaseline = 24.0;
 constexpr double kSubtitleBaseline = 44.0;
 constexpr double kSubtitleSize = 12.0;
 // Characters of the title that fit across the picture; a longer one ends
 // in an ellipsis.
 constexpr std::size_t kTitleChars = 90;
+// Characters of the file name below it that leave room for the warning.
+constexpr std::size_t kSourceChars = 60;
+// Decimals of sigma0, and its name: a Greek small sigma and a zero.
+constexpr int kSigma0Decimals = 2;
+constexpr const char* kSigma0 = "\xCF\x83" "0";
+// The header line that names the job, in upper case.
+constexpr std::string_view kJobKey = "JOB";
 
 // The north arrow at the top of the panel: the top of its "N", the
 // arrow's length and half its width.
@@ -38,6 +47,46 @@ constexpr double kTitleBlockPadding = 6.0;
 constexpr std::size_t kMetadataRows = 8;
 // Characters of a title block line that fit across the panel.
 constexpr std::size_t kTitleBlockChars = 40;
+// Lines the datum may take; a longer one ends in an ellipsis.
+constexpr std::size_t kDatumRows = 2;
+
+// `text` broken at blanks into lines of up to kTitleBlockChars characters,
+// at most `rows` of them (the last shortened when more is left); a word
+// longer than a line is cut.
+void AppendWrapped(std::vector<std::string>& lines, const std::string& text, std::size_t rows)
+{
+    std::size_t start = 0;
+    std::size_t made = 0;
+    while (start < text.size() && made < rows) {
+        std::size_t end = text.size();
+        if (CharCount(text.substr(start)) > kTitleBlockChars) {
+            // The last blank that leaves the line within its room.
+            std::size_t cut = std::string::npos;
+            for (std::size_t at = text.find(' ', start); at != std::string::npos;
+                 at = text.find(' ', at + 1)) {
+                if (CharCount(text.substr(start, at - start)) > kTitleBlockChars) break;
+                cut = at;
+            }
+            end = cut == std::string::npos || made + 1 == rows ? text.size() : cut;
+        }
+        lines.push_back(Shortened(text.substr(start, end - start), kTitleBlockChars));
+        ++made;
+        start = end;
+        while (start < text.size() && text[start] == ' ') ++start;
+    }
+}
+
+// "σ0 horizontal 1.02, global test passed" for a network with
+// observations; empty for one without.
+std::string NetworkLine(const char* name, const NetworkStatistics& network)
+{
+    if (network.observations == 0) return std::string();
+    std::string line = std::string(kSigma0) + " " + name;
+    if (!network.tested) return line + ": no redundancy, not tested";
+    line += ' ';
+    AppendFixed(line, network.sigma0, kSigma0Decimals);
+    return line + ", global test " + (network.passed ? "passed" : "failed");
+}
 
 }  // namespace
 
@@ -52,23 +101,51 @@ double ScaleBarLength(double scale, double maxLength)
     return decade / 2.0;
 }
 
+std::string JobName(const PlanModel& model)
+{
+    for (const PlanMetadataLine& line : model.metadata) {
+        if (line.key.size() != kJobKey.size() || line.value.empty()) continue;
+        bool same = true;
+        for (std::size_t i = 0; i < kJobKey.size(); ++i)
+            same = same && std::toupper(static_cast<unsigned char>(line.key[i])) == kJobKey[i];
+        if (same) return line.value;
+    }
+    return std::string();
+}
+
 void WriteTitle(MarkupWriter& svg, const PlanModel& model)
 {
+    const std::string job = JobName(model);
+    const std::string heading = !job.empty()           ? job
+                                : !model.title.empty() ? model.title
+                                                       : std::string("Plan view");
     svg.Start("text");
+    svg.Attribute("class", "title");
     svg.Attribute("x", kPlotLeft);
     svg.Attribute("y", kTitleBaseline);
     svg.Attribute("font-size", kTitleSize, 1);
     svg.Attribute("font-weight", "bold");
-    svg.Text(Shortened(model.title.empty() ? std::string("Plan view") : "Plan view of " + model.title,
-                       kTitleChars));
+    svg.Text(Shortened(heading, kTitleChars));
     svg.End();
     svg.Newline();
-    if (model.coordinatesAssumed) {
+    if (!job.empty() && !model.title.empty()) {
         svg.Start("text");
-        svg.Attribute("class", "assumed");
+        svg.Attribute("class", "source");
         svg.Attribute("x", kPlotLeft);
         svg.Attribute("y", kSubtitleBaseline);
         svg.Attribute("font-size", kSubtitleSize, 1);
+        svg.Attribute("fill", "#404040");
+        svg.Text(Shortened(model.title, kSourceChars));
+        svg.End();
+        svg.Newline();
+    }
+    if (model.coordinatesAssumed) {
+        svg.Start("text");
+        svg.Attribute("class", "assumed");
+        svg.Attribute("x", kPlotRight);
+        svg.Attribute("y", kSubtitleBaseline);
+        svg.Attribute("font-size", kSubtitleSize, 1);
+        svg.Attribute("text-anchor", "end");
         svg.Attribute("fill", "#a00000");
         svg.Text("Coordinates assumed: first station at 0,0, orientation 0");
         svg.End();
@@ -144,6 +221,19 @@ std::vector<std::string> TitleBlockLines(const PlanModel& model, const PlanMappi
         lines.push_back(Shortened(model.metadata[i].Text(), kTitleBlockChars));
     if (model.metadata.size() > shown)
         lines.push_back("and " + Counted(model.metadata.size() - shown, "more header line"));
+    if (!model.runDate.empty()) lines.push_back("Date of run: " + model.runDate);
+    const PlanAdjustment& adjustment = model.adjustment;
+    if (adjustment.done) {
+        if (!adjustment.datum.empty()) {
+            // "datum: control points A1, A5 fixed", as stderr says it.
+            std::string datum = adjustment.datum;
+            datum[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(datum[0])));
+            AppendWrapped(lines, datum, kDatumRows);
+        }
+        for (const std::string& line : {NetworkLine("horizontal", adjustment.horizontal),
+                                        NetworkLine("vertical", adjustment.vertical)})
+            if (!line.empty()) lines.push_back(line);
+    }
     lines.push_back(Shortened("CRS: " + (!model.crs.empty()        ? model.crs
                                          : model.coordinatesAssumed ? std::string("local, assumed")
                                                                     : std::string("not given")),

@@ -1,8 +1,9 @@
 #pragma once
 // The plan view's furniture: the title above the plot, the north arrow and
 // the scale bar of a round length at the top of the side panel, and the
-// title block at its bottom (the job's metadata, the coordinate reference
-// system, the print scale and the grid interval).
+// title block at its bottom (the job's metadata, the date of the run, the
+// adjustment's datum and tests, the coordinate reference system, the print
+// scale and the grid interval).
 
 #include <cstddef>
 #include <string>
@@ -19,8 +20,15 @@ namespace r326 {
 // `scale` is not a positive finite number.
 double ScaleBarLength(double scale, double maxLength);
 
-// "Plan view of <title>", shortened to fit across the picture, and below
-// it a warning when the coordinates are assumed.
+// The job's name: the value of its first JOB header line (key in any
+// case, value not empty); empty when it has none.
+std::string JobName(const PlanModel& model);
+
+// The heading above the plot: the job's name with the download's file
+// name (PlanModel::title) below it in smaller type (class="source"), or the
+// file name alone without a JOB line, or "Plan view" without either; each
+// shortened to fit across the picture. A warning stands at the right of
+// the second line when the coordinates are assumed.
 void WriteTitle(MarkupWriter& svg, const PlanModel& model);
 
 void WriteNorthArrow(MarkupWriter& svg);
@@ -30,9 +38,10 @@ void WriteNorthArrow(MarkupWriter& svg);
 void WriteScaleBar(MarkupWriter& svg, const PlanMapping& mapping, const std::string& unit);
 
 // The lines of the title block: the job's metadata (up to a few lines, the
-// rest counted), the coordinate reference system, the print scale (for a
-// plan in metres) and the grid interval, each shortened to the panel's
-// width.
+// rest counted), the date of the run, after an adjustment its datum (over
+// up to two lines) and each network's sigma0 and global test, the
+// coordinate reference system, the print scale (for a plan in metres) and
+// the grid interval, each shortened to the panel's width.
 std::vector<std::string> TitleBlockLines(const PlanModel& model, const PlanMapping& mapping);
 
 // The top of the title block of `lines` lines, which ends at the plot's

@@ -16,6 +16,8 @@ namespace {
 constexpr double kTickLength = 7.0;
 constexpr double kGridTextSize = 9.0;
 constexpr double kGridTextInset = 3.0;
+// The characters before a value: its axis letter and a blank.
+constexpr double kAxisPrefixChars = 2.0;
 // The most grid lines drawn across one axis (a safeguard for odd scales).
 constexpr int kMaxGridLines = 64;
 constexpr const char* kGridColour = "#dcdcdc";
@@ -56,9 +58,10 @@ GridLines LinesAcrossThePlot(const PlanMapping& mapping, double interval)
     return lines;
 }
 
-std::string GridValue(double k, double interval)
+// "E 4950" or "N 8100": the axis, a blank and the value.
+std::string GridValue(char axis, double k, double interval)
 {
-    std::string text;
+    std::string text{axis, ' '};
     AppendFixed(text, k * interval, RoundDecimals(interval));
     return text;
 }
@@ -114,8 +117,8 @@ void WriteLinesAndTicks(MarkupWriter& svg, const PlanMapping& mapping, const Gri
     svg.Newline();
 }
 
-// The values of the lines: northings down the left side, eastings along
-// the bottom keeping clear of them; each value's box is taken in `taken`.
+// The values of the lines, each after its axis letter: northings down the
+// left side, eastings along the bottom keeping clear of them; each value's box is taken in `taken`.
 void WriteValues(MarkupWriter& svg, const PlanMapping& mapping, const GridLines& grid,
                  LabelGrid& taken)
 {
@@ -129,7 +132,7 @@ void WriteValues(MarkupWriter& svg, const PlanMapping& mapping, const GridLines&
     double northColumn = 0.0;  // the widest northing value
     if (grid.northings)
         for (double k = grid.firstN; k <= grid.lastN; ++k) {
-            const std::string text = GridValue(k, grid.interval);
+            const std::string text = GridValue('N', k, grid.interval);
             const double y = mapping.Y(k * grid.interval) + kGridTextSize * 0.35;
             if (y > eastBaseline - 2.0 * kGridTextSize || y < kPlotTop + kGridTextSize + 2.0) continue;
             const LabelBox box = TextBox(northX, y, kGridTextSize, text.size());
@@ -139,9 +142,12 @@ void WriteValues(MarkupWriter& svg, const PlanMapping& mapping, const GridLines&
         }
     if (grid.eastings)
         for (double k = grid.firstE; k <= grid.lastE; ++k) {
-            const std::string text = GridValue(k, grid.interval);
+            const std::string text = GridValue('E', k, grid.interval);
             const double width = static_cast<double>(text.size()) * kCharWidthEm * kGridTextSize;
-            const double x = mapping.X(k * grid.interval);
+            // The text's middle, half the "E " left of the line: the value
+            // itself is centred on its line.
+            const double x =
+                mapping.X(k * grid.interval) - kAxisPrefixChars * kCharWidthEm * kGridTextSize / 2.0;
             if (x - width / 2.0 < std::max(northColumn, kPlotLeft) + kGridTextInset ||
                 x + width / 2.0 > kPlotRight - kGridTextInset)
                 continue;

@@ -1,7 +1,8 @@
 #pragma once
 // The coordinate grid of the plan view: faint lines across the plot at a
-// round interval, ticks on all four sides of its frame, eastings along the
-// bottom and northings along the left inside the frame.
+// round interval, ticks on all four sides of its frame, eastings ("E 4950",
+// the value centred on its line) along the bottom and northings
+// ("N 8100") along the left inside the frame.
 
 #include "plan/label_grid.h"
 #include "plan/markup_writer.h"

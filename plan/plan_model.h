@@ -129,6 +129,16 @@ struct PlanClosure {
     std::string text;  // UTF-8, e.g. "misclosure 6 mm, 1:92000"
 };
 
+// An observation the adjustment flagged as a blunder: the point block of
+// download line `line`, the `occurrence`-th (from 0, in download order)
+// observation of `point` from `station` (names UTF-8).
+struct PlanFlag {
+    std::string station;
+    std::string point;
+    long line = 0;
+    std::size_t occurrence = 0;
+};
+
 // The least-squares adjustment of the job (--adjust), as the report shows
 // it and the plan draws its error ellipses. Names are UTF-8.
 struct PlanAdjustment {
@@ -145,10 +155,13 @@ struct PlanAdjustment {
     // order of the adjustment; SDs and ellipses 1 sigma, a-priori.
     std::vector<AdjustedPoint> points;
     std::vector<std::string> flagged;  // a warning per flagged observation, as stderr shows it
+    std::vector<PlanFlag> flags;       // the flagged observations themselves, worst first
 };
 
 struct PlanModel {
-    std::string title;                     // e.g. the download's file name
+    // The download's file name, without its folders; the plan and the
+    // report are headed by the job's name (its JOB line) where it has one.
+    std::string title;
     std::string unit = "m";                // unit of the coordinates, shown on the scale bar
     // True when no coordinates were given and the first station was put at
     // 0,0 with orientation 0: the plot's title says so.
@@ -158,6 +171,7 @@ struct PlanModel {
     std::vector<std::string> diagnostics;  // one finding per line, as stderr shows it
     std::vector<PlanMetadataLine> metadata;  // the job's header lines, in download order
     std::string crs;                       // the coordinate reference system's name, UTF-8; may be empty
+    std::string runDate;                   // the date of the run, "YYYY-MM-DD"; empty for none
 
     // A large job: `points` holds only its first records (for the report's
     // list) and the plan draws every located point from `marks`, without

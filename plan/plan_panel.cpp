@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "plan/plan_ellipses.h"
+#include "plan/plan_flags.h"
 #include "plan/plan_furniture.h"
 #include "plan/plan_markers.h"
 #include "plan/plan_sheet.h"
@@ -62,9 +63,10 @@ std::vector<std::string> CountLines(const DrawnPlan& plan)
 }
 
 // The legend's heading and its rows of what every plan draws (the
-// station, the sights, the legs) and of the ellipses. Returns the top of
-// the first code's row.
-double WriteFixedRows(MarkupWriter& svg, const DrawnPlan& plan)
+// station, the sights, the legs), of the ellipses and, where the
+// adjustment flagged any, of a flagged observation. Returns the top of the
+// first code's row.
+double WriteFixedRows(MarkupWriter& svg, const DrawnPlan& plan, bool flagged)
 {
     double y = kLegendTop;
     svg.Start("text");
@@ -93,6 +95,12 @@ double WriteFixedRows(MarkupWriter& svg, const DrawnPlan& plan)
     WriteText(svg, kLegendTextX, y + kLegendTextDrop, kPanelTextSize, "Traverse leg");
     y += kLegendRow;
     y += WriteEllipseLegend(svg, plan, y, kLegendSymbolX, kLegendTextX, kLegendTextDrop);
+    if (flagged) {
+        WriteLegendLine(svg, y, kWarningBandColour, "7", false);
+        WriteLegendLine(svg, y, kWarningColour, "2", false);
+        WriteText(svg, kLegendTextX, y + kLegendTextDrop, kPanelTextSize, "Flagged (line N)");
+        y += kLegendRow;
+    }
     y += kLegendRow * 0.5;
     return y;
 }
@@ -133,7 +141,7 @@ void WritePanel(MarkupWriter& svg, const DrawnPlan& plan, const PlanModel& model
     svg.Start("g");
     svg.Attribute("class", "legend");
     svg.Newline();
-    WriteCodeRows(svg, plan, WriteFixedRows(svg, plan), countsTop);
+    WriteCodeRows(svg, plan, WriteFixedRows(svg, plan, !model.adjustment.flags.empty()), countsTop);
     double footer = countsTop + kFooterRow;
     for (const std::string& line : counts) {
         WriteText(svg, kPanelLeft, footer, kSmallTextSize, line);

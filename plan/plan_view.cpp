@@ -6,6 +6,7 @@
 #include "plan/label_grid.h"
 #include "plan/markup_writer.h"
 #include "plan/plan_ellipses.h"
+#include "plan/plan_flags.h"
 #include "plan/plan_furniture.h"
 #include "plan/plan_grid.h"
 #include "plan/plan_labels.h"
@@ -67,18 +68,22 @@ void WritePlanSvg(const PlanModel& model, PlanEmbedding embedding, std::string& 
     const std::vector<ClosureText> closures = ClosureTexts(plan, model);
     ReserveClosures(closures, grid);
     PlaceLabels(plan, grid);
+    std::vector<FlagMark> flags = FlagMarks(plan, model);
+    PlaceFlagTexts(flags, grid);
     if (nothing)
         WriteText(svg, kPlotLeft + kPlotWidth / 2.0, kPlotTop + kPlotHeight / 2.0, kTitleSize,
                   "No station or point has coordinates", "middle");
     if (!plan.large) WriteSights(svg, plan, false);
     WriteSights(svg, plan, true);
     WriteLegs(svg, plan);
+    WriteFlaggedSights(svg, flags);
     if (plan.large) WriteCells(svg, plan);
     WritePoints(svg, plan, model);
     WriteEllipses(svg, plan, model);
     WriteStations(svg, plan);
     WriteClosures(svg, closures);
     WriteLabels(svg, plan.labels);
+    WriteFlagMarks(svg, flags);
     WriteNorthArrow(svg);
     WriteScaleBar(svg, plan.mapping, model.unit);
     WritePanel(svg, plan, model);

@@ -3,13 +3,14 @@
 // download, drawn as a survey drawing. North is up and both axes share one
 // scale (easting to the right, northing up), a round print scale on A4; a
 // coordinate grid with its values runs across the plot. Stations are
-// triangles, points small markers whose symbol and colour follow their code
-// (the same code looks the same in every job, see code_style.h), thin sight
-// lines run from each station to its points and backsights are dashed,
-// thicker and red. A side panel holds the north arrow, a scale bar of a
+// triangles, points small markers whose symbol and colour follow their
+// code (the codes of a job differ in colour and in shape, see
+// code_style.h), thin sight lines run from each station to its points and
+// backsights are dashed, thicker and red. A side panel holds the north arrow, a scale bar of a
 // round length, the legend of the codes and a title block: the job's
-// metadata, the coordinate reference system, the print scale and the grid
-// interval.
+// metadata, the date of the run, the adjustment's datum and tests, the
+// coordinate reference system, the print scale and the grid interval. The
+// job's name (its JOB line) heads the picture, the file name below it.
 //
 // Labels never overlap: station names are placed first, then point names,
 // smaller or left out where crowded. Station triangles never overlap each
@@ -37,12 +38,15 @@
 // that makes the largest one a visible size; the legend states the factor
 // and draws a bar of a round length of ellipse. A large job draws only the
 // network's ellipses (stations and points observed more than once).
+// Each observation it flagged as a blunder is drawn in a warning colour
+// with its download line beside its point (plan_flags.h).
 //
 // The parts, each in a file of its own: the sheet and its fitting
 // (plan_sheet.h), what is drawn where (drawn_plan.h), the markers and
 // sights (plan_markers.h), the names and misclosures (plan_labels.h), the
 // coordinate grid (plan_grid.h), the title, north arrow, scale bar and
-// title block (plan_furniture.h), the error ellipses (plan_ellipses.h) and
+// title block (plan_furniture.h), the error ellipses (plan_ellipses.h), the
+// flagged observations (plan_flags.h) and
 // the side panel with the legend (plan_panel.h).
 
 #include <string>

@@ -56,13 +56,17 @@ public:
     // What is gathered so far.
     const PlanModel& Model() const { return model_; }
 
-    // The job's title (UTF-8), e.g. the download's file name.
+    // The download's file name without its folders (UTF-8), shown below
+    // the job's name, or as the heading when the job has no JOB line.
     void SetTitle(std::string title) { model_.title = std::move(title); }
     // True when no coordinates were given and the first station was put
     // at 0,0 with orientation 0: the plot's title says so.
     void SetCoordinatesAssumed(bool assumed) { model_.coordinatesAssumed = assumed; }
     // The coordinate reference system's name (UTF-8); empty for none.
     void SetCrs(std::string crs) { model_.crs = std::move(crs); }
+    // The date of the run as the title block shows it ("YYYY-MM-DD");
+    // empty for none.
+    void SetRunDate(std::string date) { model_.runDate = std::move(date); }
     // One of the job's header lines, after those added before.
     void AddMetadata(PlanMetadataLine line) { model_.metadata.push_back(std::move(line)); }
     // What the survey found of the last station named `name` (record

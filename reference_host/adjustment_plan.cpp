@@ -1,5 +1,7 @@
 #include "reference_host/adjustment_plan.h"
 
+#include <utility>
+
 #include "reference_host/adjustment_messages.h"
 
 namespace r326 {
@@ -21,6 +23,17 @@ PlanAdjustment AdjustmentForPlan(const JobAdjustment& adjustment, const std::str
     for (const AdjustedPoint& point : result.points)
         if (point.role != PointRole::Unsolved) plan.points.push_back(point);
     plan.flagged = FlagLines(adjustment, label);
+    const std::vector<Observation>& observations = set.Observations();
+    for (const FlaggedObservation& flagged : result.flagged) {
+        const std::size_t index = result.residuals[flagged.residual].observation;
+        const Observation& observation = observations[index];
+        PlanFlag flag{set.Name(observation.station), set.Name(observation.point), observation.line, 0};
+        for (std::size_t i = 0; i < index; ++i)
+            if (observations[i].station == observation.station &&
+                observations[i].point == observation.point)
+                ++flag.occurrence;
+        plan.flags.push_back(std::move(flag));
+    }
     return plan;
 }
 

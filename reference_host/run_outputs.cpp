@@ -1,9 +1,12 @@
 #include "reference_host/run_outputs.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 
 #include "reference_host/gis_loader.h"
 #include "reference_host/output_paths.h"
+#include "reference_host/run_date.h"
 #include "writers/csv_writer.h"
 #include "writers/jsonl_writer.h"
 #include "writers/pnezd_writer.h"
@@ -12,6 +15,20 @@
 namespace r326 {
 
 namespace {
+
+// The file's name without its folders: what follows the last slash (on
+// Windows also the last backslash or a drive's colon); the whole path
+// without one.
+std::string FileNameOf(const std::string& path)
+{
+#ifdef _WIN32
+    const char* separators = "/\\:";
+#else
+    const char* separators = "/";
+#endif
+    const std::size_t last = path.find_last_of(separators);
+    return last == std::string::npos ? path : path.substr(last + 1);
+}
 
 // What `create` makes; a file that exists and may not be replaced is
 // refused with the option that would replace it.
@@ -194,9 +211,10 @@ void OpenOutputs(const Options& options, bool localGrid, Outputs& outputs)
     if (options.DrawsPlan()) {
         outputs.plan = std::make_unique<PlanWriter>(PlanOutput(outputs.plotFile),
                                                     PlanOutput(outputs.reportFile));
-        outputs.plan->SetTitle(options.DownloadLabel());
+        outputs.plan->SetTitle(FileNameOf(options.DownloadLabel()));
         outputs.plan->SetCoordinatesAssumed(localGrid);
         outputs.plan->SetCrs(options.crs);
+        outputs.plan->SetRunDate(RunDate(std::getenv(kSourceDateEpoch), std::time(nullptr)));
     }
 }
 

@@ -1,8 +1,11 @@
-// The codes' styles: told apart within a job, the same in every job.
+// The codes' styles: told apart by colour and by shape within a job, the
+// same in every job where no earlier code holds a code's preferences.
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "plan/code_style.h"
@@ -11,43 +14,91 @@ namespace r326 {
 
 namespace {
 
-TEST(CodeStyleTest, TwelveAndUpToAllStylesAreToldApart)
+std::vector<std::string> Numbered(int count)
 {
-    const std::vector<std::string> twelve = {"BLDG", "EP", "FENCE", "GULLY", "HEDGE", "KERB",
-                                             "LP", "MH", "TP", "TRE", "WALL", "WL"};
-    std::vector<std::string> all;
-    for (int i = 0; i < kStyleCount; ++i) all.push_back("C" + std::to_string(100 + i));
-    for (const auto& codes : {twelve, all}) {
-        const std::vector<CodeStyle> styles = AssignCodeStyles(codes);
-        ASSERT_EQ(styles.size(), codes.size());
-        for (std::size_t i = 0; i < styles.size(); ++i)
-            for (std::size_t j = i + 1; j < styles.size(); ++j)
-                EXPECT_FALSE(styles[i].symbol == styles[j].symbol &&
-                             styles[i].colour == styles[j].colour)
-                    << codes[i] << " and " << codes[j] << " look the same";
+    std::vector<std::string> codes;
+    for (int i = 0; i < count; ++i) codes.push_back("C" + std::to_string(100 + i));
+    return codes;
+}
+
+struct DistinctCase {
+    std::vector<std::string> codes;  // in byte order
+    std::size_t colours;             // distinct colours among them
+    std::size_t symbols;             // distinct symbols among them
+};
+
+TEST(CodeStyleTest, CodesOfAJobDifferInColourAndShape)
+{
+    const DistinctCase cases[] = {
+        {{"EP", "GULLY", "KERB", "LP", "TRE", "WALL"}, 6, 6},
+        {{"KERB", "TREE"}, 2, 2},
+        {Numbered(6), 6, 6},
+        {Numbered(8), 8, 6},
+        {Numbered(30), 8, 6},
+    };
+    for (const DistinctCase& row : cases) {
+        const std::vector<CodeStyle> styles = AssignCodeStyles(row.codes);
+        ASSERT_EQ(styles.size(), row.codes.size());
+        std::set<int> colours;
+        std::set<int> symbols;
+        for (const CodeStyle& style : styles) {
+            colours.insert(style.colour);
+            symbols.insert(style.symbol);
+        }
+        EXPECT_EQ(colours.size(), row.colours) << row.codes.front() << "..." << row.codes.size();
+        EXPECT_EQ(symbols.size(), row.symbols) << row.codes.front() << "..." << row.codes.size();
     }
 }
 
-TEST(CodeStyleTest, ACodeKeepsItsStyleBesideOtherCodes)
+TEST(CodeStyleTest, EveryRunOfColoursIsCompleteAndNoPairRepeatsUpToAllStyles)
+{
+    const std::vector<std::string> codes = Numbered(kStyleCount);
+    const std::vector<CodeStyle> styles = AssignCodeStyles(codes);
+    std::set<std::pair<int, int>> pairs;
+    for (std::size_t run = 0; run < styles.size(); run += kColourCount) {
+        std::set<int> colours;
+        for (std::size_t i = run; i < run + kColourCount; ++i) {
+            colours.insert(styles[i].colour);
+            EXPECT_TRUE(pairs.insert({styles[i].colour, styles[i].symbol}).second)
+                << codes[i] << " looks like an earlier code";
+        }
+        EXPECT_EQ(colours.size(), static_cast<std::size_t>(kColourCount)) << "run from " << codes[run];
+    }
+}
+
+TEST(CodeStyleTest, ACodeKeepsItsPreferredStyleUnlessAnEarlierCodeHoldsIt)
 {
     const auto styleOf = [](const std::vector<std::string>& codes, const std::string& code) {
         const std::vector<CodeStyle> styles = AssignCodeStyles(codes);
         for (std::size_t i = 0; i < codes.size(); ++i)
-            if (codes[i] == code) return styles[i].symbol * kColourCount + styles[i].colour;
-        return -1;
+            if (codes[i] == code) return std::make_pair(styles[i].colour, styles[i].symbol);
+        return std::make_pair(-1, -1);
     };
-    const int alone = styleOf({"KERB"}, "KERB");
-    EXPECT_EQ(alone, PreferredStyle("KERB"));
-    EXPECT_EQ(styleOf({"EP", "KERB", "TRE"}, "KERB"), alone);
-    EXPECT_EQ(styleOf({"A1", "B2", "BLDG", "C3", "KERB", "LP", "MH", "WALL"}, "KERB"), alone);
-    // A later code that hashes onto KERB's style moves on; KERB stays.
+    const CodeStyle preferred = PreferredStyle("KERB");
+    const std::pair<int, int> alone = styleOf({"KERB"}, "KERB");
+    EXPECT_EQ(alone, std::make_pair(preferred.colour, preferred.symbol));
+    // KERB comes first in byte order here: the others move, KERB stays.
+    EXPECT_EQ(styleOf({"KERB", "TRE", "WALL"}, "KERB"), alone);
+    // A later code preferring KERB's colour takes the next colour.
     std::string rival;
     for (int i = 0; rival.empty(); ++i) {
         const std::string candidate = "X" + std::to_string(i);
-        if (PreferredStyle(candidate) == alone) rival = candidate;
+        if (PreferredStyle(candidate).colour == preferred.colour) rival = candidate;
     }
     EXPECT_EQ(styleOf({"KERB", rival}, "KERB"), alone);
-    EXPECT_EQ(styleOf({"KERB", rival}, rival), (alone + 1) % kStyleCount);
+    EXPECT_EQ(styleOf({"KERB", rival}, rival).first, (preferred.colour + 1) % kColourCount);
+}
+
+TEST(CodeStyleTest, ColoursAreDistinctHexValues)
+{
+    std::set<std::string> colours;
+    for (int i = 0; i < kColourCount; ++i) {
+        const std::string colour(CodeColour(i));
+        EXPECT_EQ(colour.size(), 7u);
+        EXPECT_EQ(colour[0], '#');
+        colours.insert(colour);
+    }
+    EXPECT_EQ(colours.size(), static_cast<std::size_t>(kColourCount));
 }
 
 }  // namespace

@@ -37,6 +37,18 @@ TEST(HtmlReportTest, HeaderNamesTheJob)
     EXPECT_EQ(Page(SmallSurvey()).find("class=\"job\""), std::string::npos);
 }
 
+TEST(HtmlReportTest, HeadingIsTheJobsNameWithTheFileNameBelow)
+{
+    PlanModel model = SmallSurvey();
+    model.title = "traverse.txt";
+    EXPECT_NE(Page(model).find("<h1>Survey report: traverse.txt</h1>\n"), std::string::npos);
+    EXPECT_EQ(Page(model).find("class=\"source\""), std::string::npos);
+    model.metadata = {{"JOB", "NORTHFIELD-DRAINAGE"}};
+    EXPECT_NE(Page(model).find("<h1>Survey report: NORTHFIELD-DRAINAGE</h1>\n"
+                               "<p class=\"source\">traverse.txt</p>\n"),
+              std::string::npos);
+}
+
 TEST(HtmlReportTest, StationTableShowsWhatIsKnown)
 {
     PlanModel model = SmallSurvey();

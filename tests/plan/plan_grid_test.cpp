@@ -52,12 +52,15 @@ TEST(PlanViewTest, GridValuesSitOnTheirGridLines)
     ASSERT_NE(values, std::string::npos);
     const std::string part = svg.substr(values, svg.find("</g>", values) - values);
     static const std::regex text(
-        R"re(<text x="([-0-9.]+)" y="([-0-9.]+)" font-size="[0-9.]+"( text-anchor="middle")?>([-0-9.]+)</text>)re");
+        R"re(<text x="([-0-9.]+)" y="([-0-9.]+)" font-size="[0-9.]+"( text-anchor="middle")?>([EN]) ([-0-9.]+)</text>)re");
     int eastings = 0, northings = 0;
     for (auto it = std::sregex_iterator(part.begin(), part.end(), text); it != std::sregex_iterator(); ++it) {
-        const double value = std::stod((*it)[4]);
+        const double value = std::stod((*it)[5]);
+        EXPECT_EQ((*it)[4], (*it)[3].matched ? "E" : "N") << value;
         if ((*it)[3].matched) {
-            EXPECT_NEAR(std::stod((*it)[1]), mapping.X(value), 0.005) << "easting " << value;
+            // The text's middle stands half of "E " (2 × 0.6 em of 9) left
+            // of the line, so the value's middle is on it.
+            EXPECT_NEAR(std::stod((*it)[1]), mapping.X(value) - 5.4, 0.005) << "easting " << value;
             ++eastings;
         } else {
             // A northing's text stands a third of its size below its line.

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -92,11 +93,12 @@ TEST(PlanViewTest, TraverseLegsAreLegsAndTheClosingErrorSitsBesideItsStation)
     EXPECT_NE(group("closures").find(">misclosure 6 mm, 1:92000 (from A)</text>"), std::string::npos);
 }
 
-TEST(PlanViewTest, ACodeLooksTheSameInTwoJobs)
+TEST(PlanViewTest, ACodeLooksTheSameInTwoJobsWhereItComesFirst)
 {
+    // KERB is the first code in byte order in both jobs: nothing displaces it.
     PlanModel other;
     other.stations.push_back(Station("Z", 0.0, 0.0));
-    const char* codes[] = {"A1", "BLDG", "EP", "FENCE", "KERB", "LP", "MH", "WALL"};
+    const char* codes[] = {"KERB", "LP", "MH", "PIT", "POST", "TREE", "WALL", "WL"};
     for (int i = 0; i < 8; ++i)
         other.points.push_back(Point("Z", ("Q" + std::to_string(i)).c_str(), codes[i], 10.0 * i, 5.0));
     const auto lookOf = [](const std::string& svg, const std::string& code) {
@@ -107,6 +109,28 @@ TEST(PlanViewTest, ACodeLooksTheSameInTwoJobs)
     const std::string kerb = lookOf(Svg(SmallSurvey()), "KERB");
     ASSERT_FALSE(kerb.empty());
     EXPECT_EQ(lookOf(Svg(other), "KERB"), kerb);
+}
+
+TEST(PlanViewTest, EveryCodeOfAJobHasAColourAndAShapeOfItsOwn)
+{
+    // The codes of the traverse example, and KERB beside TREE.
+    const std::vector<std::vector<const char*>> jobs = {
+        {"EP", "GULLY", "KERB", "LP", "TRE", "WALL"}, {"KERB", "TREE"}};
+    for (const std::vector<const char*>& codes : jobs) {
+        PlanModel model;
+        model.stations.push_back(Station("Z", 0.0, 0.0));
+        for (std::size_t i = 0; i < codes.size(); ++i)
+            model.points.push_back(Point("Z", ("Q" + std::to_string(i)).c_str(), codes[i],
+                                         10.0 * static_cast<double>(i), 5.0));
+        std::set<std::string> fills;
+        std::set<std::string> shapes;
+        for (const Attributes& point : OfClass(Svg(model), "point")) {
+            fills.insert(point.at("fill"));
+            shapes.insert(point.at("href"));
+        }
+        EXPECT_EQ(fills.size(), codes.size()) << codes[0];
+        EXPECT_EQ(shapes.size(), codes.size()) << codes[0];
+    }
 }
 
 TEST(PlanViewTest, StationTrianglesNeverOverlap)
