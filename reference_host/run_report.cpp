@@ -53,8 +53,8 @@ void ReportWriterNotes(const Options& options, const RecordWriter* writer, Messa
 {
     if (options.format == OutputFormat::Pnezd && writer != nullptr) {
         const std::string warning =
-            SkippedRecordsWarning(static_cast<const PnezdWriter&>(*writer).SkippedRecords(),
-                                  options.WritesToFile() ? options.outputPath : "-");
+            SkippedPointsWarning(static_cast<const PnezdWriter&>(*writer).SkippedPoints(),
+                                 options.WritesToFile() ? options.outputPath : "-");
         if (!warning.empty()) messages.Say(MessageKind::Note, warning);
     }
     if (options.format != OutputFormat::Gis || writer == nullptr) return;

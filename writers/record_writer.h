@@ -4,9 +4,11 @@
 // the whole set (a plan view fits its extent to every point).
 
 #include <string_view>
+#include <vector>
 
 #include "host/imp_pol_data.h"
 #include "reading/download_header.h"
+#include "survey/job_points.h"
 #include "survey/point_coordinates.h"
 
 namespace r326 {
@@ -67,6 +69,10 @@ public:
     // A station, once, after the records observed from it; formats without
     // a place for stations ignore it.
     virtual void Station(const OutputStation& /*station*/) {}
+    // The points of the job, once, after the last record and station and
+    // before Finish; formats that are no point list ignore it. Throws
+    // Failure when the output cannot be written.
+    virtual void Points(const std::vector<JobPoint>& /*points*/) {}
     // Completes the output after the last record. Throws Failure when it
     // cannot be written.
     virtual void Finish() = 0;

@@ -147,8 +147,9 @@ void CheckCombinations(const std::string& format, Options& options)
         throw UsageError("--force needs -o FILE");
     if (options.curvature && !options.LocatesPoints())
         throw UsageError("--curvature needs coordinates (--station, --stations or --control)");
-    if (options.format == OutputFormat::Pnezd && !options.LocatesPoints())
-        throw UsageError("--format pnezd needs coordinates (--station, --stations or --control)");
+    if (options.WritesPointList() && !options.LocatesPoints())
+        throw UsageError("--format " + std::string(options.format == OutputFormat::Pnezd ? "pnezd" : "points") +
+                         " needs coordinates (--station, --stations or --control)");
     if (!options.crs.empty() && options.format != OutputFormat::Gis && !options.DrawsPlan())
         throw UsageError("--crs needs --format gpkg, geojson, kml or dxf, or --plot or --report");
     if (!options.residualsPath.empty() && !options.adjust)
