@@ -66,10 +66,12 @@ struct Options {
     {
         return !stationOptions.empty() || !stationFiles.empty() || !controlFiles.empty();
     }
-    // The output is a list of points, one row per point name.
+    // The output is a list of points, one row or feature per point name
+    // (the GIS formats: beside the stations, and the records in GeoPackage).
     bool WritesPointList() const
     {
-        return format == OutputFormat::Pnezd || format == OutputFormat::Points;
+        return format == OutputFormat::Pnezd || format == OutputFormat::Points ||
+               format == OutputFormat::Gis;
     }
     // A plan is drawn: without given coordinates, on a local grid.
     bool DrawsPlan() const { return !plotPath.empty() || !reportPath.empty(); }

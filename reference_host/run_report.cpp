@@ -60,6 +60,7 @@ void ReportWriterNotes(const Options& options, const RecordWriter* writer, Messa
     if (options.format != OutputFormat::Gis || writer == nullptr) return;
     const auto& gis = static_cast<const GisWriter&>(*writer);
     for (const std::string& line : {SkippedRecordsWarning(gis.SkippedRecords(), options.outputPath),
+                                    SkippedPointsWarning(gis.SkippedPoints(), options.outputPath),
                                     GisCrsNote(options.gisFormat, options.outputPath, options.crs)})
         if (!line.empty()) messages.Say(MessageKind::Note, line);
 }

@@ -147,7 +147,8 @@ void CheckCombinations(const std::string& format, Options& options)
         throw UsageError("--force needs -o FILE");
     if (options.curvature && !options.LocatesPoints())
         throw UsageError("--curvature needs coordinates (--station, --stations or --control)");
-    if (options.WritesPointList() && !options.LocatesPoints())
+    if ((options.format == OutputFormat::Pnezd || options.format == OutputFormat::Points) &&
+        !options.LocatesPoints())
         throw UsageError("--format " + std::string(options.format == OutputFormat::Pnezd ? "pnezd" : "points") +
                          " needs coordinates (--station, --stations or --control)");
     if (!options.crs.empty() && options.format != OutputFormat::Gis && !options.DrawsPlan())
