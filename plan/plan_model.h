@@ -147,6 +147,15 @@ struct PlanAdjustment {
     std::vector<std::string> flagged;  // a warning per flagged observation, as stderr shows it
 };
 
+// A point of the job's point list, for the report's coordinate list.
+struct PlanListedPoint {
+    std::string name;  // record bytes
+    std::string code;  // record bytes
+    PointCoordinates at;
+    int determinations = 0;
+    double spreadMm = 0.0;  // not finite without determinations
+};
+
 struct PlanModel {
     std::string title;                     // e.g. the download's file name
     std::string unit = "m";                // unit of the coordinates, shown on the scale bar
@@ -170,6 +179,12 @@ struct PlanModel {
     std::vector<PlanClosure> closures;     // the survey's misclosures, in download order
     std::vector<std::string> checks;       // the survey's checks that warned, as stderr shows them
     PlanAdjustment adjustment;             // done false without an adjustment
+    // The job's points (each point name once), when the host gave them:
+    // the counts say points and observations apart, the report lists the
+    // first kKeptRecords of them.
+    bool pointsListed = false;
+    std::size_t pointCount = 0;
+    std::vector<PlanListedPoint> pointList;
 };
 
 }  // namespace r326

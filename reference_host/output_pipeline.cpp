@@ -151,6 +151,7 @@ void OutputPipeline::Finish()
     if (points_) {
         const std::vector<JobPoint>& points = points_->Points();
         for (RecordWriter* writer : outputs_.writers) writer->Points(points);
+        if (outputs_.plan != nullptr) outputs_.plan->Points(points);
         if (outputs_.say && outputs_.showCoordinates) {
             const std::string note = DifferingCodesNote(points);
             if (!note.empty()) outputs_.say(note);

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The point lists of a job against the records, computed apart.
 
-    check_point_list.py [--emulator CMD] HOST CONTROL DOWNLOAD COUNT
+    check_point_list.py [--emulator CMD] [--report FILE] HOST CONTROL DOWNLOAD COUNT
 
 Runs HOST on DOWNLOAD with the control file CONTROL three times: the
 record CSV, --format points and --format pnezd. From the records alone it
@@ -13,13 +13,16 @@ out. Then it checks that both lists have COUNT rows, one per point name in
 order of first appearance (station names included), control points
 exactly at their control coordinates, every other point at the mean of its
 accepted determinations (to the 4 decimals written), and the counts of
-determinations.
+determinations. With --report it also writes the report to FILE and
+checks its counts ("N points, M observations") and its coordinate list:
+one row per point, in the same order, at the same coordinates.
 """
 
 import argparse
 import csv
 import io
 import math
+import re
 import subprocess
 import sys
 
@@ -78,14 +81,40 @@ def expected_points(records, control):
     return points
 
 
+def report_faults(command, base, path, listed, observations):
+    run(command, ["--force", "--format", "csv", "-o", NULL, "--report", path] + base)
+    with open(path, encoding="utf-8") as f:
+        page = f.read()
+    faults = []
+    counts = f"{len(listed)} points, {observations} observations"
+    if counts not in page:
+        faults.append(f"report: no '{counts}'")
+    start = page.find('<table id="coordinates"')
+    if start < 0:
+        return faults + ["report: no coordinate list"]
+    table = page[start:page.index("</table>", start)]
+    rows = re.findall(r"<tr><td>(.*?)</td><td>(.*?)</td><td[^>]*>(.*?)</td><td[^>]*>(.*?)</td>"
+                      r"<td[^>]*>(.*?)</td>", table)
+    want = [(r["Name"], r["Code"], r["Easting"], r["Northing"], r["Height"]) for r in listed]
+    if rows != want:
+        faults.append(f"report: coordinate list {rows}, points {want}")
+    return faults
+
+
+NULL = "/dev/null"
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--emulator", default="")
+    parser.add_argument("--report", default="")
     parser.add_argument("host")
     parser.add_argument("control")
     parser.add_argument("download")
     parser.add_argument("count", type=int)
     args = parser.parse_args()
+    global NULL
+    NULL = "NUL" if args.emulator else NULL  # the Windows build under an emulator
     command = args.emulator.split(";") if args.emulator else []
     command.append(args.host)
     base = ["--quiet", "--control", args.control, args.download]
@@ -112,6 +141,8 @@ def main():
                 faults.append(f"{name}: {label} {values}, control {enh}")
             if any(abs(a - b) > HALF_UNIT for a, b in zip(values, enh)):
                 faults.append(f"{name}: {label} {values}, expected {enh}")
+    if args.report:
+        faults += report_faults(command, base, args.report, listed, len(records))
     for fault in faults:
         print(fault)
     return 1 if faults else 0
