@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The point lists of a job against the records, computed apart.
 
-    check_point_list.py [--emulator CMD] [--report FILE] HOST CONTROL DOWNLOAD COUNT
+    check_point_list.py [--emulator CMD] [--report FILE] [--dxf FILE] [--gpkg FILE]
+                        HOST CONTROL DOWNLOAD COUNT
 
 Runs HOST on DOWNLOAD with the control file CONTROL three times: the
 record CSV, --format points and --format pnezd. From the records alone it
@@ -15,7 +16,10 @@ exactly at their control coordinates, every other point at the mean of its
 accepted determinations (to the 4 decimals written), and the counts of
 determinations. With --report it also writes the report to FILE and
 checks its counts ("N points, M observations") and its coordinate list:
-one row per point, in the same order, at the same coordinates.
+one row per point, in the same order, at the same coordinates. With
+--dxf: COUNT point marks and COUNT name labels, no two labels closer than
+a label's height. With --gpkg: COUNT features in the layer points and one
+per record in observations.
 """
 
 import argparse
@@ -23,6 +27,7 @@ import csv
 import io
 import math
 import re
+import sqlite3
 import subprocess
 import sys
 
@@ -101,6 +106,39 @@ def report_faults(command, base, path, listed, observations):
     return faults
 
 
+def dxf_entities(text):
+    """(kind, layer, x, y, text) of each POINT and TEXT entity of an R12 DXF."""
+    lines = text.splitlines()
+    pairs = [(int(lines[i]), lines[i + 1]) for i in range(0, len(lines) - 1, 2)]
+    entities, current = [], None
+    for code, value in pairs:
+        if code == 0:
+            if current:
+                entities.append(current)
+            current = {"kind": value} if value in ("POINT", "TEXT") else None
+        elif current is not None:
+            current[code] = value
+    return entities
+
+
+def dxf_faults(command, base, path, count):
+    run(command, ["--force", "-o", path] + base)
+    with open(path, encoding="cp1252") as f:
+        entities = dxf_entities(f.read())
+    marks = [e for e in entities if e["kind"] == "POINT" and e[8] != "STATIONS"]
+    labels = [e for e in entities if e["kind"] == "TEXT" and e[8] in ("PT-NAME", "STA-NAME")]
+    faults = []
+    if len(marks) != count or len(labels) != count:
+        faults.append(f"dxf: {len(marks)} point marks and {len(labels)} name labels, expected {count}")
+    texts = [e for e in entities if e["kind"] == "TEXT"]
+    for i, a in enumerate(texts):
+        for b in texts[i + 1:]:
+            apart = math.hypot(float(a[10]) - float(b[10]), float(a[20]) - float(b[20]))
+            if apart < float(a[40]):
+                faults.append(f"dxf: labels '{a[1]}' and '{b[1]}' on top of each other")
+    return faults
+
+
 NULL = "/dev/null"
 
 
@@ -108,6 +146,8 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--emulator", default="")
     parser.add_argument("--report", default="")
+    parser.add_argument("--dxf", default="")
+    parser.add_argument("--gpkg", default="")
     parser.add_argument("host")
     parser.add_argument("control")
     parser.add_argument("download")
@@ -143,6 +183,15 @@ def main():
                 faults.append(f"{name}: {label} {values}, expected {enh}")
     if args.report:
         faults += report_faults(command, base, args.report, listed, len(records))
+    if args.dxf:
+        faults += dxf_faults(command, base, args.dxf, args.count)
+    if args.gpkg:
+        run(command, ["--force", "-o", args.gpkg] + base)
+        with sqlite3.connect(args.gpkg) as db:
+            for layer, want in (("points", args.count), ("observations", len(records))):
+                got = db.execute(f"SELECT count(*) FROM {layer}").fetchone()[0]
+                if got != want:
+                    faults.append(f"gpkg: {got} features in {layer}, expected {want}")
     for fault in faults:
         print(fault)
     return 1 if faults else 0
