@@ -18,9 +18,8 @@
 //   origin).
 // Without any of these the point has no coordinates.
 //
-// Memory: one entry per point name (about 200 bytes and its name and code),
-// not per record: a job with a million distinct point names holds some
-// 200 MB.
+// Memory: one entry per point name, not per record: some 550 bytes each
+// with its index (a job of 300,000 distinct point names holds some 160 MB).
 
 #include <cstddef>
 #include <string>
