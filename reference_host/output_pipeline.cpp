@@ -150,8 +150,16 @@ void OutputPipeline::Finish()
     SendHeader();
     if (points_) {
         const std::vector<JobPoint>& points = points_->Points();
-        for (RecordWriter* writer : outputs_.writers) writer->Points(points);
         if (outputs_.plan != nullptr) outputs_.plan->Points(points);
+        if (outputs_.showCoordinates) {
+            for (RecordWriter* writer : outputs_.writers) writer->Points(points);
+        } else {
+            // The plan's local grid is the plan's alone: the writers show
+            // no coordinates that were not given, as for the records.
+            std::vector<JobPoint> unplaced = points;
+            for (JobPoint& point : unplaced) point.point = PointCoordinates();
+            for (RecordWriter* writer : outputs_.writers) writer->Points(unplaced);
+        }
         if (outputs_.say && outputs_.showCoordinates) {
             const std::string note = DifferingCodesNote(points);
             if (!note.empty()) outputs_.say(note);
