@@ -64,6 +64,11 @@ struct DrawnPlan {
     bool large = false;
     std::size_t drawnPoints = 0;
     std::size_t unlocated = 0;             // points not drawn
+    // The job's points and observations (records), when the host listed
+    // the points; the counts then say both.
+    bool pointsListed = false;
+    std::size_t listedPoints = 0;
+    std::size_t observations = 0;
     std::size_t hiddenStations = 0;
     std::size_t labelsLeftOut = 0;
     std::vector<PlacedLabel> labels;

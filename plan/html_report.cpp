@@ -451,6 +451,47 @@ void RecordTable(MarkupWriter& html, const PlanModel& model, std::size_t first, 
     html.Newline();
 }
 
+// Decimals of a point's spread, mm.
+constexpr int kSpreadDecimals = 1;
+
+// The coordinate list: one row per point of the job, before the records.
+void WriteCoordinates(MarkupWriter& html, const PlanModel& model)
+{
+    if (!model.pointsListed) return;
+    html.Element("h2", "Coordinates");
+    html.Newline();
+    html.Start("table");
+    html.Attribute("id", "coordinates");
+    html.Attribute("class", "records");
+    html.Newline();
+    HeaderRow(html, {"Point", "Code", "Easting", "Northing", "Height", "Determinations", "SpreadMm"});
+    html.Start("tbody");
+    html.Newline();
+    for (const PlanListedPoint& point : model.pointList) {
+        html.Start("tr");
+        TextCell(html, Latin1AsUtf8(point.name));
+        TextCell(html, Latin1AsUtf8(point.code));
+        NumberCell(html, point.at.known, point.at.easting, kLengthDecimals);
+        NumberCell(html, point.at.known, point.at.northing, kLengthDecimals);
+        NumberCell(html, point.at.known, point.at.height, kLengthDecimals);
+        NumberCell(html, true, static_cast<double>(point.determinations), 0);
+        NumberCell(html, std::isfinite(point.spreadMm), point.spreadMm, kSpreadDecimals);
+        html.End();
+        html.Newline();
+    }
+    html.End();
+    html.End();
+    html.Newline();
+    if (model.pointCount > model.pointList.size()) {
+        html.Start("p");
+        html.Attribute("class", "more");
+        html.Text("Points 1 to " + Grouped(model.pointList.size()) + " of " +
+                  Grouped(model.pointCount) + "; the full list is in the point list output.");
+        html.End();
+        html.Newline();
+    }
+}
+
 void WriteRecords(MarkupWriter& html, const PlanModel& model)
 {
     const std::size_t count = model.points.size();
@@ -536,8 +577,13 @@ void WriteJob(MarkupWriter& html, const PlanModel& model)
         for (const PlanPoint& point : model.points)
             if (point.at.known) ++located;
     }
-    html.Element("p", Grouped(model.stations.size()) + " stations, " + Grouped(points) +
-                          " points, " + Grouped(located) + " with coordinates.");
+    if (model.pointsListed)
+        html.Element("p", Grouped(model.stations.size()) + " stations, " + Grouped(model.pointCount) +
+                              " points, " + Grouped(points) + " observations, " + Grouped(located) +
+                              " with coordinates.");
+    else
+        html.Element("p", Grouped(model.stations.size()) + " stations, " + Grouped(points) +
+                              " points, " + Grouped(located) + " with coordinates.");
     html.Newline();
     if (model.coordinatesAssumed) {
         html.Start("p");
@@ -593,6 +639,7 @@ void WriteHtmlReport(const PlanModel& model, std::string& out)
     WriteClosures(html, model);
     WriteAdjustment(html, model);
     WriteDiagnostics(html, model);
+    WriteCoordinates(html, model);
     WriteRecords(html, model);
     html.End();
     html.Newline();

@@ -158,6 +158,15 @@ struct PlanAdjustment {
     std::vector<PlanFlag> flags;       // the flagged observations themselves, worst first
 };
 
+// A point of the job's point list, for the report's coordinate list.
+struct PlanListedPoint {
+    std::string name;  // record bytes
+    std::string code;  // record bytes
+    PointCoordinates at;
+    int determinations = 0;
+    double spreadMm = 0.0;  // not finite without determinations
+};
+
 struct PlanModel {
     // The download's file name, without its folders; the plan and the
     // report are headed by the job's name (its JOB line) where it has one.
@@ -184,6 +193,12 @@ struct PlanModel {
     std::vector<PlanClosure> closures;     // the survey's misclosures, in download order
     std::vector<std::string> checks;       // the survey's checks that warned, as stderr shows them
     PlanAdjustment adjustment;             // done false without an adjustment
+    // The job's points (each point name once), when the host gave them:
+    // the counts say points and observations apart, the report lists the
+    // first kKeptRecords of them.
+    bool pointsListed = false;
+    std::size_t pointCount = 0;
+    std::vector<PlanListedPoint> pointList;
 };
 
 }  // namespace r326

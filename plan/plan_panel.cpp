@@ -48,9 +48,14 @@ void WriteLegendLine(MarkupWriter& svg, double y, const char* colour, const char
 std::vector<std::string> CountLines(const DrawnPlan& plan)
 {
     std::vector<std::string> counts;
-    counts.push_back(Counted(plan.drawnPoints, "point") + ", " +
+    if (plan.pointsListed)
+        counts.push_back(Counted(plan.listedPoints, "point") + ", " +
+                         Counted(plan.observations, "observation"));
+    counts.push_back(Counted(plan.drawnPoints, plan.pointsListed ? "observation" : "point") + ", " +
                      Counted(plan.stations.size(), "station") + " drawn");
-    if (plan.unlocated > 0) counts.push_back(Counted(plan.unlocated, "point") + " without coordinates");
+    if (plan.unlocated > 0)
+        counts.push_back(Counted(plan.unlocated, plan.pointsListed ? "observation" : "point") +
+                         " without coordinates");
     if (plan.hiddenStations > 0)
         counts.push_back(Counted(plan.hiddenStations, "station") + " under others, not drawn");
     if (plan.labelsLeftOut > 0)

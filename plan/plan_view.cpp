@@ -46,6 +46,9 @@ void StartPicture(MarkupWriter& svg, const PlanMapping& mapping, PlanEmbedding e
 void WritePlanSvg(const PlanModel& model, PlanEmbedding embedding, std::string& out)
 {
     DrawnPlan plan;
+    plan.pointsListed = model.pointsListed;
+    plan.listedPoints = model.pointCount;
+    plan.observations = model.marks != nullptr ? model.recordCount : model.points.size();
     plan.mapping = FitPlan(model);
     plan.ellipseFactor = EllipseExaggeration(model, plan.mapping.scale);
     LabelGrid grid(kPlotLeft, kPlotTop, kPlotWidth, kPlotHeight, kLabelCell);

@@ -134,6 +134,17 @@ void PlanWriter::MarkBacksight(std::string_view station, std::string_view point)
     for (const std::size_t index : kept->second) model_.points[index].backsight = true;
 }
 
+void PlanWriter::Points(const std::vector<JobPoint>& points)
+{
+    model_.pointsListed = true;
+    model_.pointCount = points.size();
+    model_.pointList.clear();
+    for (std::size_t i = 0; i < points.size() && i < kKeptRecords; ++i) {
+        const JobPoint& p = points[i];
+        model_.pointList.push_back({p.name, p.code, p.point, p.determinations, p.spreadMm});
+    }
+}
+
 void PlanWriter::Finish()
 {
     if (records_ > model_.points.size()) {

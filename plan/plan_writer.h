@@ -48,6 +48,9 @@ public:
     // Gives the current station (or, when the names differ, a new one) its
     // code and ground mark, and ends it.
     void Station(const OutputStation& station) override;
+    // The job's points: their count, and the first kKeptRecords of them
+    // for the report's coordinate list.
+    void Points(const std::vector<JobPoint>& points) override;
     // Writes the plan view and the report. Throws Failure (ErrorKind::Io)
     // naming the file when one cannot be written, or when the temporary
     // file of the marks cannot be read back.

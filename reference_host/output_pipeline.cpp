@@ -18,11 +18,39 @@ KnownValue Known(double value)
     return std::isfinite(value) ? KnownValue{true, value} : KnownValue{};
 }
 
+JobPointPrecision PrecisionOfPoint(const PointPrecision& p)
+{
+    return {p.sdEasting, p.sdNorthing, p.sdHeight, p.semiMajor, p.semiMinor, p.bearing};
+}
+
+// The most names a note on differing codes lists.
+constexpr std::size_t kNamesInNote = 8;
+
+// "note: 2 points were determined under differing codes (T2, T3); ...", or
+// empty when none was.
+std::string DifferingCodesNote(const std::vector<JobPoint>& points)
+{
+    std::size_t count = 0;
+    std::string names;
+    for (const JobPoint& p : points) {
+        if (!p.codesDisagree) continue;
+        if (++count <= kNamesInNote) names += (count > 1 ? ", " : "") + Latin1AsUtf8(p.name);
+    }
+    if (count == 0) return {};
+    if (count > kNamesInNote) names += ", ...";
+    return "note: " + Counted(count, "point") + (count == 1 ? " was" : " were") +
+           " determined under differing codes (" + names +
+           "); the point lists carry the first determination's code";
+}
+
 }  // namespace
 
 OutputPipeline::OutputPipeline(StationTable stations, ControlTable control,
                                const SurveySettings& settings, PipelineOutputs outputs)
     : outputs_(std::move(outputs)),
+      points_(outputs_.pointList
+                  ? std::make_unique<JobPoints>(stations, control, settings.tolerances.repeatMm)
+                  : nullptr),
       solver_(std::move(stations), std::move(control), settings, *this)
 {
 }
@@ -69,6 +97,11 @@ void OutputPipeline::WriteHeld(const JobAdjustment& adjustment)
             const std::size_t first = i - std::min(i, solution.points);
             const AdjustedOutput station = adjustment.StationOf(first);
             const PointCoordinates shown = outputs_.showCoordinates ? station.point : PointCoordinates();
+            if (points_) {
+                const JobPointPrecision adjusted = PrecisionOfPoint(station.precision);
+                points_->SetAdjusted(solution.nameBytes, station.point,
+                                     station.precise ? &adjusted : nullptr);
+            }
             for (RecordWriter* writer : outputs_.writers)
                 writer->Station(OutputStation{solution.nameBytes, solution.codeBytes, shown});
             if (plan != nullptr) {
@@ -98,6 +131,11 @@ void OutputPipeline::WriteHeld(const JobAdjustment& adjustment)
         const AdjustedOutput point = adjustment.PointOf(i);
         const PointCoordinates shown = outputs_.showCoordinates ? point.point : PointCoordinates();
         const PointPrecision* precision = point.precise ? &point.precision : nullptr;
+        if (points_) {
+            const JobPointPrecision adjusted = PrecisionOfPoint(point.precision);
+            points_->SetAdjusted(FieldBytes(record.PtName), point.point,
+                                 point.precise ? &adjusted : nullptr);
+        }
         for (RecordWriter* writer : outputs_.writers)
             writer->Write(OutputRecord{record, code, shown, precision});
         if (plan != nullptr) plan->SetPointCoordinates(i, point.point);
@@ -110,6 +148,23 @@ void OutputPipeline::Finish()
 {
     if (!surveyFinished_) FinishSurvey();
     SendHeader();
+    if (points_) {
+        const std::vector<JobPoint>& points = points_->Points();
+        if (outputs_.plan != nullptr) outputs_.plan->Points(points);
+        if (outputs_.showCoordinates) {
+            for (RecordWriter* writer : outputs_.writers) writer->Points(points);
+        } else {
+            // The plan's local grid is the plan's alone: the writers show
+            // no coordinates that were not given, as for the records.
+            std::vector<JobPoint> unplaced = points;
+            for (JobPoint& point : unplaced) point.point = PointCoordinates();
+            for (RecordWriter* writer : outputs_.writers) writer->Points(unplaced);
+        }
+        if (outputs_.say && outputs_.showCoordinates) {
+            const std::string note = DifferingCodesNote(points);
+            if (!note.empty()) outputs_.say(note);
+        }
+    }
     for (RecordWriter* writer : outputs_.writers) writer->Finish();
     if (outputs_.plan != nullptr) outputs_.plan->Finish();
     if (outputs_.stationReport != nullptr) outputs_.stationReport->Finish();
@@ -120,6 +175,11 @@ void OutputPipeline::Point(const ImpPolData& record, const PointCoordinates& poi
     SendHeader();
     const std::string code = std::move(codes_.front());
     codes_.pop_front();
+    if (points_) {
+        points_->AddStation(FieldBytes(record.StaName), FieldBytes(record.StaCode));
+        points_->AddObservation(PointObservation{FieldBytes(record.PtName), code, point, setups_,
+                                                 SightingOf(record).faceTwo});
+    }
     if (outputs_.holdForAdjustment) {
         heldRecords_.Append(record, code);
     } else {
@@ -132,6 +192,11 @@ void OutputPipeline::Point(const ImpPolData& record, const PointCoordinates& poi
 void OutputPipeline::Station(const StationSolution& station)
 {
     SendHeader();
+    if (points_) {
+        points_->AddStation(station.nameBytes, station.codeBytes);
+        points_->SetStationMark(station.nameBytes, station.mark);
+    }
+    ++setups_;
     if (outputs_.holdForAdjustment) {
         heldStations_.push_back(HeldStation{heldRecords_.Size(), station});
     } else {

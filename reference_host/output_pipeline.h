@@ -26,6 +26,7 @@
 #include "reference_host/held_records.h"
 #include "reference_host/job_adjustment.h"
 #include "reference_host/record_sink.h"
+#include "survey/job_points.h"
 #include "survey/station_report.h"
 #include "survey/traverse_solver.h"
 #include "writers/record_writer.h"
@@ -59,6 +60,9 @@ struct PipelineOutputs {
     // --adjust: the writers and the station report get the records and
     // stations from WriteHeld, with the adjusted coordinates.
     bool holdForAdjustment = false;
+    // Some output is a list of points: the pipeline keeps one entry per
+    // point name (JobPoints) and hands the list to the writers at Finish.
+    bool pointList = false;
 };
 
 class OutputPipeline final : public RecordSink, public SurveySink {
@@ -80,7 +84,8 @@ public:
     // record per Add of it in the same order). Call after FinishSurvey and
     // before Finish. A Failure of a writer passes through.
     void WriteHeld(const JobAdjustment& adjustment);
-    // Ends the last station, then every output.
+    // Ends the last station, hands the point list to the writers (with
+    // pointList), then ends every output.
     void Finish() override;
 
     void Point(const ImpPolData& record, const PointCoordinates& point) override;
@@ -101,6 +106,9 @@ private:
     HeldRecords heldRecords_;
     std::vector<HeldStation> heldStations_;
     bool headerSent_ = false;
+    // With pointList; made before the solver takes the tables.
+    std::unique_ptr<JobPoints> points_;
+    std::size_t setups_ = 0;  // stations ended so far
     TraverseSolver solver_;
     // Codes of the records the survey holds until their station ends, in
     // order: the survey hands the records on in the order they came.

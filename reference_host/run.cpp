@@ -115,6 +115,7 @@ PipelineOutputs RoutesOf(Job& job)
     // --adjust: the records reach the writers after the adjustment, with
     // its coordinates.
     routes.holdForAdjustment = job.options.adjust;
+    routes.pointList = job.options.WritesPointList() || job.options.DrawsPlan();
     SurveyChecks& checks = job.checks;
     PlanWriter* plan = job.outputs.plan.get();
     const std::string label = job.options.DownloadLabel();

@@ -8,6 +8,7 @@
 #include "reading/download_file.h"
 #include "survey/traverse_solver.h"
 #include "writers/gis/gis_formats.h"
+#include "writers/point_list_text.h"
 
 namespace r326 {
 
@@ -17,14 +18,16 @@ inline constexpr unsigned kDefaultThreads = 2;
 
 // The records' format: a text format, or one of the GIS formats (gisFormat).
 // Pnezd is the point list CAD programs import: point, northing, easting,
-// elevation, description.
-enum class OutputFormat { Table, Csv, Jsonl, Pnezd, Gis };
+// elevation, description; Points the same list as CSV with a header. Both
+// are one row per point, not per record.
+enum class OutputFormat { Table, Csv, Jsonl, Pnezd, Points, Gis };
 
 struct Options {
     bool bounded = false;
     std::uint32_t limit = 0;
     OutputFormat format = OutputFormat::Table;
     GisFormat gisFormat = GisFormat::Gpkg;  // with OutputFormat::Gis
+    int decimals = kDefaultPointDecimals;   // --decimals: the point lists' coordinates
     std::string crs;          // --crs: the GIS output's coordinate system; empty: none
     std::string pluginPath;   // empty: the installed plug-in or the one beside the executable
     std::string outputPath;   // empty or "-": standard output
@@ -63,6 +66,13 @@ struct Options {
     bool LocatesPoints() const
     {
         return !stationOptions.empty() || !stationFiles.empty() || !controlFiles.empty();
+    }
+    // The output is a list of points, one row or feature per point name
+    // (the GIS formats: beside the stations, and the records in GeoPackage).
+    bool WritesPointList() const
+    {
+        return format == OutputFormat::Pnezd || format == OutputFormat::Points ||
+               format == OutputFormat::Gis;
     }
     // A plan is drawn: without given coordinates, on a local grid.
     bool DrawsPlan() const { return !plotPath.empty() || !reportPath.empty(); }

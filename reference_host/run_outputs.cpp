@@ -10,6 +10,7 @@
 #include "writers/csv_writer.h"
 #include "writers/jsonl_writer.h"
 #include "writers/pnezd_writer.h"
+#include "writers/points_writer.h"
 #include "writers/table_writer.h"
 
 namespace r326 {
@@ -100,7 +101,9 @@ std::unique_ptr<RecordWriter> MakeWriter(const Options& options, OutputFile* out
     switch (options.format) {
     case OutputFormat::Csv: return std::make_unique<CsvWriter>(*out, columns);
     case OutputFormat::Jsonl: return std::make_unique<JsonLinesWriter>(*out, columns);
-    case OutputFormat::Pnezd: return std::make_unique<PnezdWriter>(*out);
+    case OutputFormat::Pnezd: return std::make_unique<PnezdWriter>(*out, options.decimals);
+    case OutputFormat::Points:
+        return std::make_unique<PointsWriter>(*out, options.adjust, options.decimals);
     case OutputFormat::Gis: return CreateGisWriter(options, *gis);
     case OutputFormat::Table: break;
     }
@@ -194,10 +197,13 @@ void OpenOutputs(const Options& options, bool localGrid, Outputs& outputs)
         outputs.writer = MakeWriter(options, outputs.out.get(), outputs.gis.get());
     }
     // The .csvt is an output like the others: an existing one needs --force.
-    if (options.format == OutputFormat::Csv && options.WritesToFile())
+    const bool csv = options.format == OutputFormat::Csv || options.format == OutputFormat::Points;
+    if (csv && options.WritesToFile())
         outputs.csvtFile = OpenSide(CsvtPathOf(options.outputPath), options.force);
     if (outputs.csvtFile) {
-        const std::string types = CsvColumnTypes(RecordColumnsOf(options));
+        const std::string types = options.format == OutputFormat::Points
+                                      ? PointsColumnTypes(options.adjust)
+                                      : CsvColumnTypes(RecordColumnsOf(options));
         std::fputs(types.c_str(), outputs.csvtFile->Stream());
     }
     OpenCrsOutput(options, outputs);

@@ -53,13 +53,14 @@ void ReportWriterNotes(const Options& options, const RecordWriter* writer, Messa
 {
     if (options.format == OutputFormat::Pnezd && writer != nullptr) {
         const std::string warning =
-            SkippedRecordsWarning(static_cast<const PnezdWriter&>(*writer).SkippedRecords(),
-                                  options.WritesToFile() ? options.outputPath : "-");
+            SkippedPointsWarning(static_cast<const PnezdWriter&>(*writer).SkippedPoints(),
+                                 options.WritesToFile() ? options.outputPath : "-");
         if (!warning.empty()) messages.Say(MessageKind::Note, warning);
     }
     if (options.format != OutputFormat::Gis || writer == nullptr) return;
     const auto& gis = static_cast<const GisWriter&>(*writer);
     for (const std::string& line : {SkippedRecordsWarning(gis.SkippedRecords(), options.outputPath),
+                                    SkippedPointsWarning(gis.SkippedPoints(), options.outputPath),
                                     GisCrsNote(options.gisFormat, options.outputPath, options.crs)})
         if (!line.empty()) messages.Say(MessageKind::Note, line);
 }

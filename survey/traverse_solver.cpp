@@ -269,9 +269,12 @@ void TraverseSolver::Determine(const std::string& pointName, const Sighting& sig
         const FaceOneReading now = {sighting.direction, sighting.zenith, sighting.faceTwo};
         CheckFaces(line, pointName,
                    sighting.faceTwo ? FaceDifferenceOf(last, now) : FaceDifferenceOf(now, last));
-        entry.sumEasting += (point.easting - entry.lastEasting) / 2.0;
-        entry.sumNorthing += (point.northing - entry.lastNorthing) / 2.0;
-        entry.sumHeight += (point.height - entry.lastHeight) / 2.0;
+        // A first face left out of the mean leaves its pointing out.
+        if (!entry.lastRejected) {
+            entry.sumEasting += (point.easting - entry.lastEasting) / 2.0;
+            entry.sumNorthing += (point.northing - entry.lastNorthing) / 2.0;
+            entry.sumHeight += (point.height - entry.lastHeight) / 2.0;
+        }
         entry.lastPaired = true;
     } else {
         entry = *earlier;
@@ -280,7 +283,8 @@ void TraverseSolver::Determine(const std::string& pointName, const Sighting& sig
             std::hypot(point.easting - mean.easting, point.northing - mean.northing) * kMmPerMetre;
         const double riseMm = (point.height - mean.height) * kMmPerMetre;
         const double tolerance = settings_.tolerances.repeatMm;
-        if (offsetMm > tolerance || std::fabs(riseMm) > tolerance)
+        entry.lastRejected = offsetMm > tolerance || std::fabs(riseMm) > tolerance;
+        if (entry.lastRejected)
             Check(line, CheckKind::RepeatedPoint,
                   "point '" + pointName + "' determined again from station '" + current_.name +
                       "': " + Formatted("%.0f", offsetMm) + " mm in position, " +
@@ -289,11 +293,15 @@ void TraverseSolver::Determine(const std::string& pointName, const Sighting& sig
                       (entry.determinations == 1 ? " determination" : " determinations") +
                       (entry.firstLine != 0 ? " (first on line " + std::to_string(entry.firstLine) + ")"
                                             : std::string()) +
-                      ", tolerance " + Formatted("%.0f", tolerance) + " mm");
-        entry.sumEasting += point.easting;
-        entry.sumNorthing += point.northing;
-        entry.sumHeight += point.height;
-        ++entry.determinations;
+                      ", tolerance " + Formatted("%.0f", tolerance) + " mm; left out of the mean");
+        // A repeat beyond the tolerance is left out of the mean, so that
+        // a station set up on the point stays where the accepted ones put it.
+        if (!entry.lastRejected) {
+            entry.sumEasting += point.easting;
+            entry.sumNorthing += point.northing;
+            entry.sumHeight += point.height;
+            ++entry.determinations;
+        }
         entry.lastPaired = false;
     }
     entry.traverseLength = length;

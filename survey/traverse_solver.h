@@ -186,6 +186,7 @@ private:
         std::int32_t run;           // the traverse it lies on; kNoRun from a fixed station
         bool lastFaceTwo;           // the last observation was read in face 2
         bool lastPaired;            // and paired with the other face already
+        bool lastRejected;          // beyond the repeat tolerance: left out of the mean
 
         PointCoordinates Mean() const
         {

@@ -5,9 +5,11 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "host/imp_pol_data.h"
 #include "reading/download_header.h"
+#include "survey/job_points.h"
 #include "survey/point_coordinates.h"
 
 namespace r326 {
@@ -73,6 +75,10 @@ public:
     // Formats that keep metadata after their first record (the GeoPackage)
     // keep it; the others ignore it.
     virtual void JobMetadata(const std::string& /*key*/, const std::string& /*value*/) {}
+    // The points of the job, once, after the last record and station and
+    // before Finish; formats that are no point list ignore it. Throws
+    // Failure when the output cannot be written.
+    virtual void Points(const std::vector<JobPoint>& /*points*/) {}
     // Completes the output after the last record. Throws Failure when it
     // cannot be written.
     virtual void Finish() = 0;

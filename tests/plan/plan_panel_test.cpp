@@ -29,6 +29,18 @@ TEST(PlanViewTest, CodesAreToldApartAndCountedInTheLegend)
     EXPECT_NE(svg.find("1 point without coordinates"), std::string::npos);
 }
 
+TEST(PlanViewTest, LegendCountsPointsAndObservationsApartWhenThePointsAreListed)
+{
+    PlanModel model = SmallSurvey();  // 4 records of points P1 to P4
+    EXPECT_EQ(Svg(model).find(" observation"), std::string::npos);
+    model.pointsListed = true;
+    model.pointCount = 7;  // P1 to P4 and the stations A, B, C
+    const std::string svg = Svg(model);
+    EXPECT_NE(svg.find(">7 points, 4 observations</text>"), std::string::npos);
+    EXPECT_NE(svg.find("3 observations, 2 stations drawn"), std::string::npos);
+    EXPECT_NE(svg.find("1 observation without coordinates"), std::string::npos);
+}
+
 TEST(PlanViewTest, LegendOfManyCodesEndsWithTheirCount)
 {
     const std::string svg = Svg(Ring(60, 60));

@@ -145,13 +145,14 @@ def rows(tools):
                          fault=("memory_sweep", "6:24"), posix=True, gis=True, unsanitized=True,
                          stdin="download.txt", files={"stations.csv": stations_file(2000)},
                          check=lambda f, out=out: open(os.path.join(f, out), "rb").read() != b""))
-    # The DXF writer spools its marks: the same limit does not stop it.
-    table.append(Row("dxf_in_flat_memory",
+    # The DXF is a point list: it holds an entry per point name, and 300,000
+    # of them exhaust the limit; the run ends as any other out of memory.
+    table.append(Row("dxf_point_list_out_of_memory",
                      ["--quiet", "--force", "--stations", "stations.csv", "--format", "dxf",
-                      "-o", "out.dxf", "-"], 0, "^$", fault=("data", MEMORY_LIMIT), posix=True,
+                      "-o", "out.dxf", "-"], 71, OOM_LINE, earlier=["out.dxf"],
+                     fault=("data", MEMORY_LIMIT), posix=True,
                      producer=[stream, "300000"], unsanitized=True,
-                     files={"stations.csv": stations_file(30000)},
-                     check=lambda f: open(os.path.join(f, "out.dxf"), "rb").read(20).startswith(b"  0")))
+                     files={"stations.csv": stations_file(30000)}))
     table.append(Row("out_of_memory_control_file",
                      ["--quiet", "--force", "--control", "control.csv", "-o", "keep.csv",
                       "{ex}/traverse.txt"],
@@ -201,9 +202,9 @@ def rows(tools):
         table.append(Row("projected_values_in_a_geographic_crs_" + fmt,
                          ["--quiet", "--force", "--format", fmt, "--crs", "EPSG:4326", "-o", out] +
                          traverse,
-                         65, r"^r326-import: point '1001' for '" + re.escape(out) +
-                         r"' lies outside WGS 84 in the coordinate system given: longitude 5043.506915,"
-                         r" latitude 7937.970121\n$",
+                         65, r"^r326-import: point 'ST01' for '" + re.escape(out) +
+                         r"' lies outside WGS 84 in the coordinate system given: longitude 5000.000000,"
+                         r" latitude 8000.000000\n$",
                          earlier=[out], gis=True))
 
     # Signals once the first records are out.

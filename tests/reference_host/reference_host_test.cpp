@@ -474,7 +474,7 @@ TEST(CommandLine, UnknownNamesGetTheNearestKnownOne)
         {"TieGoesToTheEarlierRow", {"--stationx", "f.txt"}, "unknown option '--stationx' (did you mean '--station'?)"},
         {"FormatOneLetterOff", {"--format", "xml", "f.txt"}, "unknown format 'xml' (did you mean 'kml'?)"},
         {"FormatNothingNear", {"--format", "yaml", "f.txt"},
-         "unknown format 'yaml' (table, csv, jsonl, pnezd, gpkg, geojson, kml, dxf)"},
+         "unknown format 'yaml' (table, csv, jsonl, pnezd, points, gpkg, geojson, kml, dxf)"},
     };
     for (const SuggestionCase& row : rows) {
         std::vector<std::string> args = {"r326-import"};

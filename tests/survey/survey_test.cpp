@@ -234,6 +234,29 @@ TEST(Traverse, AStationTakesTheCoordinatesAnEarlierStationObserved)
     EXPECT_EQ(sink.calls, (std::vector<std::string>{"P B", "P T", "S A", "P A", "P Q", "S T"}));
 }
 
+TEST(Traverse, ARepeatBeyondTheToleranceDoesNotMoveTheStationSetUpOnIt)
+{
+    // A places T 50 m due south of it; C, 200 m south of A, observes a
+    // point under the same name 70 m away from T. The repeat warns and is
+    // left out of the mean: T is set up where A put it, not 35 m off.
+    const ControlTable control = {
+        {"A", {1000, 2000, 100}}, {"B", {1100, 2000, 100}}, {"C", {1000, 1800, 100}}};
+    const KeepingSink sink = Solve({{"A", "B", 50, 100},
+                                    {"A", "T", 150, 50},
+                                    {"C", "A", 0, 200},
+                                    {"C", "T", 0, 80},
+                                    {"T", "A", 300, 50}},
+                                   {}, control);
+    const StationSolution& t = sink.At("T");
+    EXPECT_NEAR(t.mark.easting, 1000, 1e-9);
+    EXPECT_NEAR(t.mark.northing, 1950, 1e-9);
+    const StationSolution& c = sink.At("C");
+    ASSERT_EQ(c.checks.size(), 1u);
+    EXPECT_EQ(c.checks[0].text,
+              "point 'T' determined again from station 'C': 70000 mm in position, +0 mm in height "
+              "from the mean of 1 determination, tolerance 10 mm; left out of the mean");
+}
+
 TEST(Traverse, MisclosureAtAControlPointIsReportedNotApplied)
 {
     // A (control) oriented on B (bearing 100, horizontal angle 0: O = 100).

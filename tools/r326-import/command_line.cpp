@@ -154,8 +154,10 @@ void CheckCombinations(const std::string& format, Options& options)
         throw UsageError("--force needs -o FILE");
     if (options.curvature && !options.LocatesPoints())
         throw UsageError("--curvature needs coordinates (--station, --stations or --control)");
-    if (options.format == OutputFormat::Pnezd && !options.LocatesPoints())
-        throw UsageError("--format pnezd needs coordinates (--station, --stations or --control)");
+    if ((options.format == OutputFormat::Pnezd || options.format == OutputFormat::Points) &&
+        !options.LocatesPoints())
+        throw UsageError("--format " + std::string(options.format == OutputFormat::Pnezd ? "pnezd" : "points") +
+                         " needs coordinates (--station, --stations or --control)");
     if (!options.residualsPath.empty() && !options.adjust)
         throw UsageError("--residuals needs --adjust");
     if (options.adjust && options.check)

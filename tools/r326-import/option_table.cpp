@@ -99,6 +99,18 @@ void TakeLimit(const OptionRow& /*row*/, const std::string& value, ParsedOptions
     parsed.options.bounded = true;
 }
 
+void TakeDecimals(const OptionRow& /*row*/, const std::string& value, ParsedOptions& parsed)
+{
+    const char* end = value.data() + value.size();
+    int decimals = -1;
+    const std::from_chars_result read = std::from_chars(value.data(), end, decimals);
+    if (value.empty() || read.ec != std::errc() || read.ptr != end || decimals < 0 ||
+        decimals > kMaxPointDecimals)
+        throw UsageError("--decimals takes a count from 0 to " + std::to_string(kMaxPointDecimals) +
+                         ", not '" + value + "'");
+    parsed.options.decimals = decimals;
+}
+
 void TakeThreads(const OptionRow& /*row*/, const std::string& value, ParsedOptions& parsed)
 {
     if (value != "1" && value != "2") throw UsageError("--threads takes 1 or 2, not '" + value + "'");
@@ -240,9 +252,13 @@ constexpr OptionRow kOptionRows[] = {
     ValueRow(nullptr, "--format", "NAME", TakeFormat,
              "--format needs a format name (r326-import --formats lists them)",
              "table (default), csv, jsonl, pnezd (point list for\n"
-             "CAD), gpkg, geojson, kml or dxf (with -o); any case"),
+             "CAD), points (point list CSV), gpkg, geojson, kml or\n"
+             "dxf (with -o); any case"),
     CommandRow(nullptr, "--formats", Command::Formats,
                "list the formats and their extensions, and exit"),
+    ValueRow(nullptr, "--decimals", "N", TakeDecimals, "--decimals needs a count",
+             "decimals of the point lists' coordinates (pnezd,\n"
+             "points), 0 to 9 (default 4: 0.1 mm)"),
     ValueRow(nullptr, "--crs", "CRS", TakePath<&Options::crs>, "--crs needs a coordinate system",
              "the coordinates' coordinate system (EPSG:25833, WKT,\n"
              "PROJ); GeoJSON and KML need it (WGS 84 lon/lat);\n"

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <unordered_map>
 #include <string_view>
 #include <vector>
 
@@ -126,10 +127,13 @@ public:
     DxfWriter(const DxfWriter&) = delete;
     DxfWriter& operator=(const DxfWriter&) = delete;
 
-    void Write(const OutputRecord& record) override;
+    // The records make the point list; none is drawn on its own.
+    void Write(const OutputRecord& /*record*/) override {}
+    void Points(const std::vector<JobPoint>& points) override;
     void Station(const OutputStation& station) override;
     void Finish() override;
-    std::size_t SkippedRecords() const override { return skipped_; }
+    std::size_t SkippedRecords() const override { return 0; }
+    std::size_t SkippedPoints() const override { return skipped_; }
 
 private:
     struct Layer {
@@ -168,6 +172,10 @@ private:
     std::vector<Layer> layers_;
     std::map<std::string, std::size_t> codeLayers_;  // code bytes -> layers_ index
     std::size_t codeColours_ = 0;
+    // Each station's name, with the coordinates of the point of its name
+    // once the points are in (known false for none): a station that is a
+    // point stands there, labelled by the point's labels alone.
+    std::unordered_map<std::string, PointCoordinates> stationAt_;
 };
 
 DxfWriter::DxfWriter(const std::string& path) : path_(path), out_(path, true)
@@ -247,24 +255,25 @@ bool DxfWriter::Unspool(Mark& mark)
     return true;
 }
 
-void DxfWriter::Write(const OutputRecord& output)
+void DxfWriter::Points(const std::vector<JobPoint>& points)
 {
-    const PointCoordinates& point = output.point;
-    if (!HasFiniteCoordinates(point)) {
-        ++skipped_;
-        return;
+    for (const JobPoint& point : points) {
+        if (!HasFiniteCoordinates(point.point)) {
+            ++skipped_;
+            continue;
+        }
+        if (const auto station = stationAt_.find(point.name); station != stationAt_.end())
+            station->second = point.point;
+        Spool(Mark{MarkKind::Point, point.point.easting, point.point.northing, point.point.height,
+                   point.name, point.code});
     }
-    const char* name = output.record.PtName;
-    Mark mark{MarkKind::Point, point.easting, point.northing, point.height,
-              std::string(name, strnlen(name, sizeof output.record.PtName)),
-              std::string(output.code.substr(0, output.code.find('\0')))};
-    Spool(mark);
 }
 
 void DxfWriter::Station(const OutputStation& station)
 {
     const PointCoordinates& at = station.mark;
     if (!HasFiniteCoordinates(at)) return;
+    stationAt_.emplace(std::string(station.name.substr(0, station.name.find('\0'))), PointCoordinates());
     Spool(Mark{MarkKind::Station, at.easting, at.northing, at.height,
                std::string(station.name.substr(0, station.name.find('\0'))),
                std::string(station.code.substr(0, station.code.find('\0')))});
@@ -422,6 +431,15 @@ void DxfWriter::WriteMark(const Mark& mark)
     char height[32];
     std::snprintf(height, sizeof height, "%.*f", kHeightDecimals, mark.height);
     if (mark.kind == MarkKind::Station) {
+        if (const auto point = stationAt_.find(mark.name);
+            point != stationAt_.end() && point->second.known) {
+            Mark at = mark;
+            at.easting = point->second.easting;
+            at.northing = point->second.northing;
+            at.height = point->second.height;
+            WritePoint(kStationLayer, at);
+            return;
+        }
         WritePoint(kStationLayer, mark);
         WriteText(kStationNameLayer, x, mark.northing + kNameUp * h, z, DxfText(mark.name));
         WriteText(kHeightLayer, x, mark.northing - kHeightDown * h, z, height);

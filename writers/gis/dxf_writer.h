@@ -1,12 +1,15 @@
 #pragma once
 // Points for a CAD drafter: a DXF drawing (AutoCAD R12 text DXF, which every
 // CAD program and GDAL read) written without GDAL. Units are metres
-// ($INSUNITS 6, $MEASUREMENT 1). Per record whose point has coordinates:
-// a POINT at (Easting, Northing, Height) on the layer of its code, and
+// ($INSUNITS 6, $MEASUREMENT 1). Per point of the job (JobPoints: each
+// point name once, at its fixed, adjusted or mean coordinates) that has
+// coordinates: a POINT at (Easting, Northing, Height) on the layer of its code, and
 // three TEXT labels beside it on their own layers: the point name above
 // right (PT-NAME), the height to three decimals below right (PT-HEIGHT) and
 // the code below that (PT-CODE, when there is one). Each station is a POINT
-// on layer STATIONS with its name on STA-NAME. Points are drawn as a
+// on layer STATIONS; a station that is also a point stands at the point's
+// coordinates and is labelled by the point's labels alone, any other has
+// its name on STA-NAME and its height beside it. Points are drawn as a
 // circle with a cross ($PDMODE 35) of the labels' height, a round size
 // fitted to the drawing's extent (about 1/120 of it, from 0.01 to 10 m).
 //
@@ -17,7 +20,8 @@
 // its own, from a fixed palette in order of first appearance (never 7,
 // black or white). Texts are the record's bytes (Windows-1252 in the file);
 // control characters become "?". Coordinates are the shortest plain
-// decimals that read back as the same doubles.
+// decimals that read back as the same doubles. The records themselves are
+// not drawn.
 //
 // The tables (layers, extent) come before the entities in a DXF file: the
 // marks wait in a temporary file until Finish writes the drawing.

@@ -47,4 +47,13 @@ std::string SkippedRecordsWarning(std::size_t skipped, const std::string& path)
            "'";
 }
 
+std::string SkippedPointsWarning(std::size_t skipped, const std::string& path)
+{
+    if (skipped == 0) return {};
+    const std::string count = std::to_string(skipped);
+    return "warning: " + count + (skipped == 1 ? " point has" : " points have") +
+           " no coordinates and " + (skipped == 1 ? "is" : "are") + " left out of '" + path +
+           "'";
+}
+
 }  // namespace r326

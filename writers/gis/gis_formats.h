@@ -47,5 +47,7 @@ struct GisOptionCheck {
 // The one warning about the records left out of `path` because their
 // points have no coordinates; empty when `skipped` is 0.
 std::string SkippedRecordsWarning(std::size_t skipped, const std::string& path);
+// The same about the points of a point list.
+std::string SkippedPointsWarning(std::size_t skipped, const std::string& path);
 
 }  // namespace r326

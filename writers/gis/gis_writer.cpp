@@ -26,9 +26,11 @@
 namespace r326 {
 namespace {
 
-// The layers (GeoPackage) or folders (KML) of the points and the stations.
+// The layers (GeoPackage) or folders (KML) of the points and the stations,
+// and the GeoPackage's layer of the records.
 constexpr const char* kPointsLayer = "points";
 constexpr const char* kStationsLayer = "stations";
+constexpr const char* kObservationsLayer = "observations";
 // The range of WGS 84 longitudes and latitudes, in degrees.
 constexpr double kLongitudeMax = 180.0;
 constexpr double kLatitudeMax = 90.0;
@@ -45,6 +47,12 @@ constexpr const char* kPrecisionFields[] = {"SdEasting",    "SdNorthing",   "SdH
                                             "EllipseMajor", "EllipseMinor", "EllipseBearing"};
 // The attributes of a station feature.
 constexpr const char* kStationFields[] = {"StaName", "Code"};
+// The attributes of a point of the point list: its name and code, its
+// determinations and their spread (mm).
+constexpr const char* kPointNameField = "Name";
+constexpr const char* kPointCodeField = "Code";
+constexpr const char* kDeterminationsField = "Determinations";
+constexpr const char* kSpreadField = "SpreadMm";
 // KML shows a placemark's "Name" field as its label.
 constexpr const char* kKmlNameField = "Name";
 // GeoJSON holds points and stations in its one layer: this field tells
@@ -90,15 +98,29 @@ void SetReal(OGRFeature& feature, const char* field, double value)
 
 using FieldList = std::vector<std::pair<const char*, OGRFieldType>>;
 
-// The attributes of a layer of points or stations; a KML placemark also
-// has its label.
-FieldList Fields(GisFormat format, bool stations, bool precision)
+// What a layer holds: the records, the points of the point list (and in
+// GeoJSON's one layer the stations too), or the stations.
+enum class LayerKind { Records, Points, Stations };
+
+// The attributes of a layer; a KML placemark also has its label (Name,
+// which is the point's name in the point list).
+FieldList Fields(GisFormat format, LayerKind kind, bool precision)
 {
     FieldList fields;
     if (format == GisFormat::Kml) fields.emplace_back(kKmlNameField, OFTString);
     if (format == GisFormat::GeoJson) fields.emplace_back(kKindField, OFTString);
-    if (stations) {
+    if (kind == LayerKind::Stations) {
         for (const char* name : kStationFields) fields.emplace_back(name, OFTString);
+        return fields;
+    }
+    if (kind == LayerKind::Points) {
+        if (format != GisFormat::Kml) fields.emplace_back(kPointNameField, OFTString);
+        fields.emplace_back(kPointCodeField, OFTString);
+        fields.emplace_back(kDeterminationsField, OFTInteger);
+        fields.emplace_back(kSpreadField, OFTReal);
+        if (precision)
+            for (const char* name : kPrecisionFields) fields.emplace_back(name, OFTReal);
+        if (format == GisFormat::GeoJson) fields.emplace_back(kStationFields[0], OFTString);
         return fields;
     }
     for (const char* name : kTextFields) fields.emplace_back(name, OFTString);
@@ -124,15 +146,21 @@ public:
 
     void Header(const DownloadMetadata& metadata) override;
     void Write(const OutputRecord& record) override;
+    void Points(const std::vector<JobPoint>& points) override;
     void Station(const OutputStation& station) override;
     void JobMetadata(const std::string& key, const std::string& value) override;
     void Finish() override;
     std::size_t SkippedRecords() const override { return skipped_; }
+    std::size_t SkippedPoints() const override { return skippedPoints_; }
 
 private:
-    // Creates the points layer once, named after the header where the
-    // format shows a name (GeoJSON, KML).
+    // Creates the first layer once: the GeoPackage's observations, the
+    // GeoJSON's one layer, KML's points folder; named after the header
+    // where the format shows a name (GeoJSON, KML).
     void CreatePointsLayer();
+    // The GeoPackage's layer of points, once, after the observations.
+    void CreatePointList();
+    void WritePoint(OGRLayer& layer, const JobPoint& point);
     void OpenDataset();
     [[noreturn]] void Fail(ErrorKind kind, const std::string& what) const;
     OGRLayer* CreateLayer(const char* name, const FieldList& fields);
@@ -153,6 +181,7 @@ private:
     bool finished_ = false;
     OGRLayer* points_ = nullptr;
     OGRLayer* stations_ = nullptr;  // GeoPackage, and KML once written
+    OGRLayer* pointList_ = nullptr;  // GeoPackage: the points
     bool inTransaction_ = false;
     std::size_t inThisTransaction_ = 0;  // features
     // GeoPackage and KML: the stations, written after the points (a handful
@@ -161,6 +190,7 @@ private:
     std::vector<KeptStation> keptStations_;
     DownloadMetadata metadata_;
     std::size_t skipped_ = 0;
+    std::size_t skippedPoints_ = 0;
 };
 
 GdalGisWriter::GdalGisWriter(GisFormat format, std::string path, const std::string& crs,
@@ -229,7 +259,11 @@ void GdalGisWriter::CreatePointsLayer()
         StreamFile::NameKmlDocument(title);
     if (dataset_ == nullptr) OpenDataset();
     const bool named = format_ == GisFormat::GeoJson && !title.empty();
-    points_ = CreateLayer(named ? title.c_str() : kPointsLayer, Fields(format_, false, columns_.precision));
+    if (format_ == GisFormat::Gpkg)
+        points_ = CreateLayer(kObservationsLayer, Fields(format_, LayerKind::Records, columns_.precision));
+    else
+        points_ = CreateLayer(named ? title.c_str() : kPointsLayer,
+                              Fields(format_, LayerKind::Points, columns_.precision));
 }
 
 void GdalGisWriter::Header(const DownloadMetadata& metadata)
@@ -340,6 +374,8 @@ void GdalGisWriter::Add(OGRLayer& layer, OGRFeature& feature)
 
 void GdalGisWriter::Write(const OutputRecord& output)
 {
+    // GeoJSON and KML list the points, not the records.
+    if (format_ != GisFormat::Gpkg) return;
     if (!HasFiniteCoordinates(output.point)) {
         ++skipped_;
         return;
@@ -350,8 +386,6 @@ void GdalGisWriter::Write(const OutputRecord& output)
     QuietGdal quiet;
     CreatePointsLayer();
     OGRFeature feature(points_->GetLayerDefn());
-    if (format_ == GisFormat::Kml) feature.SetField(kKmlNameField, ptName.c_str());
-    if (format_ == GisFormat::GeoJson) feature.SetField(kKindField, kPointKind);
     feature.SetField("StaName", Latin1AsUtf8(FieldBytes(record.StaName)).c_str());
     feature.SetField("PtName", ptName.c_str());
     feature.SetField("Code", code.c_str());
@@ -373,6 +407,51 @@ void GdalGisWriter::Write(const OutputRecord& output)
     const OGRPoint place = Geometry(output.point, ptName);
     feature.SetGeometry(&place);
     Add(*points_, feature);
+}
+
+void GdalGisWriter::Points(const std::vector<JobPoint>& points)
+{
+    QuietGdal quiet;
+    CreatePointsLayer();
+    CreatePointList();
+    OGRLayer* layer = format_ == GisFormat::Gpkg ? pointList_ : points_;
+    for (const JobPoint& point : points) {
+        if (!HasFiniteCoordinates(point.point)) {
+            ++skippedPoints_;
+            continue;
+        }
+        WritePoint(*layer, point);
+    }
+}
+
+void GdalGisWriter::CreatePointList()
+{
+    if (format_ != GisFormat::Gpkg || pointList_ != nullptr) return;
+    pointList_ = CreateLayer(kPointsLayer, Fields(format_, LayerKind::Points, columns_.precision));
+    if (!metadata_.empty())
+        pointList_->SetMetadataItem("DESCRIPTION", Latin1AsUtf8(MetadataTitle(metadata_)).c_str());
+}
+
+void GdalGisWriter::WritePoint(OGRLayer& layer, const JobPoint& point)
+{
+    const std::string name = Latin1AsUtf8(point.name);
+    OGRFeature feature(layer.GetLayerDefn());
+    if (format_ == GisFormat::GeoJson) feature.SetField(kKindField, kPointKind);
+    feature.SetField(format_ == GisFormat::Kml ? kKmlNameField : kPointNameField, name.c_str());
+    feature.SetField(kPointCodeField, Latin1AsUtf8(point.code).c_str());
+    feature.SetField(kDeterminationsField, point.determinations);
+    SetReal(feature, kSpreadField, point.spreadMm);
+    if (columns_.precision) {
+        const JobPointPrecision& sd = point.precision;
+        const double precision[] = {sd.sdEasting, sd.sdNorthing, sd.sdHeight,
+                                    sd.semiMajor, sd.semiMinor,  sd.bearing};
+        static_assert(std::size(precision) == std::size(kPrecisionFields));
+        for (std::size_t i = 0; i < std::size(precision); ++i)
+            SetReal(feature, kPrecisionFields[i], point.precise ? precision[i] : kNoValue);
+    }
+    const OGRPoint place = Geometry(point.point, name);
+    feature.SetGeometry(&place);
+    Add(layer, feature);
 }
 
 void GdalGisWriter::Station(const OutputStation& station)
@@ -408,19 +487,29 @@ void GdalGisWriter::Finish()
     finished_ = true;
     QuietGdal quiet;
     CreatePointsLayer();
+    CreatePointList();
     // A KML folder closes when the next one opens. A GeoPackage builds the
     // points' spatial index once their table is complete, here, where the
     // next layer is created; created at the start, it would have the index
     // built at once and updated on every insert, twice as slow.
     if (format_ == GisFormat::Gpkg || (format_ == GisFormat::Kml && !keptStations_.empty()))
-        stations_ = CreateLayer(kStationsLayer, Fields(format_, true, false));
+        stations_ = CreateLayer(kStationsLayer, Fields(format_, LayerKind::Stations, false));
     for (const KeptStation& station : keptStations_) WriteStation(station);
     if (inTransaction_) {
         inTransaction_ = false;
         if (dataset_->CommitTransaction() != OGRERR_NONE) Fail(ErrorKind::Io, "cannot write");
     }
-    // The GeoJSON driver writes much of the file on closing.
+    // The GeoJSON driver writes much of the file on closing. The flush
+    // that closing makes runs in GDAL's destructor, where an exhausted
+    // memory would end the process: it runs here first, and a dataset it
+    // failed on is given up, not closed (the host removes its file).
     CPLErrorReset();
+    try {
+        dataset_->FlushCache(true);
+    } catch (const std::bad_alloc&) {
+        (void)dataset_.release();
+        throw;
+    }
     dataset_.reset();
     if (CPLGetLastErrorType() >= CE_Failure) Fail(ErrorKind::Io, "cannot write");
     if (!stream_.Close()) {

@@ -1,22 +1,31 @@
 #pragma once
-// Points into GIS and CAD: a record writer for GeoPackage, GeoJSON, KML and
-// DXF files, written through GDAL. One 3D point feature (Easting, Northing,
-// Height) per record whose point has coordinates, with the attributes
-// StaName, PtName, Code (texts as UTF-8) and InstHeight, TargetHeight,
-// SlopeDist, ZenithAngle, HorizDist, HorizAngle, VertDist (reals; a value
-// that is not finite is null). Records without coordinates are left out and
-// counted. After an adjustment (`columns.precision`) a point also has
-// SdEasting, SdNorthing, SdHeight and its 1-sigma error ellipse,
-// EllipseMajor and EllipseMinor (semi-axes, m) and EllipseBearing (of the
-// semi-major axis, gon from north); null for a point the adjustment did not
-// determine.
+// Points into GIS and CAD: a writer for GeoPackage, GeoJSON, KML and DXF
+// files, written through GDAL. The points of the job (JobPoints: each
+// point name once, stations included, at its fixed, adjusted or mean
+// coordinates) are 3D point features (Easting, Northing, Height) with the
+// attributes Name, Code (texts as UTF-8), Determinations (integer) and
+// SpreadMm (real; null without determinations); after an adjustment
+// (`columns.precision`) also SdEasting, SdNorthing, SdHeight and the
+// 1-sigma error ellipse, EllipseMajor and EllipseMinor (semi-axes, m) and
+// EllipseBearing (of the semi-major axis, gon from north); null for a point
+// the adjustment did not determine. Points without coordinates are left
+// out and counted.
+//
+// The GeoPackage also keeps the records, one feature per record whose
+// point has coordinates, at the coordinates of that determination, with
+// the attributes StaName, PtName, Code (texts) and InstHeight,
+// TargetHeight, SlopeDist, ZenithAngle, HorizDist, HorizAngle, VertDist
+// (reals; a value that is not finite is null), and the precision
+// attributes after an adjustment. Records without coordinates are left
+// out and counted.
 //
 // Per format:
-// - gpkg: layer `points`, and layer `stations` (StaName, Code) for the
-//   stations with coordinates; in the given system, or with an undefined one.
+// - gpkg: layer `observations` (the records), layer `points` and layer
+//   `stations` (StaName, Code) for the stations with coordinates; in the
+//   given system, or with an undefined one.
 //   The download's header lines are the dataset's metadata (gpkg_metadata:
 //   one item per line, KEY or HEADER_LINE_n, and TITLE, all of them in one
-//   line) and TITLE is the points layer's description. Features go in
+//   line) and TITLE is the description of the observations and the points. Features go in
 //   transactions of 100,000, as GDAL's own translator writes them.
 // - geojson: one layer (a GeoJSON file holds one), RFC 7946: WGS 84
 //   longitude, latitude and the height, transformed from the given
@@ -34,7 +43,8 @@
 // GeoJSON and KML go through GDAL's one standard output stream: one such
 // writer at a time in a process.
 //
-// Features go to GDAL as they arrive; the stations (a handful beside the
+// Records go to GDAL as they arrive, the points when the writer gets them
+// (Points, at the end of the run); the stations (a handful beside the
 // points) are kept for the end, except in GeoJSON: KML folders cannot
 // interleave, and a GeoPackage written one layer at a time builds its
 // spatial index once at the end instead of on every insert.
@@ -71,6 +81,8 @@ public:
     // The records left out so far because their point has no coordinates
     // (or coordinates that are not finite).
     virtual std::size_t SkippedRecords() const = 0;
+    // The points of the point list left out: they have no coordinates.
+    virtual std::size_t SkippedPoints() const = 0;
 };
 
 // Creates `path` in `format` (replacing an existing file; the host refuses

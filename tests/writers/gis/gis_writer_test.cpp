@@ -24,6 +24,7 @@
 
 #include "tests/case_name.h"
 #include "text/error_kind.h"
+#include "survey/job_points.h"
 #include "writers/gis/gis_writer.h"
 
 namespace r326 {
@@ -97,20 +98,27 @@ protected:
     std::string Path(const std::string& name) const { return (folder_ / name).string(); }
 
     // Writes the observations and stations, the stations after the records
-    // as the host does, and gives the skipped count.
+    // and then the points of the observations as the host does, and gives
+    // the count of points left out.
     static std::size_t WriteSurvey(GisFormat format, const std::string& path, const std::string& crs,
                                    const std::vector<Observation>& observations,
-                                   const std::vector<StationMark>& stations)
+                                   const std::vector<StationMark>& stations,
+                                   std::size_t* skippedRecords = nullptr)
     {
         const std::unique_ptr<GisWriter> writer = CreateGisWriter(format, path, crs);
-        for (const Observation& observation : observations) {
+        JobPoints points({}, {}, 10.0);
+        for (std::size_t i = 0; i < observations.size(); ++i) {
+            const Observation& observation = observations[i];
             const ImpPolData record = Record(observation);
             writer->Write({record, observation.code, observation.coordinates});
+            points.AddObservation({observation.point, observation.code, observation.coordinates, i, false});
         }
         for (const StationMark& station : stations)
             writer->Station({station.name, station.code, station.mark});
+        writer->Points(points.Points());
         writer->Finish();
-        return writer->SkippedRecords();
+        if (skippedRecords != nullptr) *skippedRecords = writer->SkippedRecords();
+        return writer->SkippedPoints();
     }
 
     static GDALDatasetUniquePtr Open(const std::string& path)
@@ -165,14 +173,41 @@ void ExpectPoint(const OGRFeature& feature, double x, double y, double z, double
     EXPECT_NEAR(point.getZ(), z, tolerance);
 }
 
+// The attributes of a point of the point list.
+void ExpectPointListFieldTypes(OGRLayer& layer)
+{
+    const std::map<std::string, OGRFieldType> types = FieldTypes(layer);
+    const std::map<std::string, OGRFieldType> expected = {
+        {"Name", OFTString}, {"Code", OFTString}, {"Determinations", OFTInteger},
+        {"SpreadMm", OFTReal}};
+    for (const auto& [name, type] : expected) {
+        ASSERT_EQ(types.count(name), 1u) << "no field " << name;
+        EXPECT_EQ(types.at(name), type) << name;
+    }
+}
+
 TEST_F(GisWriterTest, GeoPackageKeepsEveryAttributeAndTheCrs)
 {
     const std::string path = Path("survey.gpkg");
-    EXPECT_EQ(WriteSurvey(GisFormat::Gpkg, path, "EPSG:25833", kSurvey, kStations), 1u);
+    std::size_t skippedRecords = 0;
+    EXPECT_EQ(WriteSurvey(GisFormat::Gpkg, path, "EPSG:25833", kSurvey, kStations, &skippedRecords), 1u);
+    EXPECT_EQ(skippedRecords, 1u);
 
     const GDALDatasetUniquePtr dataset = Open(path);
     ASSERT_NE(dataset, nullptr);
-    OGRLayer* points = dataset->GetLayerByName("points");
+    OGRLayer* list = dataset->GetLayerByName("points");
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->GetFeatureCount(), 2);
+    ExpectPointListFieldTypes(*list);
+    const OGRFeatureUniquePtr listed(list->GetNextFeature());
+    ASSERT_NE(listed, nullptr);
+    EXPECT_STREQ(listed->GetFieldAsString("Name"), "P1");
+    EXPECT_STREQ(listed->GetFieldAsString("Code"), "PT");
+    EXPECT_EQ(listed->GetFieldAsInteger("Determinations"), 1);
+    EXPECT_EQ(listed->GetFieldAsDouble("SpreadMm"), 0.0);
+    ExpectPoint(*listed, 1000.0, 2007.0710678118655, 106.57106781186548, kExact);
+
+    OGRLayer* points = dataset->GetLayerByName("observations");
     ASSERT_NE(points, nullptr);
     ASSERT_EQ(points->GetFeatureCount(), 2);
     ExpectPointFieldTypes(*points, "PtName");
@@ -221,7 +256,7 @@ TEST_F(GisWriterTest, GeoPackageWithoutCrsKeepsLocalCoordinates)
     WriteSurvey(GisFormat::Gpkg, path, "", kSurvey, kStations);
     const GDALDatasetUniquePtr dataset = Open(path);
     ASSERT_NE(dataset, nullptr);
-    OGRLayer* points = dataset->GetLayerByName("points");
+    OGRLayer* points = dataset->GetLayerByName("observations");
     ASSERT_NE(points, nullptr);
     // GeoPackage's undefined Cartesian system (srs_id -1), not its
     // undefined geographic one.
@@ -246,7 +281,7 @@ struct LonLatCase {
     const char* name;
     GisFormat format;
     const char* file;
-    const char* labelField;  // the point name again, as the placemark's label; "" for none
+    const char* labelField;  // the field of the point's name: KML's placemark label
 };
 
 R326_PRINT_ROW_BY_NAME(LonLatCase)
@@ -288,27 +323,25 @@ TEST_P(LonLatTest, TransformsToWgs84)
     // GeoJSON: the station too, in the same layer.
     const bool geoJson = row.format == GisFormat::GeoJson;
     ASSERT_EQ(points->GetFeatureCount(), geoJson ? 3 : 2);
-    ExpectPointFieldTypes(*points, "PtName");
+    ExpectPointListFieldTypes(*points);
     // WGS 84, as EPSG:4326 or, with heights, EPSG:4979.
     const OGRSpatialReference* srs = points->GetSpatialRef();
     ASSERT_NE(srs, nullptr);
     EXPECT_TRUE(srs->IsGeographic());
     const std::string code = srs->GetAuthorityCode(nullptr);
     EXPECT_TRUE(code == "4326" || code == "4979") << code;
+    // GeoJSON: the station first, as it streams; the points at the end.
+    const OGRFeatureUniquePtr station(geoJson ? points->GetNextFeature() : nullptr);
     const OGRFeatureUniquePtr feature(points->GetNextFeature());
     ASSERT_NE(feature, nullptr);
     ExpectPoint(*feature, 15.0, 0.0, 123.456, kExact);
-    EXPECT_STREQ(feature->GetFieldAsString("PtName"), "P1");
-    if (*row.labelField != '\0') {
-        EXPECT_STREQ(feature->GetFieldAsString(row.labelField), "P1");
-    }
-    EXPECT_NEAR(feature->GetFieldAsDouble("HorizDist"), 7.0710678118654755, kExact);
+    EXPECT_STREQ(feature->GetFieldAsString(row.labelField), "P1");
+    EXPECT_EQ(feature->GetFieldAsInteger("Determinations"), 1);
     const OGRFeatureUniquePtr second(points->GetNextFeature());
     ASSERT_NE(second, nullptr);
     ExpectPoint(*second, farLon, farLat, 45.5, kExact);
     if (geoJson) {
         EXPECT_STREQ(feature->GetFieldAsString("Kind"), "point");
-        const OGRFeatureUniquePtr station(points->GetNextFeature());
         ASSERT_NE(station, nullptr);
         EXPECT_STREQ(station->GetFieldAsString("Kind"), "station");
         EXPECT_STREQ(station->GetFieldAsString("StaName"), "A");
@@ -366,7 +399,7 @@ TEST_F(GisWriterTest, TheHeaderLinesNameTheData)
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, LonLatTest,
-                         ::testing::Values(LonLatCase{"geojson", GisFormat::GeoJson, "p.geojson", ""},
+                         ::testing::Values(LonLatCase{"geojson", GisFormat::GeoJson, "p.geojson", "Name"},
                                            LonLatCase{"kml", GisFormat::Kml, "p.kml", "Name"}),
                          CaseName());
 
@@ -412,13 +445,14 @@ TEST_F(GisWriterTest, DxfLayersAreTheCodesAndLabelsTheNames)
         std::string label;
         double x, y, z;
     };
+    // The station streams; the points come at the end.
     const std::vector<Mark> expected = {
+        {"STATIONS", "A", 1000.0, 2000.0, 100.0},
         {"PT", "P1", 1000.0, 2007.0710678118655, 106.57106781186548},
         {"NOCODE", "P\xC3\xBC" "2", 1021.4152, 1990.0625, 100.2},
         {"TR_", "P4", 1012.125, 2012.0625, 98.5},
         {"A_B", "P5", 1001.0, 2002.0, 3.0},
-        {"A_B-2", "P6", 1003.0, 2004.0, 5.0},
-        {"STATIONS", "A", 1000.0, 2000.0, 100.0}};
+        {"A_B-2", "P6", 1003.0, 2004.0, 5.0}};
     std::vector<Mark> points;
     std::vector<Mark> names;
     for (auto& feature : *entities) {
@@ -465,7 +499,7 @@ TEST_P(EveryFormatTest, NoCoordinatesGiveAnEmptyLayer)
     const FormatCase& row = GetParam();
     const std::string path = Path(row.file);
     const std::vector<Observation> survey = {kSurvey[2], kSurvey[2], kSurvey[2]};
-    EXPECT_EQ(WriteSurvey(row.format, path, row.crs, survey, {kStations[1]}), 3u);
+    EXPECT_EQ(WriteSurvey(row.format, path, row.crs, survey, {kStations[1]}), 1u);
     const GDALDatasetUniquePtr dataset = Open(path);
     ASSERT_NE(dataset, nullptr);
     for (int i = 0; i < dataset->GetLayerCount(); ++i)
@@ -486,7 +520,8 @@ TEST_P(EveryFormatTest, ReplacesAnExistingFile)
     for (int i = 0; i < dataset->GetLayerCount(); ++i)
         features += dataset->GetLayer(i)->GetFeatureCount();
     // DXF: the point and its name, height and code labels.
-    EXPECT_EQ(features, row.format == GisFormat::Dxf ? 4 : 1);
+    // GeoPackage: the record and the point; DXF: the mark and its three labels.
+    EXPECT_EQ(features, row.format == GisFormat::Dxf ? 4 : row.format == GisFormat::Gpkg ? 2 : 1);
 }
 
 TEST_P(EveryFormatTest, AFolderThatDoesNotExistCannotBeCreated)
@@ -508,8 +543,11 @@ TEST_P(EveryFormatTest, AFileThatCannotGrowIsAWriteError)
     const FormatCase& row = GetParam();
     const std::string path = Path(row.file);
     std::vector<Observation> survey;
+    std::vector<std::string> names;
+    for (int i = 0; i < kGrowingRecords; ++i) names.push_back("P" + std::to_string(i));
     for (int i = 0; i < kGrowingRecords; ++i) {
         Observation observation = kSurvey[0];
+        observation.point = names[static_cast<std::size_t>(i)].c_str();
         observation.coordinates.easting += i;
         survey.push_back(observation);
     }
@@ -603,7 +641,9 @@ TEST_F(GisWriterTest, ReadsTheCrsFromAWktFile)
     WriteSurvey(GisFormat::Gpkg, path, wktPath, kSurvey, kStations);
     const GDALDatasetUniquePtr dataset = Open(path);
     ASSERT_NE(dataset, nullptr);
-    const OGRSpatialReference* srs = dataset->GetLayerByName("points")->GetSpatialRef();
+    OGRLayer* points = dataset->GetLayerByName("points");
+    ASSERT_NE(points, nullptr);
+    const OGRSpatialReference* srs = points->GetSpatialRef();
     ASSERT_NE(srs, nullptr);
     EXPECT_TRUE(srs->IsSame(&utm));
 }

@@ -1,0 +1,133 @@
+#pragma once
+// The points of a job: one entry per point name (stations included), in
+// the order the names first appear in the download, with the coordinates a
+// point list shows for each.
+//
+// A point's coordinates are, in this order:
+// - Fixed: its given station coordinates (--station, --stations) or its
+//   control coordinates, exactly; observations never move a fixed point.
+// - Adjusted: with --adjust, the adjustment's coordinates (SetAdjusted).
+// - Mean: the mean of its accepted determinations. A determination is one
+//   pointing: two records of the same setup read in opposite faces, one
+//   after the other, are one determination (the mean of the two). A
+//   determination more than the repeat tolerance (in position or in height)
+//   from the mean of the accepted ones before it is not accepted: it is left
+//   out of the mean and counted apart.
+// - Station: a station without a determination of its name and without
+//   fixed coordinates takes the mark the survey gave it (a local grid's
+//   origin).
+// Without any of these the point has no coordinates.
+//
+// Memory: one entry per point name, not per record: some 550 bytes each
+// with its index (a job of 300,000 distinct point names holds some 160 MB).
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "survey/control_points.h"
+#include "survey/point_coordinates.h"
+#include "survey/station_coordinates.h"
+
+namespace r326 {
+
+// Where a point's coordinates come from.
+enum class PointSource { None, Fixed, Adjusted, Mean, Station };
+
+// "fixed", "adjusted", "mean", "station", or "" for None.
+const char* PointSourceName(PointSource source);
+
+// The precision of an adjusted point: 1-sigma SDs and standard error
+// ellipse, as the adjustment gives them.
+struct JobPointPrecision {
+    double sdEasting = 0.0;   // m
+    double sdNorthing = 0.0;  // m
+    double sdHeight = 0.0;    // m; not finite when its height is not determined
+    double semiMajor = 0.0;   // m
+    double semiMinor = 0.0;   // m
+    double bearing = 0.0;     // gon, of the semi-major axis, 0 to below 200
+};
+
+// One point of the job as the point lists show it.
+struct JobPoint {
+    std::string name;  // record bytes
+    // The first determination's code (record bytes); a point never
+    // determined takes the code of its station.
+    std::string code;
+    bool codesDisagree = false;  // a later determination carries another code
+    PointCoordinates point;      // known false when the point has none
+    PointSource source = PointSource::None;
+    int determinations = 0;  // accepted determinations
+    int rejected = 0;        // determinations beyond the repeat tolerance, left out
+    // The spread of the accepted determinations, mm: the larger of the
+    // horizontal diagonal of the box that holds them and their height
+    // range; 0 for one determination, not finite for none.
+    double spreadMm = 0.0;
+    bool precise = false;  // `precision` holds the adjustment's (with --adjust)
+    JobPointPrecision precision;
+};
+
+// One observation of a point as the survey placed it.
+struct PointObservation {
+    std::string_view name;  // the record's PtName bytes
+    std::string_view code;  // the code in effect (record bytes)
+    PointCoordinates point; // known false when its station is not solved
+    std::size_t setup = 0;  // the station setup that observed it, counted from 0
+    bool faceTwo = false;   // read in face 2
+};
+
+class JobPoints {
+public:
+    // Fixed points: `stations` first, then `control` (names UTF-8, as the
+    // tables hold them). `repeatToleranceMm` judges each determination
+    // against the mean of the accepted ones before it.
+    JobPoints(StationTable stations, ControlTable control, double repeatToleranceMm);
+
+    // The name of a station (StaName bytes) appears: its entry is made when
+    // it is new.
+    void AddStation(std::string_view name, std::string_view code);
+    // An observation of a point. One without coordinates makes the entry
+    // and nothing else.
+    void AddObservation(const PointObservation& observation);
+    // A station's mark as the survey gave it; used for a station neither
+    // fixed nor determined.
+    void SetStationMark(std::string_view name, const PointCoordinates& mark);
+    // The adjustment's coordinates of `name`; a fixed point keeps its own.
+    void SetAdjusted(std::string_view name, const PointCoordinates& point,
+                     const JobPointPrecision* precision);
+
+    // Every point, in order of first appearance, with its coordinates; the
+    // determinations still open are closed first.
+    const std::vector<JobPoint>& Points();
+
+private:
+    // What is summed of a point's determinations, beside its entry.
+    struct Sums {
+        double easting = 0.0, northing = 0.0, height = 0.0;
+        double minEasting = 0.0, minNorthing = 0.0, minHeight = 0.0;
+        double maxEasting = 0.0, maxNorthing = 0.0, maxHeight = 0.0;
+        // The determination still open: it may be paired with its other face.
+        PointCoordinates open;
+        std::size_t openSetup = 0;
+        bool openFaceTwo = false;
+        bool openPaired = false;
+        PointCoordinates stationMark;
+        PointCoordinates adjusted;
+    };
+
+    std::size_t Entry(std::string_view name, std::string_view code);
+    // Judges and sums the open determination of entry `i`.
+    void Close(std::size_t i);
+    void Settle(std::size_t i);
+
+    StationTable stations_;
+    ControlTable control_;
+    double repeatToleranceMm_;
+    std::unordered_map<std::string, std::size_t> index_;
+    std::vector<JobPoint> points_;
+    std::vector<Sums> sums_;
+};
+
+}  // namespace r326
