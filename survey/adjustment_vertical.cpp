@@ -12,14 +12,14 @@
 
 namespace r326 {
 
-void Adjuster::AdjustVertical(const std::vector<char>& excluded, AdjustmentResult& out)
+int Adjuster::NumberHeights(const std::vector<char>& excluded, const AdjustmentResult& out,
+                            std::vector<std::size_t>& rows)
 {
     const std::vector<Observation>& observations = set_.Observations();
     const std::size_t names = set_.Names();
     heightColumn_.assign(names, -1);
     // A network point takes part when some vertical observation reaches it.
     std::vector<char> reached(names, 0);
-    std::vector<std::size_t> rows;
     for (std::size_t index = 0; index < observations.size(); ++index) {
         const std::size_t slot = Slot(index, ObservationKind::HeightDifference);
         if (!out.residuals[slot].used || excluded[slot]) continue;
@@ -31,6 +31,14 @@ void Adjuster::AdjustVertical(const std::vector<char>& excluded, AdjustmentResul
     for (std::size_t i = 0; i < names; ++i)
         if (approximation_.points[i].role == PointRole::Network && reached[i])
             heightColumn_[i] = unknowns++;
+    return unknowns;
+}
+
+void Adjuster::AdjustVertical(const std::vector<char>& excluded, AdjustmentResult& out)
+{
+    const std::size_t names = set_.Names();
+    std::vector<std::size_t> rows;
+    const int unknowns = NumberHeights(excluded, out, rows);
 
     heightVariance_.assign(names, 0.0);
     out.vertical = NetworkStatistics();
@@ -63,7 +71,13 @@ void Adjuster::AdjustVertical(const std::vector<char>& excluded, AdjustmentResul
         out.vertical.unknowns = 0;
         out.vertical.redundancy = out.vertical.observations;
     }
-    for (std::size_t i = 0; i < names; ++i) {
+    StoreHeights(equations, out);
+    SideShotHeights(out);
+}
+
+void Adjuster::StoreHeights(const NormalEquations& equations, AdjustmentResult& out)
+{
+    for (std::size_t i = 0; i < set_.Names(); ++i) {
         AdjustedPoint& point = out.points[i];
         if (point.role == PointRole::Fixed) {
             point.height = height_[i];
@@ -75,7 +89,11 @@ void Adjuster::AdjustVertical(const std::vector<char>& excluded, AdjustmentResul
             point.hasHeight = true;
         }
     }
-    // Side shots: the station's height plus the one height difference.
+}
+
+void Adjuster::SideShotHeights(AdjustmentResult& out) const
+{
+    const std::vector<Observation>& observations = set_.Observations();
     for (std::size_t index = 0; index < observations.size(); ++index) {
         const Observation& observation = observations[index];
         AdjustedPoint& point = out.points[observation.point];

@@ -143,7 +143,18 @@ private:
     // The adjusted coordinates, orientations and their SDs into `out`.
     void StoreHorizontal(AdjustmentResult& out) const;
     bool AdjustHorizontal(const std::vector<char>& excluded, AdjustmentResult& out);
+    // Numbers the heights of the network points that the vertical
+    // observations outside `excluded` reach, those observations' slots
+    // into `rows`; their count.
+    int NumberHeights(const std::vector<char>& excluded, const AdjustmentResult& out,
+                      std::vector<std::size_t>& rows);
+    // Adjusts the heights without the `excluded` slots; when they cannot be
+    // adjusted, a warning, and `out` keeps no heights.
     void AdjustVertical(const std::vector<char>& excluded, AdjustmentResult& out);
+    // The adjusted heights and their SDs into `out`.
+    void StoreHeights(const NormalEquations& equations, AdjustmentResult& out);
+    // A side shot's height: its station's plus its one height difference.
+    void SideShotHeights(AdjustmentResult& out) const;
     void Residuals(const std::vector<char>& excluded, const NormalEquations& equations,
                    ObservationKind first, ObservationKind last, AdjustmentResult& out,
                    NetworkStatistics& statistics) const;
