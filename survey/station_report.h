@@ -50,14 +50,15 @@ struct StationAdjustment {
 // a height from reciprocal sights the station sighted back and the sum of
 // the two height differences in mm; last the compass rule's corrections
 // of the mark (m) and orientation (mgon), empty where it was not applied.
-// Numbers are the shortest text that
-// reads back as the same double; numbers not known (and the source of a
-// station without coordinates) are empty fields.
+// Numbers are written to fixed decimals: metres to 0.1 mm, gon and mgon to
+// 0.01 mgon, mm to 0.1 mm (a value that rounds to zero without a sign);
+// numbers not known (and the source of a station without coordinates) are
+// empty fields.
 //
 // With `adjusted` (--adjust) Easting, Northing, Height and Orientation are
 // the adjusted ones, the rest (backsights, residuals, misclosures, face
 // differences) the survey's checks of the observations as before, and the
-// row ends in the precision columns: SDs rounded to 0.01 mm and 0.01 mgon.
+// row ends in the precision columns: SDs to 0.01 mm and 0.01 mgon.
 std::string StationReportRow(const StationSolution& station,
                              const StationAdjustment* adjusted = nullptr);
 
