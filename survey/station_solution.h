@@ -48,7 +48,7 @@ struct SurveyCheck {
 
 // One pointing of a point of known coordinates that orients the station
 // (or checks an orientation given for it): one observation, or the mean of
-// one in each face.
+// one in each face at the same target height.
 struct Backsight {
     std::string name;     // the point observed (UTF-8)
     std::string nameBytes;  // the same as the record's PtName bytes, up to its zero
@@ -62,6 +62,7 @@ struct Backsight {
     bool hasFace[2] = {false, false};  // face 1, face 2 read
     double direction = 0.0;   // face-1 horizontal direction (mean of both faces), gon
     double zenith = 0.0;      // face-1 zenith angle of the first observation, gon
+    double targetHeight = 0.0;  // of its observations, m (both faces read at one height)
     double distance = 0.0;    // horizontal distance station to point from their coordinates
     double measuredDistance = kUnknown;  // the observed horizontal distance (mean); unknown without one
     double rise = 0.0;            // height difference mark to point from their coordinates

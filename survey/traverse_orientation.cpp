@@ -72,9 +72,13 @@ void TraverseSolver::AddBacksight(const ImpPolData& record, std::uint64_t line,
     const double measuredRise = MeasuredRise(sighting, CurvatureFactor());
     const bool hasDistance = record.SlopeDist != 0.0;
 
-    // The other face of a pointing already read: one pointing, their mean.
+    // The other face of a pointing already read at the same target height:
+    // one pointing, their mean. At another height it is a backsight of its
+    // own (its zenith differs by more than the index error).
     for (Backsight& pointing : current_.backsights) {
-        if (pointing.name != pointName || pointing.faces != 1 || pointing.hasFace[face]) continue;
+        if (pointing.name != pointName || pointing.faces != 1 || pointing.hasFace[face] ||
+            pointing.targetHeight != sighting.targetHeight)
+            continue;
         const FaceOneReading mine = {sighting.direction, sighting.zenith, sighting.faceTwo};
         const FaceOneReading other = {pointing.direction, pointing.zenith, !sighting.faceTwo};
         const FaceOneReading one = sighting.faceTwo ? other : mine;
@@ -106,6 +110,7 @@ void TraverseSolver::AddBacksight(const ImpPolData& record, std::uint64_t line,
     backsight.hasFace[face] = true;
     backsight.direction = sighting.direction;
     backsight.zenith = sighting.zenith;
+    backsight.targetHeight = sighting.targetHeight;
     backsight.distance = distance;
     backsight.rise = target.height - station_.height;
     if (hasDistance) {

@@ -261,8 +261,10 @@ void TraverseSolver::Determine(const std::string& pointName, const Sighting& sig
         entry.determinations = 1;
         entry.firstLine = line;
     } else if (earlier->setup == setup_ && earlier->lastFaceTwo != sighting.faceTwo &&
-               !earlier->lastPaired) {
-        // The other face of the same pointing: its determination becomes
+               !earlier->lastPaired && earlier->lastTargetHeight == sighting.targetHeight) {
+        // The other face of the same pointing (the same target height: one
+        // at another height is a determination of its own, whose zenith
+        // differs by more than the index error): its determination becomes
         // the mean of the two, and the face difference is checked.
         entry = *earlier;
         const FaceOneReading last = {entry.lastDirection, entry.lastZenith, entry.lastFaceTwo};
@@ -306,6 +308,7 @@ void TraverseSolver::Determine(const std::string& pointName, const Sighting& sig
     entry.lastHeight = point.height;
     entry.lastDirection = sighting.direction;
     entry.lastZenith = sighting.zenith;
+    entry.lastTargetHeight = sighting.targetHeight;
     entry.lastFaceTwo = sighting.faceTwo;
     observed_.Put(pointName, entry);
 }

@@ -178,6 +178,7 @@ private:
         double traverseLength;      // legs from the last known station to the point
         double lastEasting, lastNorthing, lastHeight;  // the last observation's determination
         double lastDirection, lastZenith;              // its face-1 reading, gon
+        double lastTargetHeight;    // its target height, m
         std::uint64_t firstLine;    // line of its first observation
         std::uint64_t setup;        // the setup that observed it last
         StoredName station;         // the station that observed it last (UTF-8)

@@ -460,6 +460,31 @@ TEST(Faces, BothFacesOfABacksightAreOnePointingWithItsCollimation)
                                 "i +10.0 mgon beyond the face tolerance of 9.0 mgon");
 }
 
+TEST(Faces, FacesAtTwoTargetHeightsAreTwoDeterminations)
+{
+    // B (backsight) and P (a side shot) each read in face 1 at target
+    // height 1.5 m, zenith 99.99, and in face 2 at 2.0 m, zenith 300.3
+    // (reduced 99.7): as one pointing that would be i = +145 mgon. At
+    // their own heights both place P at height -1.0 and orient on 50.
+    const ControlTable control = {{"A", {0, 0, 0}}, {"B", {100, 0, 0}}};
+    std::vector<ImpPolData> records = {
+        Record({"A", "B", 50.0, 100, 1.5, 0, 1.5}), Record({"A", "B", 250.0, -100, 2.0, 0, 2.0}),
+        Record({"A", "P", 0.0, 10, 0.5, 0, 1.5}), Record({"A", "P", 200.0, -10, 1.0, 0, 2.0})};
+    for (std::size_t i = 0; i < records.size(); ++i)
+        records[i].ZenithAngle = i % 2 == 0 ? 99.99 : 300.3;
+    KeepingSink sink;
+    TraverseSolver solver({}, control, SurveySettings(), sink);
+    for (const ImpPolData& record : records) solver.Add(record);
+    solver.Finish();
+    const StationSolution& a = sink.At("A");
+    ASSERT_EQ(a.backsights.size(), 2u);
+    EXPECT_EQ(a.backsights[0].faces, 1);
+    EXPECT_EQ(a.backsights[1].faces, 1);
+    EXPECT_TRUE(std::isnan(a.maxFaceDifferenceMgon));
+    EXPECT_TRUE(a.checks.empty()) << a.checks[0].text;
+    EXPECT_NEAR(sink.PointAt("P").height, -1.0, 1e-12);
+}
+
 TEST(Heights, RefractionScalesTheCurvatureTerm)
 {
     // 1000 m: curvature 0.0784068 m; with K = 0.13, 0.87 of it.
