@@ -144,6 +144,10 @@ std::string StationReportRow(const StationSolution& station, const StationAdjust
     }
     row += ',';
     AppendNumber(row, kColumnMgon, station.correctionOrientation * kMgonPerGon);
+    for (double faceError : {station.maxCollimationMgon, station.maxIndexMgon}) {
+        row += ',';
+        AppendNumber(row, kColumnMgon, faceError);
+    }
     if (adjusted != nullptr) AppendPrecisionColumns(row, *adjusted);
     row += '\n';
     return row;

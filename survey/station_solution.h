@@ -136,6 +136,10 @@ struct StationSolution {
     double correctionOrientation = kUnknown;
     std::string compassNote;
     double maxFaceDifferenceMgon = kUnknown;  // the largest |c| or |i| of its pointings
+    // The c and the i of largest size among its pointings read in both
+    // faces, each with its sign (see FaceDifferenceOf), mgon.
+    double maxCollimationMgon = kUnknown;
+    double maxIndexMgon = kUnknown;
     std::vector<SurveyCheck> checks;    // in download order of what they are about
     std::size_t points = 0;             // records observed from the station
     std::vector<std::string> warnings;  // why it is not solved, or what was assumed

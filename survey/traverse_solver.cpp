@@ -213,6 +213,8 @@ void TraverseSolver::CheckFaces(std::uint64_t line, const std::string& pointName
     const double i = difference.index * kMgonPerGon;
     const double largest = std::max(std::fabs(c), std::fabs(i));
     if (!(largest <= current_.maxFaceDifferenceMgon)) current_.maxFaceDifferenceMgon = largest;
+    if (!(std::fabs(c) <= std::fabs(current_.maxCollimationMgon))) current_.maxCollimationMgon = c;
+    if (!(std::fabs(i) <= std::fabs(current_.maxIndexMgon))) current_.maxIndexMgon = i;
     if (largest <= settings_.tolerances.faceMgon) return;
     Check(line, CheckKind::FaceDifference,
           "point '" + pointName + "' read in both faces from station '" + current_.name +

@@ -384,10 +384,10 @@ TEST(Misclosure, LinearAndAngularAgainstAHandComputedTraverse)
               "the fixed one), beyond the limit of 7.3 mgon for 3 angles");
     const std::string row = StationReportRow(b);
     EXPECT_EQ(row.substr(row.find("traverse,")),
-              "traverse,,0.0157,200.0000,1:12732,,0,,,0.0200,pass,1,A,0.0,,,,\n");
+              "traverse,,0.0157,200.0000,1:12732,,0,,,0.0200,pass,1,A,0.0,,,,,,\n");
     const std::string closing = StationReportRow(c);
     EXPECT_EQ(closing.substr(closing.find(",control,")),
-              ",control,10.00,,,,,1,7.35,fail,,,1,,,,,,\n");
+              ",control,10.00,,,,,1,7.35,fail,,,1,,,,,,,,\n");
 }
 
 struct RatioCase {
@@ -433,7 +433,7 @@ TEST(Faces, AFaceTwoBacksightOrientsLikeFaceOne)
 TEST(Faces, BothFacesOfABacksightAreOnePointingWithItsCollimation)
 {
     // Face 1 reads 50.002, face 2 reads 249.998 (reduced 49.998): mean 50,
-    // c = -2 mgon; zeniths 99.99 and 300.03 (reduced 99.97): i = +10 mgon.
+    // c = +2 mgon; zeniths 99.99 and 300.03 (reduced 99.97): i = +10 mgon.
     const ControlTable control = {{"A", {0, 0, 0}}, {"B", {100, 0, 0}}};
     std::vector<ImpPolData> records = {Record({"A", "B", 50.002, 100}),
                                        Record({"A", "B", 249.998, -100})};
@@ -450,13 +450,13 @@ TEST(Faces, BothFacesOfABacksightAreOnePointingWithItsCollimation)
     ASSERT_EQ(a.backsights.size(), 1u);
     EXPECT_EQ(a.backsights[0].faces, 2);
     EXPECT_NEAR(a.orientation, 50.0, 1e-9);
-    EXPECT_NEAR(a.backsights[0].collimationMgon, -2.0, 1e-6);
+    EXPECT_NEAR(a.backsights[0].collimationMgon, 2.0, 1e-6);
     EXPECT_NEAR(a.backsights[0].indexMgon, 10.0, 1e-6);
     EXPECT_NEAR(a.maxFaceDifferenceMgon, 10.0, 1e-6);
     ASSERT_EQ(a.checks.size(), 1u);
     EXPECT_EQ(a.checks[0].line, 18u);
     EXPECT_EQ(a.checks[0].kind, CheckKind::FaceDifference);
-    EXPECT_EQ(a.checks[0].text, "point 'B' read in both faces from station 'A': c -2.0 mgon, "
+    EXPECT_EQ(a.checks[0].text, "point 'B' read in both faces from station 'A': c +2.0 mgon, "
                                 "i +10.0 mgon beyond the face tolerance of 9.0 mgon");
 }
 
@@ -521,18 +521,19 @@ TEST(StationReport, RowsOfASmallSurvey)
               "AngularMisclosureMgon,LinearMisclosure,TraverseLength,MisclosureRatio,"
               "MaxFaceDifferenceMgon,Checks,AngularLimitMgon,AngularClosure,LinearLimit,"
               "LinearClosure,OrientingBacksights,ReciprocalWith,ReciprocalDiscrepancyMm,CorrectionEasting,"
-              "CorrectionNorthing,CorrectionHeight,CorrectionOrientationMgon\n"
+              "CorrectionNorthing,CorrectionHeight,CorrectionOrientationMgon,MaxCollimationMgon,"
+              "MaxIndexMgon\n"
               "A,1000.0000,2000.0000,100.0000,49.99900,0.00141,2,1.6,control,,,,,,2,"
-              ",,,,2,,,,,,\n"
-              "T,1000.0000,1950.0000,100.2500,100.00000,,1,0.0,traverse,,,,,,1,,,,,1,A,500.0,,,,\n"
-              "X,,,,,,0,,,,,,,,0,,,,,0,,,,,,\n");
+              ",,,,2,,,,,,,,\n"
+              "T,1000.0000,1950.0000,100.2500,100.00000,,1,0.0,traverse,,,,,,1,,,,,1,A,500.0,,,,,,\n"
+              "X,,,,,,0,,,,,,,,0,,,,,0,,,,,,,,\n");
 }
 
 TEST(StationReport, NamesAreQuoted)
 {
     StationSolution station;
     station.name = "B, north";
-    EXPECT_EQ(StationReportRow(station), "\"B, north\",,,,,,0,,,,,,,,0,,,,,0,,,,,,\n");
+    EXPECT_EQ(StationReportRow(station), "\"B, north\",,,,,,0,,,,,,,,0,,,,,0,,,,,,,,\n");
 }
 
 TEST(StationSummary, OneLineAStation)

@@ -333,7 +333,14 @@ TEST_P(UnadjustedTest, ATraverseBeyondItsLimitsIsNotAdjusted)
     // Not applied: B stays where the one pass put it, with no corrections.
     const std::string row = StationReportRow(sink.At("B"));
     EXPECT_NEAR(sink.At("B").mark.northing, c.adjusted ? 0.0052360 : 0.0, 1e-7);
-    EXPECT_EQ(row.substr(row.size() - 5) == ",,,,\n", !c.adjusted) << row;
+    // The four correction columns, CorrectionEasting to CorrectionOrientationMgon.
+    const std::string header = kStationReportHeader;
+    std::size_t field = 0;
+    for (std::size_t at = 0; at < header.find("CorrectionEasting"); ++at)
+        field += header[at] == ',' ? 1 : 0;
+    std::size_t begin = 0;
+    for (std::size_t i = 0; i < field; ++i) begin = row.find(',', begin) + 1;
+    EXPECT_EQ(row.compare(begin, 4, ",,,,") == 0, !c.adjusted) << row;
 }
 
 INSTANTIATE_TEST_SUITE_P(Traverses, UnadjustedTest, testing::ValuesIn(kUnadjustedCases), CaseName());
