@@ -148,6 +148,8 @@ std::string StationReportRow(const StationSolution& station, const StationAdjust
         row += ',';
         AppendNumber(row, kColumnMgon, faceError);
     }
+    row += ',' + std::to_string(station.CheckSights()) + ',';
+    if (!station.backsights.empty()) row += station.OrientationChecked() ? "checked" : "no check";
     if (adjusted != nullptr) AppendPrecisionColumns(row, *adjusted);
     row += '\n';
     return row;
@@ -227,6 +229,9 @@ std::string OrientationSummary(const StationSolution& station)
                                 ? std::to_string(station.orientingBacksights) + " of " +
                                       Backsights(orienting)
                                 : Backsights(orienting));
+        if (!station.OrientationChecked()) line += " (no check)";
+        if (const std::size_t checks = station.CheckSights(); checks > 0)
+            line += ", " + std::to_string(checks) + (checks == 1 ? " check sight" : " check sights");
     }
     return line;
 }

@@ -16,7 +16,8 @@ inline constexpr const char kStationReportHeader[] =
     "AngularMisclosureMgon,LinearMisclosure,TraverseLength,MisclosureRatio,MaxFaceDifferenceMgon,"
     "Checks,AngularLimitMgon,AngularClosure,LinearLimit,LinearClosure,OrientingBacksights,"
     "ReciprocalWith,ReciprocalDiscrepancyMm,CorrectionEasting,CorrectionNorthing,"
-    "CorrectionHeight,CorrectionOrientationMgon,MaxCollimationMgon,MaxIndexMgon";
+    "CorrectionHeight,CorrectionOrientationMgon,MaxCollimationMgon,MaxIndexMgon,"
+    "CheckSights,OrientationCheck";
 
 // The columns the station report gains after an adjustment, after the
 // others: the standard deviations of the station's adjusted coordinates (m)
@@ -50,7 +51,11 @@ struct StationAdjustment {
 // a height from reciprocal sights the station sighted back and the sum of
 // the two height differences in mm; last the compass rule's corrections
 // of the mark (m) and orientation (mgon), empty where it was not applied;
-// then the face errors c and i of largest size apart, each signed, mgon.
+// then the face errors c and i of largest size apart, each signed, mgon;
+// then the check sights (backsights that check the orientation without
+// orienting it) and whether the orientation is checked: `checked`, `no
+// check` (one backsight orients it alone: its residual, 0 by
+// construction, is left empty), empty without a backsight.
 // Numbers are written to fixed decimals: metres to 0.1 mm, gon and mgon to
 // 0.01 mgon, mm to 0.1 mm (a value that rounds to zero without a sign);
 // numbers not known (and the source of a station without coordinates) are

@@ -112,7 +112,9 @@ struct StationSolution {
     double orientationSd = kUnknown;
     std::vector<Backsight> backsights;  // in observation order
     std::size_t orientingBacksights = 0;  // backsights in the mean (not carried, not left out)
-    double maxResidualMm = kUnknown;    // the largest |residualMm|
+    // The largest |residualMm| of the backsights that are not carried;
+    // unknown without a check (see OrientationChecked).
+    double maxResidualMm = kUnknown;
     std::vector<Misclosure> misclosures;
     // The orientation carried by the traverse (from the foresight of the
     // station it backsights) minus the one from the fixed backsights, gon;
@@ -147,6 +149,23 @@ struct StationSolution {
 
     // Its points have coordinates.
     bool Solved() const { return mark.known && oriented; }
+    // Its backsights check its orientation: two or more in the mean, or
+    // any against a given orientation. One backsight orienting the station
+    // alone is no check.
+    bool OrientationChecked() const
+    {
+        return orientingBacksights >= 2 || (orientationGiven && !backsights.empty());
+    }
+    // The backsights that check the orientation without orienting it: the
+    // traverse stations a closing station sees back (carried), or every
+    // backsight of a given orientation.
+    std::size_t CheckSights() const
+    {
+        std::size_t count = 0;
+        for (const Backsight& backsight : backsights)
+            count += orientationGiven || backsight.carried ? 1 : 0;
+        return count;
+    }
     bool AngularWithinLimit() const { return std::fabs(angularMisclosure) <= angularLimit; }
 };
 

@@ -163,7 +163,9 @@ void TraverseSolver::Orient()
     for (Backsight& backsight : backsights) {
         backsight.residualGon = GonDiffSigned(backsight.orientation, current_.orientation);
         backsight.residualMm = backsight.residualGon * kRadPerGon * backsight.distance * kMmPerMetre;
-        if (backsight.carried) continue;
+        // One backsight orienting alone has a residual of 0 by construction:
+        // it checks nothing, and no residual is reported.
+        if (backsight.carried || !current_.OrientationChecked()) continue;
         const double size = std::fabs(backsight.residualMm);
         if (!(size <= current_.maxResidualMm)) current_.maxResidualMm = size;
     }
