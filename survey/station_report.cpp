@@ -83,6 +83,30 @@ void AppendLimitColumns(std::string& row, const StationSolution& station, const 
     }
 }
 
+// The columns a surveyor signs by: c and i apart, the check sights and
+// whether the orientation is checked, the largest misclosure's point and
+// its dE, dN, dH, and the SD of the orientation in mgon.
+void AppendSignOffColumns(std::string& row, const StationSolution& station,
+                          const Misclosure* largest)
+{
+    for (double faceError : {station.maxCollimationMgon, station.maxIndexMgon}) {
+        row += ',';
+        AppendNumber(row, kColumnMgon, faceError);
+    }
+    row += ',' + std::to_string(station.CheckSights()) + ',';
+    if (!station.backsights.empty()) row += station.OrientationChecked() ? "checked" : "no check";
+    row += ',';
+    if (largest != nullptr) AppendCsvField(row, largest->name);
+    for (double delta : {largest != nullptr ? largest->deltaEasting : kUnknown,
+                         largest != nullptr ? largest->deltaNorthing : kUnknown,
+                         largest != nullptr ? largest->deltaHeight : kUnknown}) {
+        row += ',';
+        AppendNumber(row, kColumnMetres, delta);
+    }
+    row += ',';
+    AppendNumber(row, kColumnMgon, station.orientationSdOfMean * kMgonPerGon);
+}
+
 // The adjustment's SDs of the mark and of the orientation.
 void AppendPrecisionColumns(std::string& row, const StationAdjustment& adjusted)
 {
@@ -144,12 +168,7 @@ std::string StationReportRow(const StationSolution& station, const StationAdjust
     }
     row += ',';
     AppendNumber(row, kColumnMgon, station.correctionOrientation * kMgonPerGon);
-    for (double faceError : {station.maxCollimationMgon, station.maxIndexMgon}) {
-        row += ',';
-        AppendNumber(row, kColumnMgon, faceError);
-    }
-    row += ',' + std::to_string(station.CheckSights()) + ',';
-    if (!station.backsights.empty()) row += station.OrientationChecked() ? "checked" : "no check";
+    AppendSignOffColumns(row, station, largest);
     if (adjusted != nullptr) AppendPrecisionColumns(row, *adjusted);
     row += '\n';
     return row;

@@ -17,7 +17,8 @@ inline constexpr const char kStationReportHeader[] =
     "Checks,AngularLimitMgon,AngularClosure,LinearLimit,LinearClosure,OrientingBacksights,"
     "ReciprocalWith,ReciprocalDiscrepancyMm,CorrectionEasting,CorrectionNorthing,"
     "CorrectionHeight,CorrectionOrientationMgon,MaxCollimationMgon,MaxIndexMgon,"
-    "CheckSights,OrientationCheck";
+    "CheckSights,OrientationCheck,MisclosureAt,MisclosureEasting,MisclosureNorthing,"
+    "MisclosureHeight,OrientationSdMgon";
 
 // The columns the station report gains after an adjustment, after the
 // others: the standard deviations of the station's adjusted coordinates (m)
@@ -55,7 +56,10 @@ struct StationAdjustment {
 // then the check sights (backsights that check the orientation without
 // orienting it) and whether the orientation is checked: `checked`, `no
 // check` (one backsight orients it alone: its residual, 0 by
-// construction, is left empty), empty without a backsight.
+// construction, is left empty), empty without a backsight; then the
+// fixed point of the largest misclosure measured at the station and its
+// dE, dN, dH (computed minus known, m); last the SD of the orientation
+// (the weighted mean of two or more backsights) in mgon.
 // Numbers are written to fixed decimals: metres to 0.1 mm, gon and mgon to
 // 0.01 mgon, mm to 0.1 mm (a value that rounds to zero without a sign);
 // numbers not known (and the source of a station without coordinates) are

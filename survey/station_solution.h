@@ -110,6 +110,9 @@ struct StationSolution {
     // orientations (their plain sample deviation when the weights are
     // equal), gon; unknown with fewer than two.
     double orientationSd = kUnknown;
+    // The SD of the orientation itself, the weighted mean, from the
+    // orienting backsights' residuals, gon; unknown with fewer than two.
+    double orientationSdOfMean = kUnknown;
     std::vector<Backsight> backsights;  // in observation order
     std::size_t orientingBacksights = 0;  // backsights in the mean (not carried, not left out)
     // The largest |residualMm| of the backsights that are not carried;

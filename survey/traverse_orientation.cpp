@@ -243,17 +243,23 @@ void TraverseSolver::WeightedMean()
     current_.orientingBacksights = used;
     current_.orientation = OrientationOnCircle(first + mean);
     current_.oriented = true;
-    // The unbiased weighted sample deviation: with equal weights the plain
-    // sample deviation. Weights too far apart to tell from one leave it
-    // unknown.
-    const double effective = sumWeights - sumSquaredWeights / sumWeights;
-    if (used < 2 || !(effective > 0.0)) return;
+    if (used < 2) return;
     double sumSquares = 0.0;
     for (const Backsight& backsight : current_.backsights) {
         if (backsight.carried || backsight.leftOut) continue;
         const double v = GonDiffSigned(backsight.orientation, first) - mean;
         sumSquares += weightOf(backsight) * v * v;
     }
+    // The SD of the weighted mean from the residuals,
+    // sqrt(sum w v^2 / ((n - 1) sum w)): with equal weights the sample
+    // deviation over sqrt(n).
+    current_.orientationSdOfMean =
+        std::sqrt(sumSquares / (static_cast<double>(used - 1) * sumWeights));
+    // The unbiased weighted sample deviation: with equal weights the plain
+    // sample deviation. Weights too far apart to tell from one leave it
+    // unknown.
+    const double effective = sumWeights - sumSquaredWeights / sumWeights;
+    if (!(effective > 0.0)) return;
     current_.orientationSd = std::sqrt(sumSquares / effective);
 }
 

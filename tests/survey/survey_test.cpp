@@ -384,10 +384,11 @@ TEST(Misclosure, LinearAndAngularAgainstAHandComputedTraverse)
               "the fixed one), beyond the limit of 7.3 mgon for 3 angles");
     const std::string row = StationReportRow(b);
     EXPECT_EQ(row.substr(row.find("traverse,")),
-              "traverse,,0.0157,200.0000,1:12732,,0,,,0.0200,pass,1,A,0.0,,,,,,,0,no check\n");
+              "traverse,,0.0157,200.0000,1:12732,,0,,,0.0200,pass,1,A,0.0,,,,,,,0,no check,C,0.0000,"
+              "-0.0157,0.0000,\n");
     const std::string closing = StationReportRow(c);
     EXPECT_EQ(closing.substr(closing.find(",control,")),
-              ",control,10.00,,,,,1,7.35,fail,,,1,,,,,,,,,1,no check\n");
+              ",control,10.00,,,,,1,7.35,fail,,,1,,,,,,,,,1,no check,,,,,\n");
 }
 
 struct RatioCase {
@@ -501,7 +502,8 @@ TEST(Heights, RefractionScalesTheCurvatureTerm)
 TEST(StationReport, RowsOfASmallSurvey)
 {
     // A (control) oriented on B twice (orientations 50 and 49.998: mean
-    // 49.999, deviation 0.002/sqrt(2), residuals 0.001 gon = 1.571 mm at
+    // 49.999, deviation 0.002/sqrt(2), SD of the mean 0.001 gon = 1 mgon,
+    // residuals 0.001 gon = 1.571 mm at
     // 100 m: checked); T carried by traverse 50 m due south, oriented 100
     // on A alone (no check, no residual); X unknown, no backsight. Metres
     // to 0.1 mm, gon to 0.01 mgon, mm to 0.1 mm.
@@ -523,19 +525,20 @@ TEST(StationReport, RowsOfASmallSurvey)
               "MaxFaceDifferenceMgon,Checks,AngularLimitMgon,AngularClosure,LinearLimit,"
               "LinearClosure,OrientingBacksights,ReciprocalWith,ReciprocalDiscrepancyMm,CorrectionEasting,"
               "CorrectionNorthing,CorrectionHeight,CorrectionOrientationMgon,MaxCollimationMgon,"
-              "MaxIndexMgon,CheckSights,OrientationCheck\n"
+              "MaxIndexMgon,CheckSights,OrientationCheck,MisclosureAt,MisclosureEasting,"
+              "MisclosureNorthing,MisclosureHeight,OrientationSdMgon\n"
               "A,1000.0000,2000.0000,100.0000,49.99900,0.00141,2,1.6,control,,,,,,2,"
-              ",,,,2,,,,,,,,,0,checked\n"
+              ",,,,2,,,,,,,,,0,checked,,,,,1.00\n"
               "T,1000.0000,1950.0000,100.2500,100.00000,,1,,traverse,,,,,,1,,,,,1,A,500.0,,,,,,,0,"
-              "no check\n"
-              "X,,,,,,0,,,,,,,,0,,,,,0,,,,,,,,,0,\n");
+              "no check,,,,,\n"
+              "X,,,,,,0,,,,,,,,0,,,,,0,,,,,,,,,0,,,,,,\n");
 }
 
 TEST(StationReport, NamesAreQuoted)
 {
     StationSolution station;
     station.name = "B, north";
-    EXPECT_EQ(StationReportRow(station), "\"B, north\",,,,,,0,,,,,,,,0,,,,,0,,,,,,,,,0,\n");
+    EXPECT_EQ(StationReportRow(station), "\"B, north\",,,,,,0,,,,,,,,0,,,,,0,,,,,,,,,0,,,,,,\n");
 }
 
 TEST(StationSummary, OneLineAStation)
