@@ -243,7 +243,7 @@ void TraverseSolver::Pass(const ImpPolData& record, std::uint64_t line)
             const KnownPoint target = Known(pointName);
             if (target.fixed && current_.source == StationSource::Traverse &&
                 !IsBacksight(pointName, target))
-                AddMisclosure(record, line, pointName, target, point, length,
+                AddMisclosure(record, line, pointName, target, sighting, point, length,
                               GonSumWrap(sighting.direction, station_.orientation));
             if (!target.known) Determine(pointName, sighting, point, length, line);
         }
