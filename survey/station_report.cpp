@@ -25,6 +25,8 @@ constexpr double kMgonPerGon = 1000.0;
 constexpr double kMmPerMetre = 1000.0;
 constexpr const char* kSignedMgon = "%+.1f";
 constexpr const char* kMgon = "%.1f";
+// A face error is half of two 0.1 mgon readings: 0.05 mgon steps.
+constexpr const char* kSignedFaceMgon = "%+.2f";
 
 // Decimals the station report's columns are written to: metres to 0.1 mm
 // (as the point lists), gon to 0.01 mgon, mgon to 0.01 mgon (a face
@@ -300,8 +302,8 @@ std::vector<std::string> StationSummary(const StationSolution& station)
     if (std::isfinite(station.maxResidualMm))
         line += ", residuals up to " + Formatted(kMm, station.maxResidualMm) + " mm";
     if (std::isfinite(station.maxFaceDifferenceMgon))
-        line += ", face differences up to " + Formatted(kMgon, station.maxFaceDifferenceMgon) +
-                " mgon";
+        line += ", largest face errors c " + Formatted(kSignedFaceMgon, station.maxCollimationMgon) +
+                ", i " + Formatted(kSignedFaceMgon, station.maxIndexMgon) + " mgon";
     lines.push_back(line);
     if (const std::string reciprocal = ReciprocalSummary(station); !reciprocal.empty())
         lines.push_back("  " + reciprocal);
