@@ -541,6 +541,47 @@ TEST(StationReport, NamesAreQuoted)
     EXPECT_EQ(StationReportRow(station), "\"B, north\",,,,,,0,,,,,,,,0,,,,,0,,,,,,,,,0,,,,,,\n");
 }
 
+struct CheckCase {
+    const char* name;
+    const char* orientation;  // given to A as E,N,H[,O]
+    std::vector<Shot> shots;
+    std::size_t checkSights;
+    // The row from CheckSights on: OrientationCheck, the misclosure's four
+    // columns, OrientationSdMgon.
+    const char* tail;
+};
+R326_PRINT_ROW_BY_NAME(CheckCase)
+
+// B due east of A at 100 m, C due north: orientations 50 from either.
+const CheckCase kCheckCases[] = {
+    {"OneBacksightIsNoCheck", "0,0,0", {{"A", "B", 50, 100}}, 0, ",0,no check,,,,,\n"},
+    {"TwoBacksightsCheck", "0,0,0", {{"A", "B", 50, 100}, {"A", "C", 350, 100}}, 0,
+     ",0,checked,,,,,0.00\n"},
+    {"AGivenOrientationsBacksightIsACheckSight", "0,0,0,50", {{"A", "B", 50, 100}}, 1,
+     ",1,checked,,,,,\n"},
+    {"NoBacksightNoCheck", "0,0,0,50", {{"A", "P", 50, 100}}, 0, ",0,,,,,,\n"},
+};
+
+class OrientationCheckTest : public testing::TestWithParam<CheckCase> {};
+
+TEST_P(OrientationCheckTest, CheckSightsAndWhetherTheOrientationIsChecked)
+{
+    const CheckCase& c = GetParam();
+    StationTable stations;
+    ASSERT_TRUE(AddStationText(std::string("A=") + c.orientation, stations));
+    const ControlTable control = {{"B", {100, 0, 0}}, {"C", {0, 100, 0}}};
+    const StationSolution a = Solve(c.shots, stations, control).At("A");
+    EXPECT_EQ(a.CheckSights(), c.checkSights);
+    const std::string row = StationReportRow(a);
+    const std::string tail = c.tail;
+    EXPECT_EQ(row.substr(row.size() - tail.size()), tail) << row;
+    // A residual only where the orientation is checked.
+    EXPECT_EQ(std::isfinite(a.maxResidualMm), tail.find(",checked,") != std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backsights, OrientationCheckTest, testing::ValuesIn(kCheckCases),
+                         CaseName());
+
 TEST(StationSummary, OneLineAStation)
 {
     const ControlTable control = {{"A", {1000, 2000, 100}}, {"B", {1100, 2000, 101}}};
