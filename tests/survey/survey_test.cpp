@@ -486,6 +486,30 @@ TEST(Faces, FacesAtTwoTargetHeightsAreTwoDeterminations)
     EXPECT_NEAR(sink.PointAt("P").height, -1.0, 1e-12);
 }
 
+TEST(Faces, AForesightToAFixedPointIsCheckedInBothFaces)
+{
+    // A oriented 0 on R; B 100 m east, oriented 0 on A, sights control C
+    // 100 m further east in face 1 (100.015) and face 2 (299.985):
+    // c = (100.015 - 99.985) / 2 = +15 mgon, beyond 10.
+    const ControlTable control = {{"A", {0, 0, 0}}, {"R", {0, 100, 0}}, {"C", {200, 0, 0}}};
+    std::vector<ImpPolData> records = {
+        Record({"A", "R", 0, 100}), Record({"A", "B", 100, 100}), Record({"B", "A", 300, 100}),
+        Record({"B", "C", 100.015, 100}), Record({"B", "C", 299.985, -100})};
+    for (ImpPolData& record : records) record.ZenithAngle = 100.0;
+    records[4].ZenithAngle = 300.0;
+    KeepingSink sink;
+    TraverseSolver solver({}, control, SurveySettings(), sink);
+    for (const ImpPolData& record : records) solver.Add(record);
+    solver.Finish();
+    const StationSolution& b = sink.At("B");
+    ASSERT_EQ(b.misclosures.size(), 1u);
+    EXPECT_EQ(b.misclosures[0].determinations, 2);
+    EXPECT_NEAR(b.maxCollimationMgon, 15.0, 1e-6);
+    ASSERT_EQ(b.checks.size(), 1u);
+    EXPECT_EQ(b.checks[0].text, "point 'C' read in both faces from station 'B': c +15.0 mgon, "
+                                "i +0.0 mgon beyond the face tolerance of 10.0 mgon");
+}
+
 TEST(Heights, RefractionScalesTheCurvatureTerm)
 {
     // 1000 m: curvature 0.0784068 m; with K = 0.13, 0.87 of it.
