@@ -244,8 +244,11 @@ std::string OrientationSummary(const StationSolution& station)
     } else if (station.backsights.empty()) {
         line += " assumed, no backsight";
     } else {
-        if (std::isfinite(station.orientationSd))
-            line += " ± " + Formatted(kGon, station.orientationSd);
+        // What the orientation is worth: the SD of the mean, not the
+        // spread of one backsight.
+        if (std::isfinite(station.orientationSdOfMean))
+            line += " ± " + Formatted(kColumnMgon, station.orientationSdOfMean * kMgonPerGon) +
+                    " mgon";
         line += " from " + (station.orientingBacksights < orienting
                                 ? std::to_string(station.orientingBacksights) + " of " +
                                       Backsights(orienting)

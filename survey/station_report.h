@@ -93,8 +93,9 @@ private:
 };
 
 // One or two lines about the station for people, without line ends: its
-// name, the source of its coordinates, its orientation with its deviation,
-// residuals (or "no check") and check sights, its largest c and i, a line per misclosure with its limit and whether it is
+// name, the source of its coordinates, its orientation with the SD of the
+// mean in mgon, its residuals (or "no check") and check sights, its
+// largest c and i, a line per misclosure with its limit and whether it is
 // within, a line for a height from reciprocal sights and one for what the
 // compass rule did. Why a station is not solved is among its warnings, not
 // here.

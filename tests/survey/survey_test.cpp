@@ -616,7 +616,7 @@ TEST(StationSummary, OneLineAStation)
                                     {"X", "Q", 0, 20}},
                                    stations, control);
     EXPECT_EQ(StationSummary(sink.At("A")),
-              std::vector<std::string>{"A (control): orientation 49.99900 gon ± 0.00141 from 2 "
+              std::vector<std::string>{"A (control): orientation 49.99900 gon ± 1.00 mgon from 2 "
                                        "backsights, residuals up to 1.6 mm"});
     EXPECT_EQ(StationSummary(sink.At("G")),
               std::vector<std::string>{"G (given): orientation 12.50000 gon as given"});
