@@ -28,7 +28,7 @@ FaceOneReading ReducedToFaceOne(double horizAngle, double zenithAngle)
 
 FaceDifference FaceDifferenceOf(const FaceOneReading& faceOne, const FaceOneReading& faceTwo)
 {
-    return {GonDiffSigned(faceTwo.direction, faceOne.direction) / 2.0,
+    return {GonDiffSigned(faceOne.direction, faceTwo.direction) / 2.0,
             (faceOne.zenith - faceTwo.zenith) / 2.0};
 }
 

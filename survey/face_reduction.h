@@ -27,10 +27,11 @@ struct FaceOneReading {
 FaceOneReading ReducedToFaceOne(double horizAngle, double zenithAngle);
 
 // The face difference of one target read in both faces, both already
-// reduced with ReducedToFaceOne: the collimation error c (half the
-// horizontal difference, face 2 minus face 1, signed, gon) and the index
-// error i (half of face 1's zenith plus face 2's raw zenith minus 400,
-// that is half the difference of the reduced zeniths, signed, gon).
+// reduced with ReducedToFaceOne: the collimation error
+// c = (Hz_I - (Hz_II -+ 200)) / 2, face 1 minus reduced face 2, signed,
+// gon (positive when face 1 reads clockwise of the true direction), and
+// the index error i = (Z_I + Z_II - 400) / 2, half the difference of the
+// reduced zeniths, signed, gon (positive when face 1 reads too large).
 struct FaceDifference {
     double collimation;  // c, gon
     double index;        // i, gon

@@ -8,21 +8,14 @@
 #include "text/csv.h"
 #include "text/error_kind.h"
 #include "text/formatted_number.h"
-#include "text/shortest_number.h"
 
 namespace r326 {
 
 namespace {
 
-void AppendNumber(std::string& out, double value)
-{
-    if (!std::isfinite(value)) return;
-    char text[kShortestNumberSize];
-    out.append(text, WriteShortestNumber(text, value));
-}
-
-// Decimals shown: coordinates and misclosures in metres to the millimetre,
-// orientations in gon to 0.01 mgon, residuals to a tenth of a millimetre.
+// Decimals the summary shows: coordinates and misclosures in metres to the
+// millimetre, orientations in gon to 0.01 mgon, residuals to a tenth of a
+// millimetre.
 constexpr const char* kMetres = "%.3f";
 constexpr const char* kSignedMetres = "%+.3f";
 constexpr const char* kGon = "%.5f";
@@ -32,9 +25,30 @@ constexpr double kMgonPerGon = 1000.0;
 constexpr double kMmPerMetre = 1000.0;
 constexpr const char* kSignedMgon = "%+.1f";
 constexpr const char* kMgon = "%.1f";
-// The adjustment's SDs are written rounded to 0.01 mm and 0.01 mgon.
-constexpr double kSdStepsPerMetre = 100000.0;
-constexpr double kSdStepsPerMgon = 100.0;
+// A face error is half of two 0.1 mgon readings: 0.05 mgon steps.
+constexpr const char* kSignedFaceMgon = "%+.2f";
+
+// Decimals the station report's columns are written to: metres to 0.1 mm
+// (as the point lists), gon to 0.01 mgon, mgon to 0.01 mgon (a face
+// difference is half of two 0.1 mgon readings), mm to 0.1 mm; the
+// adjustment's SDs to 0.01 mm and 0.01 mgon.
+constexpr const char* kColumnMetres = "%.4f";
+constexpr const char* kColumnGon = "%.5f";
+constexpr const char* kColumnMgon = "%.2f";
+constexpr const char* kColumnMm = "%.1f";
+constexpr const char* kColumnSdMetres = "%.5f";
+
+// Appends `value` with `format`; nothing for a number not known. A value
+// that rounds to zero is written without a sign ("0.0000", not "-0.0000").
+void AppendNumber(std::string& out, const char* format, double value)
+{
+    if (!std::isfinite(value)) return;
+    std::string text = Formatted(format, value);
+    if (!text.empty() && text[0] == '-' &&
+        text.find_first_not_of("0.", 1) == std::string::npos)
+        text.erase(0, 1);
+    out += text;
+}
 
 std::string Backsights(std::size_t count)
 {
@@ -57,31 +71,54 @@ void AppendLimitColumns(std::string& row, const StationSolution& station, const 
 {
     row += ',';
     if (std::isfinite(station.angularMisclosure)) {
-        AppendNumber(row, station.angularLimit * kMgonPerGon);
+        AppendNumber(row, kColumnMgon, station.angularLimit * kMgonPerGon);
         row += station.AngularWithinLimit() ? ",pass" : ",fail";
     } else {
         row += ',';
     }
     row += ',';
     if (largest != nullptr) {
-        AppendNumber(row, largest->limit);
+        AppendNumber(row, kColumnMetres, largest->limit);
         row += largest->WithinLimit() ? ",pass" : ",fail";
     } else {
         row += ',';
     }
 }
 
-// The adjustment's SDs of the mark and of the orientation, rounded.
+// The columns a surveyor signs by: c and i apart, the check sights and
+// whether the orientation is checked, the largest misclosure's point and
+// its dE, dN, dH, and the SD of the orientation in mgon.
+void AppendSignOffColumns(std::string& row, const StationSolution& station,
+                          const Misclosure* largest)
+{
+    for (double faceError : {station.maxCollimationMgon, station.maxIndexMgon}) {
+        row += ',';
+        AppendNumber(row, kColumnMgon, faceError);
+    }
+    row += ',' + std::to_string(station.CheckSights()) + ',';
+    if (!station.backsights.empty()) row += station.OrientationChecked() ? "checked" : "no check";
+    row += ',';
+    if (largest != nullptr) AppendCsvField(row, largest->name);
+    for (double delta : {largest != nullptr ? largest->deltaEasting : kUnknown,
+                         largest != nullptr ? largest->deltaNorthing : kUnknown,
+                         largest != nullptr ? largest->deltaHeight : kUnknown}) {
+        row += ',';
+        AppendNumber(row, kColumnMetres, delta);
+    }
+    row += ',';
+    AppendNumber(row, kColumnMgon, station.orientationSdOfMean * kMgonPerGon);
+}
+
+// The adjustment's SDs of the mark and of the orientation.
 void AppendPrecisionColumns(std::string& row, const StationAdjustment& adjusted)
 {
     const bool known = adjusted.mark.known;
     for (double sd : {adjusted.sdEasting, adjusted.sdNorthing, adjusted.sdHeight}) {
         row += ',';
-        if (known) AppendNumber(row, std::round(sd * kSdStepsPerMetre) / kSdStepsPerMetre);
+        if (known) AppendNumber(row, kColumnSdMetres, sd);
     }
     row += ',';
-    AppendNumber(row, std::round(adjusted.sdOrientation * kMgonPerGon * kSdStepsPerMgon) /
-                          kSdStepsPerMgon);
+    AppendNumber(row, kColumnMgon, adjusted.sdOrientation * kMgonPerGon);
 }
 
 }  // namespace
@@ -94,46 +131,46 @@ std::string StationReportRow(const StationSolution& station, const StationAdjust
     const double orientation = adjusted != nullptr ? adjusted->orientation
                                : station.oriented  ? station.orientation
                                                    : kUnknown;
-    const double numbers[] = {
-        mark.known ? mark.easting : kUnknown,
-        mark.known ? mark.northing : kUnknown,
-        mark.known ? mark.height : kUnknown,
-        orientation,
-        station.orientationSd,
-    };
-    for (double number : numbers) {
+    for (double coordinate : {mark.easting, mark.northing, mark.height}) {
         row += ',';
-        AppendNumber(row, number);
+        if (mark.known) AppendNumber(row, kColumnMetres, coordinate);
+    }
+    for (double angle : {orientation, station.orientationSd}) {
+        row += ',';
+        AppendNumber(row, kColumnGon, angle);
     }
     row += ',' + std::to_string(station.backsights.size()) + ',';
-    AppendNumber(row, station.maxResidualMm);
+    AppendNumber(row, kColumnMm, station.maxResidualMm);
     row += ',';
     row += StationSourceName(station.source);
     row += ',';
-    AppendNumber(row, station.angularMisclosure * kMgonPerGon);
+    AppendNumber(row, kColumnMgon, station.angularMisclosure * kMgonPerGon);
     const Misclosure* largest = LargestMisclosure(station);
     row += ',';
     if (largest != nullptr) {
-        AppendNumber(row, largest->linear);
+        AppendNumber(row, kColumnMetres, largest->linear);
         row += ',';
-        AppendNumber(row, largest->traverseLength);
+        AppendNumber(row, kColumnMetres, largest->traverseLength);
         row += ',' + RatioText(largest->ratio);
     } else {
         row += ",,";
     }
     row += ',';
-    AppendNumber(row, station.maxFaceDifferenceMgon);
+    AppendNumber(row, kColumnMgon, station.maxFaceDifferenceMgon);
     row += ',' + std::to_string(station.checks.size());
     AppendLimitColumns(row, station, largest);
     row += ',' + std::to_string(station.orientingBacksights) + ',';
     AppendCsvField(row, station.reciprocalWith);
     row += ',';
-    AppendNumber(row, station.reciprocalDiscrepancy * kMmPerMetre);
-    for (double correction : {station.correctionEasting, station.correctionNorthing,
-                              station.correctionHeight, station.correctionOrientation * kMgonPerGon}) {
+    AppendNumber(row, kColumnMm, station.reciprocalDiscrepancy * kMmPerMetre);
+    for (double correction :
+         {station.correctionEasting, station.correctionNorthing, station.correctionHeight}) {
         row += ',';
-        AppendNumber(row, correction);
+        AppendNumber(row, kColumnMetres, correction);
     }
+    row += ',';
+    AppendNumber(row, kColumnMgon, station.correctionOrientation * kMgonPerGon);
+    AppendSignOffColumns(row, station, largest);
     if (adjusted != nullptr) AppendPrecisionColumns(row, *adjusted);
     row += '\n';
     return row;
@@ -207,12 +244,18 @@ std::string OrientationSummary(const StationSolution& station)
     } else if (station.backsights.empty()) {
         line += " assumed, no backsight";
     } else {
-        if (std::isfinite(station.orientationSd))
-            line += " ± " + Formatted(kGon, station.orientationSd);
+        // What the orientation is worth: the SD of the mean, not the
+        // spread of one backsight.
+        if (std::isfinite(station.orientationSdOfMean))
+            line += " ± " + Formatted(kColumnMgon, station.orientationSdOfMean * kMgonPerGon) +
+                    " mgon";
         line += " from " + (station.orientingBacksights < orienting
                                 ? std::to_string(station.orientingBacksights) + " of " +
                                       Backsights(orienting)
                                 : Backsights(orienting));
+        if (!station.OrientationChecked()) line += " (no check)";
+        if (const std::size_t checks = station.CheckSights(); checks > 0)
+            line += ", " + std::to_string(checks) + (checks == 1 ? " check sight" : " check sights");
     }
     return line;
 }
@@ -262,8 +305,8 @@ std::vector<std::string> StationSummary(const StationSolution& station)
     if (std::isfinite(station.maxResidualMm))
         line += ", residuals up to " + Formatted(kMm, station.maxResidualMm) + " mm";
     if (std::isfinite(station.maxFaceDifferenceMgon))
-        line += ", face differences up to " + Formatted(kMgon, station.maxFaceDifferenceMgon) +
-                " mgon";
+        line += ", largest face errors c " + Formatted(kSignedFaceMgon, station.maxCollimationMgon) +
+                ", i " + Formatted(kSignedFaceMgon, station.maxIndexMgon) + " mgon";
     lines.push_back(line);
     if (const std::string reciprocal = ReciprocalSummary(station); !reciprocal.empty())
         lines.push_back("  " + reciprocal);

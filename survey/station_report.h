@@ -16,7 +16,9 @@ inline constexpr const char kStationReportHeader[] =
     "AngularMisclosureMgon,LinearMisclosure,TraverseLength,MisclosureRatio,MaxFaceDifferenceMgon,"
     "Checks,AngularLimitMgon,AngularClosure,LinearLimit,LinearClosure,OrientingBacksights,"
     "ReciprocalWith,ReciprocalDiscrepancyMm,CorrectionEasting,CorrectionNorthing,"
-    "CorrectionHeight,CorrectionOrientationMgon";
+    "CorrectionHeight,CorrectionOrientationMgon,MaxCollimationMgon,MaxIndexMgon,"
+    "CheckSights,OrientationCheck,MisclosureAt,MisclosureEasting,MisclosureNorthing,"
+    "MisclosureHeight,OrientationSdMgon";
 
 // The columns the station report gains after an adjustment, after the
 // others: the standard deviations of the station's adjusted coordinates (m)
@@ -49,15 +51,24 @@ struct StationAdjustment {
 // the backsights the orientation's mean took (those left out not), and for
 // a height from reciprocal sights the station sighted back and the sum of
 // the two height differences in mm; last the compass rule's corrections
-// of the mark (m) and orientation (mgon), empty where it was not applied.
-// Numbers are the shortest text that
-// reads back as the same double; numbers not known (and the source of a
-// station without coordinates) are empty fields.
+// of the mark (m) and orientation (mgon), empty where it was not applied;
+// then the face errors c and i of largest size apart, each signed, mgon;
+// then the check sights (backsights that check the orientation without
+// orienting it) and whether the orientation is checked: `checked`, `no
+// check` (one backsight orients it alone: its residual, 0 by
+// construction, is left empty), empty without a backsight; then the
+// fixed point of the largest misclosure measured at the station and its
+// dE, dN, dH (computed minus known, m); last the SD of the orientation
+// (the weighted mean of two or more backsights) in mgon.
+// Numbers are written to fixed decimals: metres to 0.1 mm, gon and mgon to
+// 0.01 mgon, mm to 0.1 mm (a value that rounds to zero without a sign);
+// numbers not known (and the source of a station without coordinates) are
+// empty fields.
 //
 // With `adjusted` (--adjust) Easting, Northing, Height and Orientation are
 // the adjusted ones, the rest (backsights, residuals, misclosures, face
 // differences) the survey's checks of the observations as before, and the
-// row ends in the precision columns: SDs rounded to 0.01 mm and 0.01 mgon.
+// row ends in the precision columns: SDs to 0.01 mm and 0.01 mgon.
 std::string StationReportRow(const StationSolution& station,
                              const StationAdjustment* adjusted = nullptr);
 
@@ -82,8 +93,9 @@ private:
 };
 
 // One or two lines about the station for people, without line ends: its
-// name, the source of its coordinates, its orientation with its deviation
-// and residuals, a line per misclosure with its limit and whether it is
+// name, the source of its coordinates, its orientation with the SD of the
+// mean in mgon, its residuals (or "no check") and check sights, its
+// largest c and i, a line per misclosure with its limit and whether it is
 // within, a line for a height from reciprocal sights and one for what the
 // compass rule did. Why a station is not solved is among its warnings, not
 // here.

@@ -48,7 +48,7 @@ struct SurveyCheck {
 
 // One pointing of a point of known coordinates that orients the station
 // (or checks an orientation given for it): one observation, or the mean of
-// one in each face.
+// one in each face at the same target height.
 struct Backsight {
     std::string name;     // the point observed (UTF-8)
     std::string nameBytes;  // the same as the record's PtName bytes, up to its zero
@@ -62,6 +62,7 @@ struct Backsight {
     bool hasFace[2] = {false, false};  // face 1, face 2 read
     double direction = 0.0;   // face-1 horizontal direction (mean of both faces), gon
     double zenith = 0.0;      // face-1 zenith angle of the first observation, gon
+    double targetHeight = 0.0;  // of its observations, m (both faces read at one height)
     double distance = 0.0;    // horizontal distance station to point from their coordinates
     double measuredDistance = kUnknown;  // the observed horizontal distance (mean); unknown without one
     double rise = 0.0;            // height difference mark to point from their coordinates
@@ -109,9 +110,14 @@ struct StationSolution {
     // orientations (their plain sample deviation when the weights are
     // equal), gon; unknown with fewer than two.
     double orientationSd = kUnknown;
+    // The SD of the orientation itself, the weighted mean, from the
+    // orienting backsights' residuals, gon; unknown with fewer than two.
+    double orientationSdOfMean = kUnknown;
     std::vector<Backsight> backsights;  // in observation order
     std::size_t orientingBacksights = 0;  // backsights in the mean (not carried, not left out)
-    double maxResidualMm = kUnknown;    // the largest |residualMm|
+    // The largest |residualMm| of the backsights that are not carried;
+    // unknown without a check (see OrientationChecked).
+    double maxResidualMm = kUnknown;
     std::vector<Misclosure> misclosures;
     // The orientation carried by the traverse (from the foresight of the
     // station it backsights) minus the one from the fixed backsights, gon;
@@ -135,6 +141,10 @@ struct StationSolution {
     double correctionOrientation = kUnknown;
     std::string compassNote;
     double maxFaceDifferenceMgon = kUnknown;  // the largest |c| or |i| of its pointings
+    // The c and the i of largest size among its pointings read in both
+    // faces, each with its sign (see FaceDifferenceOf), mgon.
+    double maxCollimationMgon = kUnknown;
+    double maxIndexMgon = kUnknown;
     std::vector<SurveyCheck> checks;    // in download order of what they are about
     std::size_t points = 0;             // records observed from the station
     std::vector<std::string> warnings;  // why it is not solved, or what was assumed
@@ -142,6 +152,23 @@ struct StationSolution {
 
     // Its points have coordinates.
     bool Solved() const { return mark.known && oriented; }
+    // Its backsights check its orientation: two or more in the mean, or
+    // any against a given orientation. One backsight orienting the station
+    // alone is no check.
+    bool OrientationChecked() const
+    {
+        return orientingBacksights >= 2 || (orientationGiven && !backsights.empty());
+    }
+    // The backsights that check the orientation without orienting it: the
+    // traverse stations a closing station sees back (carried), or every
+    // backsight of a given orientation.
+    std::size_t CheckSights() const
+    {
+        std::size_t count = 0;
+        for (const Backsight& backsight : backsights)
+            count += orientationGiven || backsight.carried ? 1 : 0;
+        return count;
+    }
     bool AngularWithinLimit() const { return std::fabs(angularMisclosure) <= angularLimit; }
 };
 

@@ -11,6 +11,7 @@
 
 #include "geometry/angle_constants.h"
 #include "geometry/survey_geometry.h"
+#include "survey/face_reduction.h"
 #include "survey/traverse_text.h"
 #include "text/formatted_number.h"
 #include "text/text_encoding.h"
@@ -94,13 +95,20 @@ void TraverseSolver::CheckAngularLimit(std::uint64_t line)
 }
 
 void TraverseSolver::AddMisclosure(const ImpPolData& record, std::uint64_t line,
-                                   const std::string& pointName,
-                                   const KnownPoint& target,
-                                   const PointCoordinates& point, double length, double bearing)
+                                   const std::string& pointName, const KnownPoint& target,
+                                   const Sighting& sighting, const PointCoordinates& point,
+                                   double length, double bearing)
 {
-    // The second face of the same foresight: one determination, the mean.
+    const FaceOneReading reading = {sighting.direction, sighting.zenith, sighting.faceTwo};
+    // The other face of the same foresight at the same target height: one
+    // determination, the mean, and its face difference checked.
     if (!current_.misclosures.empty() && current_.misclosures.back().name == pointName &&
-        current_.misclosures.back().determinations == 1) {
+        current_.misclosures.back().determinations == 1 &&
+        foresightReading_.faceTwo != sighting.faceTwo &&
+        foresightTargetHeight_ == sighting.targetHeight) {
+        CheckFaces(line, pointName,
+                   sighting.faceTwo ? FaceDifferenceOf(foresightReading_, reading)
+                                    : FaceDifferenceOf(reading, foresightReading_));
         Misclosure& m = current_.misclosures.back();
         m.deltaEasting = (m.deltaEasting + point.easting - target.easting) / 2.0;
         m.deltaNorthing = (m.deltaNorthing + point.northing - target.northing) / 2.0;
@@ -120,6 +128,8 @@ void TraverseSolver::AddMisclosure(const ImpPolData& record, std::uint64_t line,
         m.carriedBearing = bearing;
         m.determinations = 1;
         current_.misclosures.push_back(m);
+        foresightReading_ = reading;
+        foresightTargetHeight_ = sighting.targetHeight;
     }
     Misclosure& m = current_.misclosures.back();
     m.linear = std::hypot(m.deltaEasting, m.deltaNorthing);

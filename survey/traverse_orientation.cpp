@@ -72,9 +72,13 @@ void TraverseSolver::AddBacksight(const ImpPolData& record, std::uint64_t line,
     const double measuredRise = MeasuredRise(sighting, CurvatureFactor());
     const bool hasDistance = record.SlopeDist != 0.0;
 
-    // The other face of a pointing already read: one pointing, their mean.
+    // The other face of a pointing already read at the same target height:
+    // one pointing, their mean. At another height it is a backsight of its
+    // own (its zenith differs by more than the index error).
     for (Backsight& pointing : current_.backsights) {
-        if (pointing.name != pointName || pointing.faces != 1 || pointing.hasFace[face]) continue;
+        if (pointing.name != pointName || pointing.faces != 1 || pointing.hasFace[face] ||
+            pointing.targetHeight != sighting.targetHeight)
+            continue;
         const FaceOneReading mine = {sighting.direction, sighting.zenith, sighting.faceTwo};
         const FaceOneReading other = {pointing.direction, pointing.zenith, !sighting.faceTwo};
         const FaceOneReading one = sighting.faceTwo ? other : mine;
@@ -106,6 +110,7 @@ void TraverseSolver::AddBacksight(const ImpPolData& record, std::uint64_t line,
     backsight.hasFace[face] = true;
     backsight.direction = sighting.direction;
     backsight.zenith = sighting.zenith;
+    backsight.targetHeight = sighting.targetHeight;
     backsight.distance = distance;
     backsight.rise = target.height - station_.height;
     if (hasDistance) {
@@ -158,7 +163,9 @@ void TraverseSolver::Orient()
     for (Backsight& backsight : backsights) {
         backsight.residualGon = GonDiffSigned(backsight.orientation, current_.orientation);
         backsight.residualMm = backsight.residualGon * kRadPerGon * backsight.distance * kMmPerMetre;
-        if (backsight.carried) continue;
+        // One backsight orienting alone has a residual of 0 by construction:
+        // it checks nothing, and no residual is reported.
+        if (backsight.carried || !current_.OrientationChecked()) continue;
         const double size = std::fabs(backsight.residualMm);
         if (!(size <= current_.maxResidualMm)) current_.maxResidualMm = size;
     }
@@ -236,17 +243,23 @@ void TraverseSolver::WeightedMean()
     current_.orientingBacksights = used;
     current_.orientation = OrientationOnCircle(first + mean);
     current_.oriented = true;
-    // The unbiased weighted sample deviation: with equal weights the plain
-    // sample deviation. Weights too far apart to tell from one leave it
-    // unknown.
-    const double effective = sumWeights - sumSquaredWeights / sumWeights;
-    if (used < 2 || !(effective > 0.0)) return;
+    if (used < 2) return;
     double sumSquares = 0.0;
     for (const Backsight& backsight : current_.backsights) {
         if (backsight.carried || backsight.leftOut) continue;
         const double v = GonDiffSigned(backsight.orientation, first) - mean;
         sumSquares += weightOf(backsight) * v * v;
     }
+    // The SD of the weighted mean from the residuals,
+    // sqrt(sum w v^2 / ((n - 1) sum w)): with equal weights the sample
+    // deviation over sqrt(n).
+    current_.orientationSdOfMean =
+        std::sqrt(sumSquares / (static_cast<double>(used - 1) * sumWeights));
+    // The unbiased weighted sample deviation: with equal weights the plain
+    // sample deviation. Weights too far apart to tell from one leave it
+    // unknown.
+    const double effective = sumWeights - sumSquaredWeights / sumWeights;
+    if (!(effective > 0.0)) return;
     current_.orientationSd = std::sqrt(sumSquares / effective);
 }
 

@@ -213,6 +213,8 @@ void TraverseSolver::CheckFaces(std::uint64_t line, const std::string& pointName
     const double i = difference.index * kMgonPerGon;
     const double largest = std::max(std::fabs(c), std::fabs(i));
     if (!(largest <= current_.maxFaceDifferenceMgon)) current_.maxFaceDifferenceMgon = largest;
+    if (!(std::fabs(c) <= std::fabs(current_.maxCollimationMgon))) current_.maxCollimationMgon = c;
+    if (!(std::fabs(i) <= std::fabs(current_.maxIndexMgon))) current_.maxIndexMgon = i;
     if (largest <= settings_.tolerances.faceMgon) return;
     Check(line, CheckKind::FaceDifference,
           "point '" + pointName + "' read in both faces from station '" + current_.name +
@@ -241,7 +243,7 @@ void TraverseSolver::Pass(const ImpPolData& record, std::uint64_t line)
             const KnownPoint target = Known(pointName);
             if (target.fixed && current_.source == StationSource::Traverse &&
                 !IsBacksight(pointName, target))
-                AddMisclosure(record, line, pointName, target, point, length,
+                AddMisclosure(record, line, pointName, target, sighting, point, length,
                               GonSumWrap(sighting.direction, station_.orientation));
             if (!target.known) Determine(pointName, sighting, point, length, line);
         }
@@ -261,8 +263,10 @@ void TraverseSolver::Determine(const std::string& pointName, const Sighting& sig
         entry.determinations = 1;
         entry.firstLine = line;
     } else if (earlier->setup == setup_ && earlier->lastFaceTwo != sighting.faceTwo &&
-               !earlier->lastPaired) {
-        // The other face of the same pointing: its determination becomes
+               !earlier->lastPaired && earlier->lastTargetHeight == sighting.targetHeight) {
+        // The other face of the same pointing (the same target height: one
+        // at another height is a determination of its own, whose zenith
+        // differs by more than the index error): its determination becomes
         // the mean of the two, and the face difference is checked.
         entry = *earlier;
         const FaceOneReading last = {entry.lastDirection, entry.lastZenith, entry.lastFaceTwo};
@@ -314,6 +318,7 @@ void TraverseSolver::Determine(const std::string& pointName, const Sighting& sig
     entry.lastHeight = point.height;
     entry.lastDirection = sighting.direction;
     entry.lastZenith = sighting.zenith;
+    entry.lastTargetHeight = sighting.targetHeight;
     entry.lastFaceTwo = sighting.faceTwo;
     observed_.Put(pointName, entry);
 }

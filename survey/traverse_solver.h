@@ -178,6 +178,7 @@ private:
         double traverseLength;      // legs from the last known station to the point
         double lastEasting, lastNorthing, lastHeight;  // the last observation's determination
         double lastDirection, lastZenith;              // its face-1 reading, gon
+        double lastTargetHeight;    // its target height, m
         std::uint64_t firstLine;    // line of its first observation
         std::uint64_t setup;        // the setup that observed it last
         StoredName station;         // the station that observed it last (UTF-8)
@@ -264,7 +265,7 @@ private:
     void Determine(const std::string& pointName, const Sighting& sighting,
                    const PointCoordinates& point, double length, std::uint64_t line);
     void AddMisclosure(const ImpPolData& record, std::uint64_t line, const std::string& pointName,
-                       const KnownPoint& target,
+                       const KnownPoint& target, const Sighting& sighting,
                        const PointCoordinates& point, double length, double bearing);
     void Check(std::uint64_t line, CheckKind kind, std::string text);
     double CurvatureFactor() const;
@@ -286,6 +287,10 @@ private:
     std::int32_t observedDeterminations_ = 0;  // of the point it is set up on
     double medianOrientation_ = kUnknown;  // of the orienting backsights, gon
     std::string observedFrom_;    // a traverse station: the station that observed it
+    // The station's last foresight to a fixed point, to pair it with its
+    // other face (same point, same target height).
+    FaceOneReading foresightReading_{};
+    double foresightTargetHeight_ = 0.0;
     bool passThrough_ = false;    // records go on at once
     bool hasFromBacksight_ = false;
     struct HeldRecord {

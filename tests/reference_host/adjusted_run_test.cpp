@@ -17,6 +17,7 @@
 #include "reference_host/exit_status.h"
 #include "reference_host/run.h"
 #include "survey/station_report.h"
+#include "text/formatted_number.h"
 
 namespace r326 {
 
@@ -183,7 +184,7 @@ TEST_P(AdjustedRun, TheStationReportGivesTheAdjustedStationsAndTheirSds)
         EXPECT_EQ(row.at("StaName"), kRows[i].station);
         for (const char* sd : {"SdEasting", "SdNorthing", "SdHeight"}) {
             if (kRows[i].fixed) {
-                EXPECT_EQ(row.at(sd), "0") << kRows[i].station;
+                EXPECT_EQ(row.at(sd), "0.00000") << kRows[i].station;
             } else {
                 EXPECT_GT(Number(row, sd), 0.0005) << kRows[i].station << " " << sd;
                 EXPECT_LT(Number(row, sd), 0.003) << kRows[i].station << " " << sd;
@@ -192,11 +193,13 @@ TEST_P(AdjustedRun, TheStationReportGivesTheAdjustedStationsAndTheirSds)
         // Every setup's orientation is an unknown: a fraction of a mgon.
         EXPECT_GT(Number(row, "SdOrientationMgon"), 0.1) << kRows[i].station;
         EXPECT_LT(Number(row, "SdOrientationMgon"), 1.5) << kRows[i].station;
-        // The station's coordinates in the report are those of its records.
+        // The station's coordinates in the report are those of its records,
+        // written to 0.1 mm.
         for (const auto& record : adjusted.rows)
             if (record.at("PtName") == kRows[i].station) {
-                EXPECT_EQ(record.at("Easting"), row.at("Easting")) << kRows[i].station;
-                EXPECT_EQ(record.at("Height"), row.at("Height")) << kRows[i].station;
+                for (const char* axis : {"Easting", "Height"})
+                    EXPECT_EQ(Formatted("%.4f", Number(record, axis)), row.at(axis))
+                        << kRows[i].station;
             }
     }
 }

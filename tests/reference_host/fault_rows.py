@@ -361,7 +361,7 @@ def rows(tools):
             0, "^$", stdout=rb"^<!DOCTYPE html>[\s\S]*</html>\n$", absent=["-"]),
         Row("standard_output_for_the_station_report",
             ["--quiet", "--format", "csv", "-o", "/dev/null", "--station-report", "-"] + traverse, 0, "^$",
-            stdout=rb"^StaName,Easting[^\n]*\nST01,5000,8000,50,", absent=["-"]),
+            stdout=rb"^StaName,Easting[^\n]*\nST01,5000.0000,8000.0000,50.0000,", absent=["-"]),
         Row("devices_need_no_force", ["--quiet", "--format", "csv", "-o", "/dev/null", "--station-report", "/dev/null"] + traverse,
             0, "^$", posix=True),
         Row("gis_onto_a_device", ["--quiet", "--format", "dxf", "-o", "/dev/stdout"] + traverse,

@@ -51,8 +51,9 @@ R326_PRINT_ROW_BY_NAME(PairCase)
 
 const PairCase kPairCases[] = {
     {"PerfectPair", 100.0, 90.0, 300.0, 310.0, 0.0, 0.0, 100.0, 90.0},
-    {"CollimationAndIndexError", 100.0, 90.002, 300.004, 310.0, 0.002, 0.001, 100.002, 90.001},
-    {"MeanAcrossZero", 399.999, 100.0, 200.003, 300.0, 0.002, 0.0, 0.001, 100.0},
+    {"CollimationAndIndexError", 100.0, 90.002, 300.004, 310.0, -0.002, 0.001, 100.002, 90.001},
+    {"MeanAcrossZero", 399.999, 100.0, 200.003, 300.0, -0.002, 0.0, 0.001, 100.0},
+    {"FaceOneClockwiseIsPositive", 100.003, 100.0, 299.997, 300.0, 0.003, 0.0, 100.0, 100.0},
 };
 
 class FacePairTest : public testing::TestWithParam<PairCase> {};

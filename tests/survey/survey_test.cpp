@@ -406,11 +406,12 @@ TEST(Misclosure, LinearAndAngularAgainstAHandComputedTraverse)
               "  angular misclosure on B: +10.0 mgon (orientation carried by the traverse minus "
               "the fixed one), beyond the limit of 7.3 mgon for 3 angles");
     const std::string row = StationReportRow(b);
-    EXPECT_EQ(row.substr(row.find("traverse,"), 20), "traverse,,0.01570796");
-    EXPECT_EQ(row.substr(row.find(",200,")), ",200,1:12732,,0,,,0.02,pass,1,A,0,,,,\n");
+    EXPECT_EQ(row.substr(row.find("traverse,")),
+              "traverse,,0.0157,200.0000,1:12732,,0,,,0.0200,pass,1,A,0.0,,,,,,,0,no check,C,0.0000,"
+              "-0.0157,0.0000,\n");
     const std::string closing = StationReportRow(c);
     EXPECT_EQ(closing.substr(closing.find(",control,")),
-              ",control,9.999999999990905,,,,,1,7.348469228349534,fail,,,1,,,,,,\n");
+              ",control,10.00,,,,,1,7.35,fail,,,1,,,,,,,,,1,no check,,,,,\n");
 }
 
 struct RatioCase {
@@ -456,7 +457,7 @@ TEST(Faces, AFaceTwoBacksightOrientsLikeFaceOne)
 TEST(Faces, BothFacesOfABacksightAreOnePointingWithItsCollimation)
 {
     // Face 1 reads 50.002, face 2 reads 249.998 (reduced 49.998): mean 50,
-    // c = -2 mgon; zeniths 99.99 and 300.03 (reduced 99.97): i = +10 mgon.
+    // c = +2 mgon; zeniths 99.99 and 300.03 (reduced 99.97): i = +10 mgon.
     const ControlTable control = {{"A", {0, 0, 0}}, {"B", {100, 0, 0}}};
     std::vector<ImpPolData> records = {Record({"A", "B", 50.002, 100}),
                                        Record({"A", "B", 249.998, -100})};
@@ -473,14 +474,63 @@ TEST(Faces, BothFacesOfABacksightAreOnePointingWithItsCollimation)
     ASSERT_EQ(a.backsights.size(), 1u);
     EXPECT_EQ(a.backsights[0].faces, 2);
     EXPECT_NEAR(a.orientation, 50.0, 1e-9);
-    EXPECT_NEAR(a.backsights[0].collimationMgon, -2.0, 1e-6);
+    EXPECT_NEAR(a.backsights[0].collimationMgon, 2.0, 1e-6);
     EXPECT_NEAR(a.backsights[0].indexMgon, 10.0, 1e-6);
     EXPECT_NEAR(a.maxFaceDifferenceMgon, 10.0, 1e-6);
     ASSERT_EQ(a.checks.size(), 1u);
     EXPECT_EQ(a.checks[0].line, 18u);
     EXPECT_EQ(a.checks[0].kind, CheckKind::FaceDifference);
-    EXPECT_EQ(a.checks[0].text, "point 'B' read in both faces from station 'A': c -2.0 mgon, "
+    EXPECT_EQ(a.checks[0].text, "point 'B' read in both faces from station 'A': c +2.0 mgon, "
                                 "i +10.0 mgon beyond the face tolerance of 9.0 mgon");
+}
+
+TEST(Faces, FacesAtTwoTargetHeightsAreTwoDeterminations)
+{
+    // B (backsight) and P (a side shot) each read in face 1 at target
+    // height 1.5 m, zenith 99.99, and in face 2 at 2.0 m, zenith 300.3
+    // (reduced 99.7): as one pointing that would be i = +145 mgon. At
+    // their own heights both place P at height -1.0 and orient on 50.
+    const ControlTable control = {{"A", {0, 0, 0}}, {"B", {100, 0, 0}}};
+    std::vector<ImpPolData> records = {
+        Record({"A", "B", 50.0, 100, 1.5, 0, 1.5}), Record({"A", "B", 250.0, -100, 2.0, 0, 2.0}),
+        Record({"A", "P", 0.0, 10, 0.5, 0, 1.5}), Record({"A", "P", 200.0, -10, 1.0, 0, 2.0})};
+    for (std::size_t i = 0; i < records.size(); ++i)
+        records[i].ZenithAngle = i % 2 == 0 ? 99.99 : 300.3;
+    KeepingSink sink;
+    TraverseSolver solver({}, control, SurveySettings(), sink);
+    for (const ImpPolData& record : records) solver.Add(record);
+    solver.Finish();
+    const StationSolution& a = sink.At("A");
+    ASSERT_EQ(a.backsights.size(), 2u);
+    EXPECT_EQ(a.backsights[0].faces, 1);
+    EXPECT_EQ(a.backsights[1].faces, 1);
+    EXPECT_TRUE(std::isnan(a.maxFaceDifferenceMgon));
+    EXPECT_TRUE(a.checks.empty()) << a.checks[0].text;
+    EXPECT_NEAR(sink.PointAt("P").height, -1.0, 1e-12);
+}
+
+TEST(Faces, AForesightToAFixedPointIsCheckedInBothFaces)
+{
+    // A oriented 0 on R; B 100 m east, oriented 0 on A, sights control C
+    // 100 m further east in face 1 (100.015) and face 2 (299.985):
+    // c = (100.015 - 99.985) / 2 = +15 mgon, beyond 10.
+    const ControlTable control = {{"A", {0, 0, 0}}, {"R", {0, 100, 0}}, {"C", {200, 0, 0}}};
+    std::vector<ImpPolData> records = {
+        Record({"A", "R", 0, 100}), Record({"A", "B", 100, 100}), Record({"B", "A", 300, 100}),
+        Record({"B", "C", 100.015, 100}), Record({"B", "C", 299.985, -100})};
+    for (ImpPolData& record : records) record.ZenithAngle = 100.0;
+    records[4].ZenithAngle = 300.0;
+    KeepingSink sink;
+    TraverseSolver solver({}, control, SurveySettings(), sink);
+    for (const ImpPolData& record : records) solver.Add(record);
+    solver.Finish();
+    const StationSolution& b = sink.At("B");
+    ASSERT_EQ(b.misclosures.size(), 1u);
+    EXPECT_EQ(b.misclosures[0].determinations, 2);
+    EXPECT_NEAR(b.maxCollimationMgon, 15.0, 1e-6);
+    ASSERT_EQ(b.checks.size(), 1u);
+    EXPECT_EQ(b.checks[0].text, "point 'C' read in both faces from station 'B': c +15.0 mgon, "
+                                "i +0.0 mgon beyond the face tolerance of 10.0 mgon");
 }
 
 TEST(Heights, RefractionScalesTheCurvatureTerm)
@@ -499,9 +549,11 @@ TEST(Heights, RefractionScalesTheCurvatureTerm)
 TEST(StationReport, RowsOfASmallSurvey)
 {
     // A (control) oriented on B twice (orientations 50 and 49.998: mean
-    // 49.999, deviation 0.002/sqrt(2), residuals 0.001 gon = 1.571 mm at
-    // 100 m); T carried by traverse 50 m due south, oriented 100 on A; X
-    // unknown. The digits are those of the shortest text of each double.
+    // 49.999, deviation 0.002/sqrt(2), SD of the mean 0.001 gon = 1 mgon,
+    // residuals 0.001 gon = 1.571 mm at
+    // 100 m: checked); T carried by traverse 50 m due south, oriented 100
+    // on A alone (no check, no residual); X unknown, no backsight. Metres
+    // to 0.1 mm, gon to 0.01 mgon, mm to 0.1 mm.
     // The heights disagree with the control: A's backsight measures a rise
     // of 0 where the coordinates say 1 m (twice), T's one of 0 where the
     // foresight measured +0.5 m: T takes the mean of the two, 100.25.
@@ -519,19 +571,63 @@ TEST(StationReport, RowsOfASmallSurvey)
               "AngularMisclosureMgon,LinearMisclosure,TraverseLength,MisclosureRatio,"
               "MaxFaceDifferenceMgon,Checks,AngularLimitMgon,AngularClosure,LinearLimit,"
               "LinearClosure,OrientingBacksights,ReciprocalWith,ReciprocalDiscrepancyMm,CorrectionEasting,"
-              "CorrectionNorthing,CorrectionHeight,CorrectionOrientationMgon\n"
-              "A,1000,2000,100,49.998999999999995,0.0014142135623748235,2,1.570796326802397,control,,,,,,2,"
-              ",,,,2,,,,,,\n"
-              "T,1000,1950,100.25,100,,1,0,traverse,,,,,,1,,,,,1,A,500,,,,\n"
-              "X,,,,,,0,,,,,,,,0,,,,,0,,,,,,\n");
+              "CorrectionNorthing,CorrectionHeight,CorrectionOrientationMgon,MaxCollimationMgon,"
+              "MaxIndexMgon,CheckSights,OrientationCheck,MisclosureAt,MisclosureEasting,"
+              "MisclosureNorthing,MisclosureHeight,OrientationSdMgon\n"
+              "A,1000.0000,2000.0000,100.0000,49.99900,0.00141,2,1.6,control,,,,,,2,"
+              ",,,,2,,,,,,,,,0,checked,,,,,1.00\n"
+              "T,1000.0000,1950.0000,100.2500,100.00000,,1,,traverse,,,,,,1,,,,,1,A,500.0,,,,,,,0,"
+              "no check,,,,,\n"
+              "X,,,,,,0,,,,,,,,0,,,,,0,,,,,,,,,0,,,,,,\n");
 }
 
 TEST(StationReport, NamesAreQuoted)
 {
     StationSolution station;
     station.name = "B, north";
-    EXPECT_EQ(StationReportRow(station), "\"B, north\",,,,,,0,,,,,,,,0,,,,,0,,,,,,\n");
+    EXPECT_EQ(StationReportRow(station), "\"B, north\",,,,,,0,,,,,,,,0,,,,,0,,,,,,,,,0,,,,,,\n");
 }
+
+struct CheckCase {
+    const char* name;
+    const char* orientation;  // given to A as E,N,H[,O]
+    std::vector<Shot> shots;
+    std::size_t checkSights;
+    // The row from CheckSights on: OrientationCheck, the misclosure's four
+    // columns, OrientationSdMgon.
+    const char* tail;
+};
+R326_PRINT_ROW_BY_NAME(CheckCase)
+
+// B due east of A at 100 m, C due north: orientations 50 from either.
+const CheckCase kCheckCases[] = {
+    {"OneBacksightIsNoCheck", "0,0,0", {{"A", "B", 50, 100}}, 0, ",0,no check,,,,,\n"},
+    {"TwoBacksightsCheck", "0,0,0", {{"A", "B", 50, 100}, {"A", "C", 350, 100}}, 0,
+     ",0,checked,,,,,0.00\n"},
+    {"AGivenOrientationsBacksightIsACheckSight", "0,0,0,50", {{"A", "B", 50, 100}}, 1,
+     ",1,checked,,,,,\n"},
+    {"NoBacksightNoCheck", "0,0,0,50", {{"A", "P", 50, 100}}, 0, ",0,,,,,,\n"},
+};
+
+class OrientationCheckTest : public testing::TestWithParam<CheckCase> {};
+
+TEST_P(OrientationCheckTest, CheckSightsAndWhetherTheOrientationIsChecked)
+{
+    const CheckCase& c = GetParam();
+    StationTable stations;
+    ASSERT_TRUE(AddStationText(std::string("A=") + c.orientation, stations));
+    const ControlTable control = {{"B", {100, 0, 0}}, {"C", {0, 100, 0}}};
+    const StationSolution a = Solve(c.shots, stations, control).At("A");
+    EXPECT_EQ(a.CheckSights(), c.checkSights);
+    const std::string row = StationReportRow(a);
+    const std::string tail = c.tail;
+    EXPECT_EQ(row.substr(row.size() - tail.size()), tail) << row;
+    // A residual only where the orientation is checked.
+    EXPECT_EQ(std::isfinite(a.maxResidualMm), tail.find(",checked,") != std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backsights, OrientationCheckTest, testing::ValuesIn(kCheckCases),
+                         CaseName());
 
 TEST(StationSummary, OneLineAStation)
 {
@@ -543,7 +639,7 @@ TEST(StationSummary, OneLineAStation)
                                     {"X", "Q", 0, 20}},
                                    stations, control);
     EXPECT_EQ(StationSummary(sink.At("A")),
-              std::vector<std::string>{"A (control): orientation 49.99900 gon ± 0.00141 from 2 "
+              std::vector<std::string>{"A (control): orientation 49.99900 gon ± 1.00 mgon from 2 "
                                        "backsights, residuals up to 1.6 mm"});
     EXPECT_EQ(StationSummary(sink.At("G")),
               std::vector<std::string>{"G (given): orientation 12.50000 gon as given"});

@@ -29,17 +29,22 @@ struct WeightCase {
     double centeringMm;
     double orientation;  // gon, on the circle
     double sdB, sdC;     // the backsights' SDs, mgon
+    // The SD of the weighted mean, gon: for two, d sdB sdC / (sdB^2 + sdC^2)
+    // with d = 0.00267 gon between them (d / 2 for equal weights).
+    double sdOfMean;
 };
 
 R326_PRINT_ROW_BY_NAME(WeightCase)
 
 const WeightCase kWeightCases[] = {
     // Without centring the two weigh the same: the plain mean.
-    {"NoCentringIsThePlainMean", 0.0, 400 - 0.001335, 1.0, 1.0},
+    {"NoCentringIsThePlainMean", 0.0, 400 - 0.001335, 1.0, 1.0, 0.001335},
     // No precision at all: nothing to weigh by, the plain mean again.
-    {"NoPrecisionIsThePlainMean", 0.0, 400 - 0.001335, 0.0, 0.0},
-    {"OneMillimetre", 1.0, 400 - 2.8151515334568017e-05, 11.298295426874011, 1.1662988885337149},
-    {"ThreeMillimetres", 3.0, 400 - 9.891561085026746e-06, 33.77666821899845, 2.0596790712523174},
+    {"NoPrecisionIsThePlainMean", 0.0, 400 - 0.001335, 0.0, 0.0, 0.001335},
+    {"OneMillimetre", 1.0, 400 - 2.8151515334568017e-05, 11.298295426874011, 1.1662988885337149,
+     0.00027271237252399124},
+    {"ThreeMillimetres", 3.0, 400 - 9.891561085026746e-06, 33.77666821899845, 2.0596790712523174,
+     0.0001622116676331348},
 };
 
 class WeightTest : public testing::TestWithParam<WeightCase> {};
@@ -61,6 +66,7 @@ TEST_P(WeightTest, TheLongBacksightOutweighsTheShortOne)
     EXPECT_NEAR(a.backsights[1].sdMgon, c.sdC, 1e-9);
     // Two values have the weighted deviation |d| / sqrt(2) whatever their weights.
     EXPECT_NEAR(a.orientationSd, 0.0018879751057680819, 1e-12);
+    EXPECT_NEAR(a.orientationSdOfMean, c.sdOfMean, 1e-12);
     EXPECT_EQ(a.orientingBacksights, 2u);
     EXPECT_TRUE(a.checks.empty());
 }
@@ -333,7 +339,14 @@ TEST_P(UnadjustedTest, ATraverseBeyondItsLimitsIsNotAdjusted)
     // Not applied: B stays where the one pass put it, with no corrections.
     const std::string row = StationReportRow(sink.At("B"));
     EXPECT_NEAR(sink.At("B").mark.northing, c.adjusted ? 0.0052360 : 0.0, 1e-7);
-    EXPECT_EQ(row.substr(row.size() - 5) == ",,,,\n", !c.adjusted) << row;
+    // The four correction columns, CorrectionEasting to CorrectionOrientationMgon.
+    const std::string header = kStationReportHeader;
+    std::size_t field = 0;
+    for (std::size_t at = 0; at < header.find("CorrectionEasting"); ++at)
+        field += header[at] == ',' ? 1 : 0;
+    std::size_t begin = 0;
+    for (std::size_t i = 0; i < field; ++i) begin = row.find(',', begin) + 1;
+    EXPECT_EQ(row.compare(begin, 4, ",,,,") == 0, !c.adjusted) << row;
 }
 
 INSTANTIATE_TEST_SUITE_P(Traverses, UnadjustedTest, testing::ValuesIn(kUnadjustedCases), CaseName());

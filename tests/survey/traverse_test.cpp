@@ -118,8 +118,8 @@ Traverse GenerateTraverse(const Job& job)
 
     char line[128];
     // One observation, in face 1 or 2, with errors planted on its
-    // direction (gon, in both faces), its collimation (gon, taken off face 1
-    // and added to face 2) and its distance.
+    // direction (gon, in both faces), its collimation (gon, added to face 1
+    // and taken off face 2: c = (Hz_I - (Hz_II - 200)) / 2) and its distance.
     auto write = [&](const TruePoint& station, double instHeight, double orientation,
                      const std::string& name, const TruePoint& point, double targetHeight, int face,
                      double angleError, double collimation, double distanceError) {
@@ -132,7 +132,7 @@ Traverse GenerateTraverse(const Job& job)
             angleError += std::normal_distribution<double>(0.0, job.noiseMgon / 1000)(random);
         if (job.noiseMm > 0.0)
             distanceError += std::normal_distribution<double>(0.0, job.noiseMm / 1000)(random);
-        double direction = bearing - orientation + angleError + (face == 2 ? 200 + collimation : -collimation);
+        double direction = bearing - orientation + angleError + (face == 2 ? 200 - collimation : collimation);
         double zenith = std::atan2(horizDist, rise) * 200 / kPi;
         if (face == 2) zenith = 400 - zenith;
         direction = std::fmod(Round(std::fmod(direction + 800, 400), 1e-4), 400);
