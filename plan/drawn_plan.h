@@ -25,16 +25,20 @@ struct DrawnCode {
     std::size_t count = 0;
 };
 
-// A point drawn as a marker of its own.
+// A point drawn as a marker of its own, or an observation's sight alone.
 struct DrawnPoint {
     double x;
     double y;
     std::size_t code;         // index into DrawnPlan::codes
     std::string name;         // record bytes
     std::string codeBytes;    // record bytes
-    const PlanPoint* point;   // nullptr for a large job's backsight
+    const PlanPoint* point;   // the observation; nullptr for a listed point or a large job's backsight
     const PlanStation* from;  // the station its sight starts at; nullptr for none
     bool backsight;
+    // Drawn with its marker and name; false for an observation of a listed
+    // point, which draws only its sight.
+    bool marked = true;
+    const PlanListedPoint* listed = nullptr;  // the point of the job's point list it draws
 };
 
 enum class StationLook { Triangle, Dot, Hidden };  // a hidden one is only counted

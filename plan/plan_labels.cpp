@@ -3,6 +3,7 @@
 #include <cmath>
 #include <map>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "plan/plan_markers.h"
@@ -84,11 +85,15 @@ void PlaceLabels(DrawnPlan& plan, LabelGrid& grid)
     }
     if (plan.large) return;
     for (const DrawnPoint& point : plan.points)
-        grid.Take(MarkerBox(point.x, point.y, kPointRadius));
-    // A target read in both faces (or observed again) from nearly the same
-    // place is one point to the reader: one label.
+        if (point.marked) grid.Take(MarkerBox(point.x, point.y, kPointRadius));
+    // A listed point that is a drawn station is named by its station's
+    // label. A target read in both faces (or observed again) from nearly
+    // the same place is one point to the reader: one label.
+    std::unordered_set<std::string> stations;
+    for (const DrawnStation& station : plan.stations) stations.insert(station.station->name);
     std::unordered_map<std::string, std::pair<double, double>> labelled;
     for (const DrawnPoint& point : plan.points) {
+        if (!point.marked || (point.listed != nullptr && stations.count(point.name) > 0)) continue;
         const auto seen = labelled.find(point.name);
         if (seen != labelled.end() && std::hypot(seen->second.first - point.x,
                                                  seen->second.second - point.y) < kPointRadius)

@@ -95,6 +95,18 @@ void PathsOfCells(const std::vector<std::uint32_t>& cells, std::size_t columns, 
         }
 }
 
+// The tooltip of a listed point: its name, code, coordinates and how many
+// determinations they are the mean of.
+std::string ListedTip(const PlanListedPoint& point, const std::string& unit)
+{
+    std::string tip = Latin1AsUtf8(point.name) + " " + CodeText(point.code) + ": E " +
+                      ShortestText(point.at.easting) + " N " + ShortestText(point.at.northing);
+    if (std::isfinite(point.at.height)) tip += " H " + ShortestText(point.at.height);
+    tip += " " + unit;
+    if (point.determinations > 1) tip += ", " + std::to_string(point.determinations) + " determinations";
+    return tip;
+}
+
 }  // namespace
 
 void ArrangeStations(const PlanModel& model, DrawnPlan& plan, LabelGrid& grid)
@@ -125,9 +137,15 @@ void ArrangeStations(const PlanModel& model, DrawnPlan& plan, LabelGrid& grid)
 
 void ArrangePoints(const PlanModel& model, DrawnPlan& plan)
 {
+    const bool listed = model.pointsListed && model.pointList.size() == model.pointCount;
     std::map<std::string, std::size_t> distinct;
-    for (const PlanPoint& point : model.points)
-        if (IsLocated(point.at)) distinct.emplace(point.code, 0);
+    if (listed) {
+        for (const PlanListedPoint& point : model.pointList)
+            if (IsLocated(point.at)) distinct.emplace(point.code, 0);
+    } else {
+        for (const PlanPoint& point : model.points)
+            if (IsLocated(point.at)) distinct.emplace(point.code, 0);
+    }
     std::vector<std::string> codes;
     for (const auto& entry : distinct) codes.push_back(entry.first);
     std::vector<std::size_t> index;
@@ -139,13 +157,28 @@ void ArrangePoints(const PlanModel& model, DrawnPlan& plan)
             ++plan.unlocated;
             continue;
         }
-        const std::size_t code = distinct[point.code];
-        ++plan.codes[code].count;
-        plan.points.push_back({plan.mapping.X(point.at.easting), plan.mapping.Y(point.at.northing),
-                               code, point.name, point.code, &point,
-                               OriginOf(origins, point.station), point.backsight});
+        // With a point list the observation keeps only its sight, to where
+        // it placed the point; the point's marker stands at its listed
+        // coordinates.
+        const std::size_t code = listed ? 0 : distinct[point.code];
+        if (!listed) ++plan.codes[code].count;
+        DrawnPoint drawn{plan.mapping.X(point.at.easting), plan.mapping.Y(point.at.northing),
+                         code, point.name, point.code, &point,
+                         OriginOf(origins, point.station), point.backsight};
+        drawn.marked = !listed;
+        plan.points.push_back(std::move(drawn));
     }
     plan.drawnPoints = plan.points.size();
+    if (!listed) return;
+    for (const PlanListedPoint& point : model.pointList) {
+        if (!IsLocated(point.at)) continue;
+        const std::size_t code = distinct[point.code];
+        ++plan.codes[code].count;
+        DrawnPoint drawn{plan.mapping.X(point.at.easting), plan.mapping.Y(point.at.northing),
+                         code, point.name, point.code, nullptr, nullptr, false};
+        drawn.listed = &point;
+        plan.points.push_back(std::move(drawn));
+    }
 }
 
 void ArrangeMarks(const PlanModel& model, DrawnPlan& plan)
@@ -306,11 +339,16 @@ void WritePoints(MarkupWriter& svg, const DrawnPlan& plan, const PlanModel& mode
     svg.Attribute("stroke-width", "0.8");
     svg.Newline();
     for (const DrawnPoint& point : plan.points) {
+        if (!point.marked) continue;
         WriteSymbol(svg, plan.codes[point.code].style, point.x, point.y);
         svg.Attribute("class", "point");
         svg.Attribute("data-name", Latin1AsUtf8(point.name));
         svg.Attribute("data-code", Latin1AsUtf8(point.codeBytes));
-        if (point.point != nullptr) {
+        if (point.listed != nullptr) {
+            svg.Start("title");
+            svg.Text(ListedTip(*point.listed, model.unit));
+            svg.End();
+        } else if (point.point != nullptr) {
             svg.Start("title");
             const PointCoordinates& at = point.point->at;
             std::string tip = Latin1AsUtf8(point.name) + " " + CodeText(point.codeBytes) + " from " +

@@ -25,6 +25,8 @@ void ArrangeStations(const PlanModel& model, DrawnPlan& plan, LabelGrid& grid);
 // Places every located point of `model` with its code (in byte order, each
 // with its style and count) and the station its sight starts at: the first
 // located station of its station's name. Counts the points not located.
+// With the job's complete point list the records place only their sights
+// and each located listed point is one marker, the codes counted by it.
 void ArrangePoints(const PlanModel& model, DrawnPlan& plan);
 
 // A large job: every mark into its cell of one picture unit (the cell

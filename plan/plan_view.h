@@ -20,7 +20,11 @@
 // Every marker is an element of its own with class="point" or
 // class="station", data-name="<name>" (points also data-code="<code>"), and
 // its centre in its x and y attributes: no element of the picture carries a
-// transform. Names and codes are the record's bytes as Latin-1, written as
+// transform. With the job's point list (PlanModel::pointList, complete)
+// each point is one marker at its listed coordinates with one name label
+// (a drawn station's own label names it); every observation keeps its
+// sight, to where it placed the point. Without the list every record is a
+// marker of its own. Names and codes are the record's bytes as Latin-1, written as
 // UTF-8. A point's sight line starts at the first located station of its
 // station's name. The same model always gives the same bytes.
 //

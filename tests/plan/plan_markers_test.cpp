@@ -46,6 +46,47 @@ TEST(PlanViewTest, MarkersSitWhereTheirCoordinatesMapTo)
     EXPECT_DOUBLE_EQ(std::stod(root.at("data-northing0")), mapping.northing0);
 }
 
+TEST(PlanViewTest, AListedPointHasOneMarkerAtItsListedCoordinatesAndOneLabel)
+{
+    // P1 observed from A and from B, 40 mm apart; the list puts it at
+    // their mean. A and B are stations: named by their own labels.
+    PlanModel model = SmallSurvey();
+    model.points.push_back(Point("B", "P1", "KERB", 1020.04, 2030.0));
+    model.pointsListed = true;
+    model.pointList = {
+        {"A", "TP", {true, 1000.0, 2000.0, 10.0}, 0, 0.0},
+        {"P1", "KERB", {true, 1020.02, 2030.0, 10.0}, 2, 40.0},
+        {"P2", "TRE", {true, 980.0, 1990.0, 10.0}, 1, 0.0},
+        {"B", "TP", {true, 1050.0, 1980.0, 10.0}, 0, 0.0},
+        {"P3", "KERB", {true, 1060.0, 1960.0, 10.0}, 1, 0.0},
+        {"C", "TP", {}, 0, 0.0},
+        {"P4", "TRE", {}, 0, 0.0},
+    };
+    model.pointCount = model.pointList.size();
+    const std::string svg = Svg(model);
+    const PlanMapping mapping = FitPlan(model);
+    const std::vector<Attributes> points = OfClass(svg, "point");
+    const struct {
+        const char* name;
+        double easting, northing;
+    } expected[] = {
+        {"A", 1000.0, 2000.0}, {"P1", 1020.02, 2030.0}, {"P2", 980.0, 1990.0},
+        {"B", 1050.0, 1980.0}, {"P3", 1060.0, 1960.0},
+    };
+    ASSERT_EQ(points.size(), 5u);
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        EXPECT_EQ(points[i].at("data-name"), expected[i].name);
+        EXPECT_NEAR(std::stod(points[i].at("x")), mapping.X(expected[i].easting), 0.005);
+        EXPECT_NEAR(std::stod(points[i].at("y")), mapping.Y(expected[i].northing), 0.005);
+    }
+    // Each observation keeps its sight; each name has one label.
+    const std::size_t sights = svg.find("class=\"sights\"");
+    EXPECT_EQ(Count(svg.substr(sights, svg.find("</g>", sights) - sights), "<line"), 4u);
+    EXPECT_EQ(LabelBoxes(svg).size(), 5u);
+    for (const char* name : {">A<", ">B<", ">P1<", ">P2<", ">P3<"}) EXPECT_EQ(Count(svg, name), 1u) << name;
+    EXPECT_NE(svg.find(">KERB (2)<"), std::string::npos);
+}
+
 TEST(PlanViewTest, BacksightsAreDrawnApartFromSights)
 {
     PlanModel model = SmallSurvey();
