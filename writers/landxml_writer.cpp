@@ -50,6 +50,12 @@ void AppendNumberAttribute(std::string& out, const char* name, double value)
     out += '"';
 }
 
+// Equal, or both not a number.
+bool SameNumber(double a, double b)
+{
+    return a == b || (std::isnan(a) && std::isnan(b));
+}
+
 // The digits after "EPSG:" in any case; empty when `crs` is no EPSG code.
 std::string EpsgCode(const std::string& crs)
 {
@@ -180,6 +186,8 @@ void LandXmlWriter::OpenSetup(const ImpPolData& record)
     s += "/>\n";
     out_.Append(s);
     setupOpen_ = true;
+    setupStation_.assign(station.data(), station.size());
+    setupHeight_ = record.InstHeight;
 }
 
 void LandXmlWriter::CloseSetup()
@@ -193,6 +201,11 @@ void LandXmlWriter::Write(const OutputRecord& output)
 {
     if (!opened_) Open(nullptr);
     const ImpPolData& record = output.record;
+    // A setup's records come before its Station; a record of another
+    // station or instrument height without one between starts a setup too.
+    if (setupOpen_ && (FieldBytes(record.StaName) != setupStation_ ||
+                       !SameNumber(record.InstHeight, setupHeight_)))
+        CloseSetup();
     if (!setupOpen_) OpenSetup(record);
     std::string& s = line_;
     s = "      <RawObservation";

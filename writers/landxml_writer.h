@@ -65,6 +65,8 @@ private:
     bool surveyOpen_ = false;
     bool setupOpen_ = false;
     bool surveyClosed_ = false;
+    std::string setupStation_;  // the open setup's StaName bytes
+    double setupHeight_ = 0.0;  // and its instrument height
     std::size_t setups_ = 0;
     std::size_t skipped_ = 0;
     std::string line_;
