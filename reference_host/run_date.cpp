@@ -24,11 +24,15 @@ bool EpochSeconds(const char* text, std::int64_t& seconds)
 
 }  // namespace
 
-std::string RunDate(const char* sourceDateEpoch, std::time_t now)
+std::time_t RunMoment(const char* sourceDateEpoch, std::time_t now)
 {
     std::int64_t seconds = 0;
-    const std::time_t moment =
-        EpochSeconds(sourceDateEpoch, seconds) ? static_cast<std::time_t>(seconds) : now;
+    return EpochSeconds(sourceDateEpoch, seconds) ? static_cast<std::time_t>(seconds) : now;
+}
+
+std::string RunDate(const char* sourceDateEpoch, std::time_t now)
+{
+    const std::time_t moment = RunMoment(sourceDateEpoch, now);
     const std::tm* utc = std::gmtime(&moment);
     if (utc == nullptr) return std::string();
     char text[32];

@@ -16,4 +16,8 @@ inline constexpr const char* kSourceDateEpoch = "SOURCE_DATE_EPOCH";
 // and valid, else of `now`; empty when neither gives a date.
 std::string RunDate(const char* sourceDateEpoch, std::time_t now);
 
+// The moment of the run: `sourceDateEpoch` when it is given and valid (as
+// for RunDate), else `now`.
+std::time_t RunMoment(const char* sourceDateEpoch, std::time_t now);
+
 }  // namespace r326

@@ -20,7 +20,8 @@ inline constexpr unsigned kDefaultThreads = 2;
 // Pnezd is the point list CAD programs import: point, northing, easting,
 // elevation, description; Points the same list as CSV with a header. Both
 // are one row per point, not per record.
-enum class OutputFormat { Table, Csv, Jsonl, Pnezd, Points, Gis };
+// Landxml is LandXML 1.2: the points and the observations per setup.
+enum class OutputFormat { Table, Csv, Jsonl, Pnezd, Points, Landxml, Gis };
 
 struct Options {
     bool bounded = false;
@@ -72,6 +73,7 @@ struct Options {
     bool WritesPointList() const
     {
         return format == OutputFormat::Pnezd || format == OutputFormat::Points ||
+               format == OutputFormat::Landxml ||
                format == OutputFormat::Gis;
     }
     // A plan is drawn: without given coordinates, on a local grid.

@@ -6,9 +6,11 @@
 
 #include "reference_host/gis_loader.h"
 #include "reference_host/output_paths.h"
+#include "reference_host/build_config.h"
 #include "reference_host/run_date.h"
 #include "writers/csv_writer.h"
 #include "writers/jsonl_writer.h"
+#include "writers/landxml_writer.h"
 #include "writers/pnezd_writer.h"
 #include "writers/points_writer.h"
 #include "writers/table_writer.h"
@@ -104,6 +106,10 @@ std::unique_ptr<RecordWriter> MakeWriter(const Options& options, OutputFile* out
     case OutputFormat::Pnezd: return std::make_unique<PnezdWriter>(*out, options.decimals);
     case OutputFormat::Points:
         return std::make_unique<PointsWriter>(*out, options.adjust, options.decimals);
+    case OutputFormat::Landxml:
+        return std::make_unique<LandXmlWriter>(*out, options.crs, RunMoment(std::getenv(kSourceDateEpoch), std::time(nullptr)),
+                                               "r326-import",
+                                               kProjectVersion);
     case OutputFormat::Gis: return CreateGisWriter(options, *gis);
     case OutputFormat::Table: break;
     }
@@ -129,7 +135,10 @@ std::string RecordOutputName(const Options& options)
 // gets the note that it carries none.
 void OpenCrsOutput(const Options& options, Outputs& outputs)
 {
-    if (options.check || options.crs.empty() || options.format == OutputFormat::Gis) return;
+    // The GIS formats and LandXML carry the coordinate system themselves.
+    if (options.check || options.crs.empty() || options.format == OutputFormat::Gis ||
+        options.format == OutputFormat::Landxml)
+        return;
     const std::string as = "; its coordinates are in " + options.crs + " as given";
     const std::string prjPath = CsvPrjPathOf(options);
     if (prjPath.empty()) {

@@ -5,6 +5,7 @@
 #include "reference_host/gis_loader.h"
 #include "text/text_encoding.h"
 #include "writers/gis/gis_formats.h"
+#include "writers/landxml_writer.h"
 #include "writers/pnezd_writer.h"
 
 namespace r326 {
@@ -51,10 +52,14 @@ void ReportFindings(const std::string& label, const DownloadDiagnostics& diagnos
 
 void ReportWriterNotes(const Options& options, const RecordWriter* writer, MessageSink& messages)
 {
-    if (options.format == OutputFormat::Pnezd && writer != nullptr) {
+    if ((options.format == OutputFormat::Pnezd || options.format == OutputFormat::Landxml) &&
+        writer != nullptr) {
+        const std::size_t skipped =
+            options.format == OutputFormat::Pnezd
+                ? static_cast<const PnezdWriter&>(*writer).SkippedPoints()
+                : static_cast<const LandXmlWriter&>(*writer).SkippedPoints();
         const std::string warning =
-            SkippedPointsWarning(static_cast<const PnezdWriter&>(*writer).SkippedPoints(),
-                                 options.WritesToFile() ? options.outputPath : "-");
+            SkippedPointsWarning(skipped, options.WritesToFile() ? options.outputPath : "-");
         if (!warning.empty()) messages.Say(MessageKind::Note, warning);
     }
     if (options.format != OutputFormat::Gis || writer == nullptr) return;

@@ -412,6 +412,8 @@ const CommandLineCase kCommandLineCases[] = {
     {"UnknownExtensionAlone", {"-o", "pts.dat", "f.txt"}, 64, "", "", OutputFormat::Table, ""},
     {"NoExtensionAlone", {"-o", "points", "f.txt"}, 64, "", "", OutputFormat::Table, ""},
     {"PnezdNeedsCoordinates", {"--format=pnezd", "f.txt"}, 64, "", "", OutputFormat::Table, ""},
+    {"LandxmlFromXml", {"--station=A=0,0,0", "-o", "job.xml", "f.txt"}, 0, "f.txt", "job.xml", OutputFormat::Landxml, ""},
+    {"LandxmlNeedsCoordinates", {"-o", "job.xml", "f.txt"}, 64, "", "", OutputFormat::Table, ""},
     {"PlotOfAnotherKind", {"--plot", "plan.png", "f.txt"}, 64, "", "", OutputFormat::Table, ""},
     {"PlotSvgInUpperCase", {"--plot", "PLAN.SVG", "f.txt"}, 0, "f.txt", "", OutputFormat::Table, ""},
     {"DashDashEndsOptions", {"--", "--format"}, 0, "--format", "", OutputFormat::Table, ""},
@@ -474,7 +476,7 @@ TEST(CommandLine, UnknownNamesGetTheNearestKnownOne)
         {"TieGoesToTheEarlierRow", {"--stationx", "f.txt"}, "unknown option '--stationx' (did you mean '--station'?)"},
         {"FormatOneLetterOff", {"--format", "xml", "f.txt"}, "unknown format 'xml' (did you mean 'kml'?)"},
         {"FormatNothingNear", {"--format", "yaml", "f.txt"},
-         "unknown format 'yaml' (table, csv, jsonl, pnezd, points, gpkg, geojson, kml, dxf)"},
+         "unknown format 'yaml' (table, csv, jsonl, pnezd, points, landxml, gpkg, geojson, kml, dxf)"},
     };
     for (const SuggestionCase& row : rows) {
         std::vector<std::string> args = {"r326-import"};

@@ -137,6 +137,14 @@ void TakeOption(const std::string& arg, int argc, char** argv, int& i, ParsedOpt
         command = row->command;
 }
 
+// The --format name of `format` (not a GIS one).
+std::string FormatNameOf(OutputFormat format)
+{
+    for (const FormatEntry& entry : Formats())
+        if (entry.format == format) return entry.name;
+    return "";
+}
+
 // The options that only go with others, and the file names of the kind
 // their option writes.
 void CheckCombinations(const std::string& format, Options& options)
@@ -154,9 +162,10 @@ void CheckCombinations(const std::string& format, Options& options)
         throw UsageError("--force needs -o FILE");
     if (options.curvature && !options.LocatesPoints())
         throw UsageError("--curvature needs coordinates (--station, --stations or --control)");
-    if ((options.format == OutputFormat::Pnezd || options.format == OutputFormat::Points) &&
+    if ((options.format == OutputFormat::Pnezd || options.format == OutputFormat::Points ||
+         options.format == OutputFormat::Landxml) &&
         !options.LocatesPoints())
-        throw UsageError("--format " + std::string(options.format == OutputFormat::Pnezd ? "pnezd" : "points") +
+        throw UsageError("--format " + FormatNameOf(options.format) +
                          " needs coordinates (--station, --stations or --control)");
     if (!options.residualsPath.empty() && !options.adjust)
         throw UsageError("--residuals needs --adjust");

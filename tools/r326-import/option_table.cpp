@@ -252,8 +252,8 @@ constexpr OptionRow kOptionRows[] = {
     ValueRow(nullptr, "--format", "NAME", TakeFormat,
              "--format needs a format name (r326-import --formats lists them)",
              "table (default), csv, jsonl, pnezd (point list for\n"
-             "CAD), points (point list CSV), gpkg, geojson, kml or\n"
-             "dxf (with -o); any case"),
+             "CAD), points (point list CSV), landxml (LandXML 1.2),\n"
+             "gpkg, geojson, kml or dxf (with -o); any case"),
     CommandRow(nullptr, "--formats", Command::Formats,
                "list the formats and their extensions, and exit"),
     ValueRow(nullptr, "--decimals", "N", TakeDecimals, "--decimals needs a count",

@@ -24,6 +24,8 @@ const std::vector<FormatEntry>& Formats()
          "CAD point list P,N,E,Z,D, a row per point"},
         {"points", OutputFormat::Points, GisFormat::Gpkg, nullptr, {".csv"},
          "CSV point list with a header, .csvt beside it"},
+        {"landxml", OutputFormat::Landxml, GisFormat::Gpkg, ".xml", {},
+         "LandXML 1.2: points, observations per setup"},
         {"gpkg", OutputFormat::Gis, GisFormat::Gpkg, ".gpkg", {},
          "GeoPackage: layers points and stations"},
         {"geojson", OutputFormat::Gis, GisFormat::GeoJson, ".geojson", {".json"},
