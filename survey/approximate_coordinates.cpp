@@ -147,30 +147,10 @@ bool Intersect(const ObservationSet& set, const AdjustmentSettings& settings,
     return located;
 }
 
-}  // namespace
-
-ReducedObservation Reduce(const Observation& observation, const AdjustmentSettings& settings)
+// The given stations and control points, fixed at their coordinates.
+void FixGivenPoints(const ObservationSet& set, const StationTable& stations,
+                    const ControlTable& control, Approximation& result)
 {
-    const FaceOneReading reading = ReducedToFaceOne(observation.horizAngle, observation.zenithAngle);
-    ReducedObservation reduced;
-    reduced.direction = reading.direction * kRadPerGon;
-    reduced.zenith = reading.zenith * kRadPerGon;
-    reduced.horizontal = observation.slopeDist * std::sin(reduced.zenith);
-    reduced.heightDifference = observation.slopeDist * std::cos(reduced.zenith) +
-                               observation.instHeight - observation.targetHeight;
-    if (settings.curvature)
-        reduced.heightDifference +=
-            (1.0 - settings.refraction) * CurvatureTerm(reduced.horizontal, 0.0);
-    return reduced;
-}
-
-Approximation ApproximateValues(const ObservationSet& set, const StationTable& stations,
-                                const ControlTable& control, const AdjustmentSettings& settings)
-{
-    Approximation result;
-    result.points.resize(set.Names());
-    // The local grid only when no coordinates at all are given.
-    const bool anyFixed = !stations.empty() || !control.empty();
     for (std::uint32_t i = 0; i < set.Names(); ++i) {
         ApproximatePoint& point = result.points[i];
         if (const auto given = stations.find(set.Name(i)); given != stations.end()) {
@@ -181,7 +161,14 @@ Approximation ApproximateValues(const ObservationSet& set, const StationTable& s
                      known->second.northing, known->second.height};
         }
     }
+}
 
+// Each setup's range of observations and its given orientation; the local
+// grid (first station at the origin, oriented on north) when `anyFixed`
+// is false.
+void FindSetups(const ObservationSet& set, const StationTable& stations, bool anyFixed,
+                Approximation& result)
+{
     const std::vector<Observation>& observations = set.Observations();
     result.setups.resize(set.Setups());
     for (std::size_t i = 0; i < observations.size(); ++i) {
@@ -203,15 +190,21 @@ Approximation ApproximateValues(const ObservationSet& set, const StationTable& s
         result.setups.front().fixedOrientation = true;
         result.setups.front().orientation = 0.0;
     }
+}
 
+// Passes over the setups until none is solved any more; then given
+// stations without orientation or backsight keep orientation 0, with a
+// warning, and the passes go on.
+void SolveSetups(const ObservationSet& set, const StationTable& stations,
+                 const AdjustmentSettings& settings, Approximation& result)
+{
+    const std::vector<Observation>& observations = set.Observations();
     // Control points and the stations of solved setups: the backsights
     // that orient a setup when it has any.
     std::vector<char> settled(set.Names(), 0);
     for (std::uint32_t i = 0; i < set.Names(); ++i)
         settled[i] = result.points[i].role == PointRole::Fixed;
 
-    // Passes over the setups until none is solved any more; then given
-    // stations without orientation or backsight keep orientation 0.
     for (;;) {
         bool progress = true;
         while (progress) {
@@ -242,10 +235,14 @@ Approximation ApproximateValues(const ObservationSet& set, const StationTable& s
         }
         if (!assumed) break;
     }
+}
 
-    // Roles: a station of a solved setup, or a point observed from two or
-    // more solved setups' pointings, is an unknown; one observation only
-    // makes a side shot.
+// Roles: a station of a solved setup, or a point observed from two or
+// more solved setups' pointings, is an unknown; one observation only
+// makes a side shot.
+void AssignRoles(const ObservationSet& set, Approximation& result)
+{
+    const std::vector<Observation>& observations = set.Observations();
     std::vector<std::uint32_t> sightings(set.Names(), 0);
     for (const ApproximateSetup& setup : result.setups) {
         if (!setup.solved) continue;
@@ -262,6 +259,36 @@ Approximation ApproximateValues(const ObservationSet& set, const StationTable& s
         if (point.role != PointRole::Network) continue;
         if (!point.station && sightings[i] < 2) point.role = PointRole::SideShot;
     }
+}
+
+}  // namespace
+
+ReducedObservation Reduce(const Observation& observation, const AdjustmentSettings& settings)
+{
+    const FaceOneReading reading = ReducedToFaceOne(observation.horizAngle, observation.zenithAngle);
+    ReducedObservation reduced;
+    reduced.direction = reading.direction * kRadPerGon;
+    reduced.zenith = reading.zenith * kRadPerGon;
+    reduced.horizontal = observation.slopeDist * std::sin(reduced.zenith);
+    reduced.heightDifference = observation.slopeDist * std::cos(reduced.zenith) +
+                               observation.instHeight - observation.targetHeight;
+    if (settings.curvature)
+        reduced.heightDifference +=
+            (1.0 - settings.refraction) * CurvatureTerm(reduced.horizontal, 0.0);
+    return reduced;
+}
+
+Approximation ApproximateValues(const ObservationSet& set, const StationTable& stations,
+                                const ControlTable& control, const AdjustmentSettings& settings)
+{
+    Approximation result;
+    result.points.resize(set.Names());
+    FixGivenPoints(set, stations, control, result);
+    // The local grid only when no coordinates at all are given.
+    const bool anyFixed = !stations.empty() || !control.empty();
+    FindSetups(set, stations, anyFixed, result);
+    SolveSetups(set, stations, settings, result);
+    AssignRoles(set, result);
     return result;
 }
 
