@@ -1,0 +1,171 @@
+#include "survey/code_list.h"
+
+#include <sys/stat.h>
+
+#include <cctype>
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <fstream>
+#include <vector>
+
+#include "text/csv.h"
+#include "text/error_kind.h"
+#include "text/expected.h"
+
+namespace r326 {
+
+namespace {
+
+// Byte order mark that spreadsheets put at the start of a UTF-8 file.
+constexpr const char kUtf8Bom[] = "\xEF\xBB\xBF";
+constexpr std::size_t kUtf8BomSize = sizeof kUtf8Bom - 1;
+
+// The list's columns in the order the header text names them; the first
+// kRequiredColumns are in every list.
+enum Column { kCode, kDescription, kLayer, kColour, kSymbol, kColumns };
+constexpr const char* kColumnNames[kColumns] = {"code", "description", "layer", "colour", "symbol"};
+constexpr std::size_t kRequiredColumns = 2;
+constexpr const char kExpectedHeader[] = "code,description[,layer,colour,symbol] (in any order and case)";
+
+// A column the header does not name.
+constexpr std::size_t kAbsent = static_cast<std::size_t>(-1);
+
+std::string Trimmed(const std::string& text)
+{
+    const std::size_t first = text.find_first_not_of(" \t");
+    if (first == std::string::npos) return std::string();
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+bool SameColumnName(const std::string& field, const char* column)
+{
+    const std::string name = Trimmed(field);
+    if (name.size() != std::strlen(column)) return false;
+    for (std::size_t i = 0; i < name.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(name[i])) != column[i]) return false;
+    return true;
+}
+
+std::string ReadHeaderText(const std::vector<std::string>& fields)
+{
+    std::string text;
+    for (std::size_t i = 0; i < fields.size(); ++i) text += (i > 0 ? "," : "") + Trimmed(fields[i]);
+    return text;
+}
+
+// Where each column is in the header `fields`, or kAbsent; fails naming
+// the header as read and the one expected.
+Expected<void> FindColumns(const std::vector<std::string>& fields, std::size_t (&at)[kColumns])
+{
+    for (std::size_t c = 0; c < kColumns; ++c) {
+        at[c] = kAbsent;
+        for (std::size_t f = 0; f < fields.size(); ++f) {
+            if (!SameColumnName(fields[f], kColumnNames[c])) continue;
+            if (at[c] != kAbsent)
+                return Failure{ErrorKind::Data, "the header '" + ReadHeaderText(fields) +
+                                                    "' names the column " + kColumnNames[c] +
+                                                    " twice; expected " + kExpectedHeader};
+            at[c] = f;
+        }
+        if (c < kRequiredColumns && at[c] == kAbsent)
+            return Failure{ErrorKind::Data, "the header '" + ReadHeaderText(fields) + "' has no column " +
+                                                kColumnNames[c] + "; expected " + kExpectedHeader};
+    }
+    return {};
+}
+
+// The colour field `text` as a colour index; an empty field is 0 (none).
+Expected<int> ParseColour(const std::string& text)
+{
+    const std::string number = Trimmed(text);
+    if (number.empty()) return 0;
+    int colour = 0;
+    const char* end = number.data() + number.size();
+    const std::from_chars_result parsed = std::from_chars(number.data(), end, colour);
+    if (parsed.ec != std::errc() || parsed.ptr != end || colour < kFirstCodeColour ||
+        colour > kLastCodeColour)
+        return Failure{ErrorKind::Data, "the colour '" + number + "' is not a DXF colour number " +
+                                            std::to_string(kFirstCodeColour) + " to " +
+                                            std::to_string(kLastCodeColour)};
+    return colour;
+}
+
+// The row `fields` added to `list` under its code; fails naming the field
+// it refuses.
+Expected<void> AddRow(const std::vector<std::string>& fields, const std::size_t (&at)[kColumns],
+                      CodeList& list)
+{
+    auto field = [&](Column c) { return at[c] != kAbsent ? Trimmed(fields[at[c]]) : std::string(); };
+    const std::string code = field(kCode);
+    if (code.empty()) return Failure{ErrorKind::Data, "the code is empty"};
+    if (list.count(code) != 0) return Failure{ErrorKind::Data, "code '" + code + "' is given twice"};
+    const Expected<int> colour = ParseColour(field(kColour));
+    if (!colour) return colour.Error();
+    list[code] = CodeEntry{field(kDescription), field(kLayer), *colour, field(kSymbol)};
+    return {};
+}
+
+std::string SystemReason(int error, const char* fallback)
+{
+    return error != 0 ? std::strerror(error) : fallback;
+}
+
+std::ifstream OpenCodeList(const std::string& path)
+{
+    struct stat info;
+    if (stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+        throw Failure{ErrorKind::NoInput, "cannot open '" + path + "': it is a directory"};
+    errno = 0;
+    std::ifstream file(path, std::ios::binary);
+    if (!file.is_open())
+        throw Failure{ErrorKind::NoInput,
+                      "cannot open '" + path + "': " + SystemReason(errno, "cannot be opened")};
+    return file;
+}
+
+}  // namespace
+
+CodeList LoadCodeList(const std::string& path)
+{
+    std::ifstream file = OpenCodeList(path);
+    auto fail = [&](std::size_t lineNumber, const std::string& reason) {
+        return Failure{ErrorKind::Data,
+                       "'" + path + "' line " + std::to_string(lineNumber) + ": " + reason};
+    };
+    CodeList list;
+    std::string line;
+    std::size_t lineNumber = 0;
+    bool haveHeader = false;
+    std::size_t columns = 0;
+    std::size_t at[kColumns] = {};
+    errno = 0;
+    while (std::getline(file, line)) {
+        ++lineNumber;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (lineNumber == 1 && line.compare(0, kUtf8BomSize, kUtf8Bom) == 0)
+            line.erase(0, kUtf8BomSize);
+        if (Trimmed(line).empty()) continue;
+        Expected<std::vector<std::string>> split = SplitCsvLine(line);
+        if (!split) throw fail(lineNumber, split.Error().message);
+        const std::vector<std::string>& fields = *split;
+        if (!haveHeader) {
+            if (const Expected<void> found = FindColumns(fields, at); !found)
+                throw fail(lineNumber, found.Error().message);
+            columns = fields.size();
+            haveHeader = true;
+        } else if (fields.size() != columns) {
+            throw fail(lineNumber, std::to_string(fields.size()) + " fields, the header has " +
+                                       std::to_string(columns));
+        } else if (const Expected<void> added = AddRow(fields, at, list); !added) {
+            throw fail(lineNumber, added.Error().message);
+        }
+        errno = 0;
+    }
+    if (file.bad())
+        throw Failure{ErrorKind::Io, "cannot read '" + path + "': " + SystemReason(errno, "read error")};
+    if (!haveHeader) throw fail(lineNumber, std::string("no header ") + kExpectedHeader);
+    return list;
+}
+
+}  // namespace r326
