@@ -10,7 +10,7 @@
 #include <string>
 
 #include "reference_host/run_options.h"
-#include "tools/r326-import/did_you_mean.h"
+#include "text/did_you_mean.h"
 #include "tools/r326-import/option_table.h"
 #include "tools/r326-import/output_formats.h"
 

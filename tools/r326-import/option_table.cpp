@@ -6,7 +6,7 @@
 #include <iterator>
 
 #include "text/error_kind.h"
-#include "tools/r326-import/did_you_mean.h"
+#include "text/did_you_mean.h"
 #include "tools/r326-import/output_formats.h"
 
 namespace r326 {

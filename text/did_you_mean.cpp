@@ -1,4 +1,4 @@
-#include "tools/r326-import/did_you_mean.h"
+#include "text/did_you_mean.h"
 
 #include <algorithm>
 
