@@ -35,12 +35,12 @@ std::size_t EditDistance(const std::string& a, const std::string& b)
     return previous[b.size()];
 }
 
-std::string DidYouMean(const std::string& given, const std::vector<std::string>& candidates)
+std::string NearestName(const std::string& given, const std::vector<std::string>& candidates)
 {
     const std::string* best = nullptr;
     std::size_t bestDistance = 0;
     for (const std::string& candidate : candidates) {
-        const std::size_t distance = EditDistance(Lower(given), candidate);
+        const std::size_t distance = EditDistance(given, candidate);
         if (best == nullptr || distance < bestDistance) {
             best = &candidate;
             bestDistance = distance;
@@ -49,7 +49,13 @@ std::string DidYouMean(const std::string& given, const std::vector<std::string>&
     const std::size_t allowed =
         std::min(kMostSuggestedEdits, std::max<std::size_t>(1, given.size() / kNameCharsPerEdit));
     if (best == nullptr || bestDistance == 0 || bestDistance > allowed) return {};
-    return " (did you mean '" + *best + "'?)";
+    return *best;
+}
+
+std::string DidYouMean(const std::string& given, const std::vector<std::string>& candidates)
+{
+    const std::string nearest = NearestName(Lower(given), candidates);
+    return nearest.empty() ? std::string() : " (did you mean '" + nearest + "'?)";
 }
 
 }  // namespace r326
