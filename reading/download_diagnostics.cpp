@@ -40,6 +40,7 @@ const char* const kKindNames[] = {
     "point determined again beyond its tolerance",
     "station not solved, or oriented on 0",
     "traverse misclosure beyond its limit",
+    "code not in the code list",
 };
 static_assert(std::size(kKindNames) == kDiagnosticKinds, "one name for every kind of finding");
 

@@ -36,6 +36,7 @@ enum class DiagnosticKind {
     RepeatedPoint,      // a point determined again, away from its earlier determinations
     StationNotSolved,   // a station left without coordinates or orientation, or oriented on 0
     Misclosure,         // a traverse's angular or linear misclosure beyond its limit
+    CodeNotInList,      // a point code the office's code list (--codes) does not have
     Count,              // the number of kinds above, not a kind
 };
 inline constexpr std::size_t kDiagnosticKinds = static_cast<std::size_t>(DiagnosticKind::Count);

@@ -33,8 +33,11 @@
 #include "reference_host/station_option.h"
 #include "reference_host/survey_checks.h"
 #include "reference_host/writing_grid.h"
+#include "survey/code_list.h"
 #include "survey/control_points.h"
 #include "survey/station_coordinates.h"
+#include "text/did_you_mean.h"
+#include "text/text_encoding.h"
 #include "writers/residuals_writer.h"
 
 namespace r326 {
@@ -84,6 +87,7 @@ struct Job {
     std::unique_ptr<JobAdjustment> adjustment;  // with --adjust
     KnownCoordinates datum;                     // the adjustment's, with --adjust
     ProgressLine* progress = nullptr;           // told of each record; `messages` goes through it
+    CodeList codes;                             // with --codes: the office's code list
 };
 
 // Runs `step`; a Failure it throws names the GIS output rather than its
@@ -148,16 +152,35 @@ bool Import(const Job& job, const LoadedPlugin& plugin, LineEndBuffer& input, Wr
     return more;
 }
 
-// The code in effect for each record and the line of its point block, in
-// step with the plug-in.
-CodeSource CodesOf(DownloadDiagnostics& diagnostics)
+// "point 'P': code 'KREB' is not in the code list 'codes.csv' (did you
+// mean 'KERB'?)"
+std::string CodeNotInListText(const Job& job, const ImpPolData& record, const std::string& code)
 {
-    return [&diagnostics]() {
+    std::vector<std::string> known;
+    for (const auto& entry : job.codes) known.push_back(entry.first);
+    const std::string nearest = NearestName(code, known);
+    return "point '" + PointName(record) + "': code '" + code + "' is not in the code list '" +
+           job.options.codeListPath + "'" + (nearest.empty() ? "" : " (did you mean '" + nearest + "'?)");
+}
+
+// The code in effect for each record and the line of its point block, in
+// step with the plug-in; with a code list, a code it does not have is a
+// finding about that block.
+CodeSource CodesOf(const Job& job, DownloadDiagnostics& diagnostics)
+{
+    return [&job, &diagnostics](const ImpPolData& record) {
         RecordOrigin origin;
         if (!diagnostics.PopCode(origin.code, origin.line))
             throw Failure{ErrorKind::Internal,
                           "the plug-in handed over a record that the host's reading of the "
                           "download does not have"};
+        // The list is UTF-8 text, the download's codes Latin-1 bytes.
+        if (!job.options.codeListPath.empty()) {
+            const std::string code = Latin1AsUtf8(origin.code);
+            if (job.codes.count(code) == 0)
+                diagnostics.Add(DiagnosticKind::CodeNotInList, origin.line,
+                                CodeNotInListText(job, record, code));
+        }
         return origin;
     };
 }
@@ -224,7 +247,7 @@ void ImportAndWrite(Job& job, const LoadedPlugin& plugin, KnownCoordinates known
     // while the input stalls.
     if (pipelined) input.StopWhenReadable(pipelined->FailureDescriptor());
     WritingGrid grid(options.limit, pipelined ? static_cast<RecordSink&>(*pipelined) : pipeline,
-                     CodesOf(job.summary.findings), observe);
+                     CodesOf(job, job.summary.findings), observe);
     InTargetTerms(job.outputs, [&] {
         job.summary.stoppedAtLimit = Import(job, plugin, input, grid);
         if (job.progress != nullptr) job.progress->Finish();
@@ -254,6 +277,7 @@ void RunJob(const Options& options, MessageSink& messages, RunSummary& summary)
 {
     CheckOutputPaths(options);
     KnownCoordinates known = LoadCoordinates(options);
+    CodeList codes = options.codeListPath.empty() ? CodeList() : LoadCodeList(options.codeListPath);
     const std::vector<ControlConflict> conflicts = std::move(known.conflicts);
     summary.conflicts = conflicts.size();
     CheckGisOptions(options);
@@ -264,7 +288,7 @@ void RunJob(const Options& options, MessageSink& messages, RunSummary& summary)
     summary.download = download.Name();
     const bool localGrid = options.DrawsPlan() && !options.LocatesPoints();
     ProgressLine progress(messages, download.Descriptor(), options.progress);
-    Job job{options, progress, summary, download, {}, {}, nullptr, {}, &progress};
+    Job job{options, progress, summary, download, {}, {}, nullptr, {}, &progress, std::move(codes)};
     InTargetTerms(job.outputs, [&] { OpenOutputs(options, localGrid, job.outputs); });
     const RunSettings settings = SettingsOf(options, localGrid);
     if (options.adjust) {

@@ -36,6 +36,7 @@ struct Options {
     std::vector<std::string> stationOptions;  // NAME=E,N,H[,ORIENT], in order
     std::vector<std::string> stationFiles;
     std::vector<std::string> controlFiles;  // known points: name,easting,northing,height
+    std::string codeListPath;               // --codes FILE.csv; empty: none
     std::string stationReportPath;          // --station-report FILE; empty: none
     std::string plotPath;                   // --plot FILE.svg; empty: none
     std::string reportPath;                 // --report FILE.html; empty: none

@@ -19,7 +19,7 @@ void WritingGrid::InsertPolRow(const ImpPolData& record, bool /*bounded*/)
         ++stations_;
     }
     ++records_;
-    RecordOrigin origin = codes_ ? codes_() : RecordOrigin();
+    RecordOrigin origin = codes_ ? codes_(record) : RecordOrigin();
     if (observe_) observe_(record, origin.line);
     sink_.Add(record, std::move(origin.code), origin.line);
 }

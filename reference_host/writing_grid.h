@@ -20,7 +20,7 @@ struct RecordOrigin {
     std::string code;
     std::uint64_t line = 0;
 };
-using CodeSource = std::function<RecordOrigin()>;
+using CodeSource = std::function<RecordOrigin(const ImpPolData&)>;
 // Sees each record as it arrives, after its code is taken, with the line
 // of its point block; on the plug-in's thread (the adjustment's
 // observations).

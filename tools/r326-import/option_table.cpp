@@ -282,6 +282,11 @@ constexpr OptionRow kOptionRows[] = {
              "name,easting,northing,height: stations of those\n"
              "names take their coordinates, observations of them\n"
              "orient the station"),
+    ValueRow(nullptr, "--codes", "FILE", TakePath<&Options::codeListPath>,
+             "--codes needs a file name",
+             "the office's code list, a CSV file with the header\n"
+             "code,description[,layer,colour,symbol]: a point\n"
+             "code not in it is a warning"),
     SwitchRow(nullptr, "--curvature", &Options::curvature,
               "add the earth-curvature term to the point heights"),
     ValueRow(nullptr, "--orientation-tolerance", "MGON",
