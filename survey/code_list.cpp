@@ -9,6 +9,7 @@
 #include <fstream>
 #include <vector>
 
+#include "survey/csv_file.h"
 #include "text/csv.h"
 #include "text/error_kind.h"
 #include "text/expected.h"
@@ -16,10 +17,6 @@
 namespace r326 {
 
 namespace {
-
-// Byte order mark that spreadsheets put at the start of a UTF-8 file.
-constexpr const char kUtf8Bom[] = "\xEF\xBB\xBF";
-constexpr std::size_t kUtf8BomSize = sizeof kUtf8Bom - 1;
 
 // The list's columns in the order the header text names them; the first
 // kRequiredColumns are in every list.
@@ -30,29 +27,6 @@ constexpr const char kExpectedHeader[] = "code,description[,layer,colour,symbol]
 
 // A column the header does not name.
 constexpr std::size_t kAbsent = static_cast<std::size_t>(-1);
-
-std::string Trimmed(const std::string& text)
-{
-    const std::size_t first = text.find_first_not_of(" \t");
-    if (first == std::string::npos) return std::string();
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
-bool SameColumnName(const std::string& field, const char* column)
-{
-    const std::string name = Trimmed(field);
-    if (name.size() != std::strlen(column)) return false;
-    for (std::size_t i = 0; i < name.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(name[i])) != column[i]) return false;
-    return true;
-}
-
-std::string ReadHeaderText(const std::vector<std::string>& fields)
-{
-    std::string text;
-    for (std::size_t i = 0; i < fields.size(); ++i) text += (i > 0 ? "," : "") + Trimmed(fields[i]);
-    return text;
-}
 
 // Where each column is in the header `fields`, or kAbsent; fails naming
 // the header as read and the one expected.
@@ -106,29 +80,11 @@ Expected<void> AddRow(const std::vector<std::string>& fields, const std::size_t 
     return {};
 }
 
-std::string SystemReason(int error, const char* fallback)
-{
-    return error != 0 ? std::strerror(error) : fallback;
-}
-
-std::ifstream OpenCodeList(const std::string& path)
-{
-    struct stat info;
-    if (stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
-        throw Failure{ErrorKind::NoInput, "cannot open '" + path + "': it is a directory"};
-    errno = 0;
-    std::ifstream file(path, std::ios::binary);
-    if (!file.is_open())
-        throw Failure{ErrorKind::NoInput,
-                      "cannot open '" + path + "': " + SystemReason(errno, "cannot be opened")};
-    return file;
-}
-
 }  // namespace
 
 CodeList LoadCodeList(const std::string& path)
 {
-    std::ifstream file = OpenCodeList(path);
+    std::ifstream file = OpenCsvFile(path);
     auto fail = [&](std::size_t lineNumber, const std::string& reason) {
         return Failure{ErrorKind::Data,
                        "'" + path + "' line " + std::to_string(lineNumber) + ": " + reason};
@@ -143,8 +99,7 @@ CodeList LoadCodeList(const std::string& path)
     while (std::getline(file, line)) {
         ++lineNumber;
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (lineNumber == 1 && line.compare(0, kUtf8BomSize, kUtf8Bom) == 0)
-            line.erase(0, kUtf8BomSize);
+        if (lineNumber == 1) DropByteOrderMark(line);
         if (Trimmed(line).empty()) continue;
         Expected<std::vector<std::string>> split = SplitCsvLine(line);
         if (!split) throw fail(lineNumber, split.Error().message);

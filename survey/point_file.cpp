@@ -10,23 +10,13 @@
 #include <cstring>
 #include <fstream>
 
+#include "survey/csv_file.h"
 #include "text/csv.h"
 #include "text/error_kind.h"
 
 namespace r326 {
 
 namespace {
-
-// Byte order mark that spreadsheets put at the start of a UTF-8 file.
-constexpr const char kUtf8Bom[] = "\xEF\xBB\xBF";
-constexpr std::size_t kUtf8BomSize = sizeof kUtf8Bom - 1;
-
-std::string Trimmed(const std::string& text)
-{
-    const std::size_t first = text.find_first_not_of(" \t");
-    if (first == std::string::npos) return std::string();
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
 
 // A layout column the header does not name.
 constexpr std::size_t kAbsent = static_cast<std::size_t>(-1);
@@ -47,25 +37,6 @@ std::string HeaderText(const PointFileLayout& layout)
 // The header the station report writes for the name column; a report read
 // back as a station or control file names its points this way.
 constexpr const char* kReportNameColumn = "StaName";
-
-bool SameColumnName(const std::string& field, const char* column)
-{
-    const std::string name = Trimmed(field);
-    if (name.size() != std::strlen(column)) return false;
-    for (std::size_t i = 0; i < name.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(name[i])) !=
-            std::tolower(static_cast<unsigned char>(column[i])))
-            return false;
-    return true;
-}
-
-// The header row as read, for messages: its fields joined by commas.
-std::string ReadHeaderText(const std::vector<std::string>& fields)
-{
-    std::string text;
-    for (std::size_t i = 0; i < fields.size(); ++i) text += (i > 0 ? "," : "") + Trimmed(fields[i]);
-    return text;
-}
 
 // Where each of the layout's columns is in the header `fields`: column i of
 // the layout is field at[i], or kAbsent. Fails, naming the header as read
@@ -91,28 +62,6 @@ Expected<void> FindColumns(const std::vector<std::string>& fields, const PointFi
                                                 layout.columns[i] + "; expected " + HeaderText(layout)};
     }
     return {};
-}
-
-std::string SystemReason(int error, const char* fallback)
-{
-    return error != 0 ? std::strerror(error) : fallback;
-}
-
-// The point file at `path`, open for reading; throws Failure NoInput when
-// it cannot be opened or is a directory.
-std::ifstream OpenPointFile(const std::string& path)
-{
-    // A directory opens as a stream on some systems and fails only on the
-    // first read; it is named as what it is.
-    struct stat info;
-    if (stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
-        throw Failure{ErrorKind::NoInput, "cannot open '" + path + "': it is a directory"};
-    errno = 0;
-    std::ifstream file(path, std::ios::binary);
-    if (!file.is_open())
-        throw Failure{ErrorKind::NoInput,
-                      "cannot open '" + path + "': " + SystemReason(errno, "cannot be opened")};
-    return file;
 }
 
 }  // namespace
@@ -151,7 +100,7 @@ Expected<void> ParsePointValues(const std::vector<std::string>& fields,
 void ReadPointFile(const std::string& path, const PointFileLayout& layout,
                    const std::function<Expected<void>(const PointFileRow&)>& add)
 {
-    std::ifstream file = OpenPointFile(path);
+    std::ifstream file = OpenCsvFile(path);
     auto fail = [&](std::size_t lineNumber, const std::string& reason) {
         return Failure{ErrorKind::Data,
                        "'" + path + "' line " + std::to_string(lineNumber) + ": " + reason};
@@ -168,8 +117,7 @@ void ReadPointFile(const std::string& path, const PointFileLayout& layout,
     while (std::getline(file, line)) {
         ++lineNumber;
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (lineNumber == 1 && line.compare(0, kUtf8BomSize, kUtf8Bom) == 0)
-            line.erase(0, kUtf8BomSize);
+        if (lineNumber == 1) DropByteOrderMark(line);
         if (Trimmed(line).empty()) continue;
         Expected<std::vector<std::string>> split = SplitCsvLine(line);
         if (!split) throw fail(lineNumber, split.Error().message);

@@ -1,0 +1,28 @@
+#pragma once
+// What the CSV files the survey reads (point files, code lists) share:
+// opening one, a UTF-8 byte order mark, blanks around fields, and column
+// names matched in any case.
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace r326 {
+
+// The file at `path`, open for reading as bytes; throws Failure NoInput
+// when it cannot be opened or is a directory.
+std::ifstream OpenCsvFile(const std::string& path);
+// The system's words for `error` (an errno value), `fallback` where it is 0.
+std::string SystemReason(int error, const char* fallback);
+// Removes the byte order mark spreadsheets put at the start of a UTF-8
+// file from the file's first line; other lines are left as they are.
+void DropByteOrderMark(std::string& firstLine);
+// `text` without the blanks and tabs around it.
+std::string Trimmed(const std::string& text);
+// Whether the header field `field` names `column`, blanks around it and
+// case aside.
+bool SameColumnName(const std::string& field, const char* column);
+// The header row as read, for messages: its fields trimmed, joined by commas.
+std::string ReadHeaderText(const std::vector<std::string>& fields);
+
+}  // namespace r326
