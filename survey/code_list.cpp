@@ -84,42 +84,11 @@ Expected<void> AddRow(const std::vector<std::string>& fields, const std::size_t 
 
 CodeList LoadCodeList(const std::string& path)
 {
-    std::ifstream file = OpenCsvFile(path);
-    auto fail = [&](std::size_t lineNumber, const std::string& reason) {
-        return Failure{ErrorKind::Data,
-                       "'" + path + "' line " + std::to_string(lineNumber) + ": " + reason};
-    };
     CodeList list;
-    std::string line;
-    std::size_t lineNumber = 0;
-    bool haveHeader = false;
-    std::size_t columns = 0;
     std::size_t at[kColumns] = {};
-    errno = 0;
-    while (std::getline(file, line)) {
-        ++lineNumber;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (lineNumber == 1) DropByteOrderMark(line);
-        if (Trimmed(line).empty()) continue;
-        Expected<std::vector<std::string>> split = SplitCsvLine(line);
-        if (!split) throw fail(lineNumber, split.Error().message);
-        const std::vector<std::string>& fields = *split;
-        if (!haveHeader) {
-            if (const Expected<void> found = FindColumns(fields, at); !found)
-                throw fail(lineNumber, found.Error().message);
-            columns = fields.size();
-            haveHeader = true;
-        } else if (fields.size() != columns) {
-            throw fail(lineNumber, std::to_string(fields.size()) + " fields, the header has " +
-                                       std::to_string(columns));
-        } else if (const Expected<void> added = AddRow(fields, at, list); !added) {
-            throw fail(lineNumber, added.Error().message);
-        }
-        errno = 0;
-    }
-    if (file.bad())
-        throw Failure{ErrorKind::Io, "cannot read '" + path + "': " + SystemReason(errno, "read error")};
-    if (!haveHeader) throw fail(lineNumber, std::string("no header ") + kExpectedHeader);
+    ReadCsvFile(
+        path, kExpectedHeader, [&](const CsvFields& fields) { return FindColumns(fields, at); },
+        [&](const CsvFields& fields, std::size_t /*line*/) { return AddRow(fields, at, list); });
     return list;
 }
 

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "text/csv.h"
 #include "text/error_kind.h"
 
 namespace r326 {
@@ -66,6 +67,46 @@ std::string ReadHeaderText(const std::vector<std::string>& fields)
     std::string text;
     for (std::size_t i = 0; i < fields.size(); ++i) text += (i > 0 ? "," : "") + Trimmed(fields[i]);
     return text;
+}
+
+void ReadCsvFile(const std::string& path, const std::string& expectedHeader,
+                 const std::function<Expected<void>(const CsvFields&)>& header,
+                 const std::function<Expected<void>(const CsvFields&, std::size_t)>& row)
+{
+    std::ifstream file = OpenCsvFile(path);
+    auto fail = [&](std::size_t lineNumber, const std::string& reason) {
+        return Failure{ErrorKind::Data,
+                       "'" + path + "' line " + std::to_string(lineNumber) + ": " + reason};
+    };
+    std::string line;
+    std::size_t lineNumber = 0;
+    bool haveHeader = false;
+    std::size_t columns = 0;
+    errno = 0;
+    while (std::getline(file, line)) {
+        ++lineNumber;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (lineNumber == 1) DropByteOrderMark(line);
+        if (Trimmed(line).empty()) continue;
+        const Expected<CsvFields> fields = SplitCsvLine(line);
+        if (!fields) throw fail(lineNumber, fields.Error().message);
+        if (!haveHeader) {
+            if (const Expected<void> taken = header(*fields); !taken)
+                throw fail(lineNumber, taken.Error().message);
+            columns = fields->size();
+            haveHeader = true;
+        } else if (fields->size() != columns) {
+            throw fail(lineNumber, std::to_string(fields->size()) + " fields, the header has " +
+                                       std::to_string(columns));
+        } else if (const Expected<void> taken = row(*fields, lineNumber); !taken) {
+            throw fail(lineNumber, taken.Error().message);
+        }
+        errno = 0;
+    }
+    if (file.bad())
+        throw Failure{ErrorKind::Io,
+                      "cannot read '" + path + "': " + SystemReason(errno, "read error")};
+    if (!haveHeader) throw fail(lineNumber, "no header " + expectedHeader);
 }
 
 }  // namespace r326

@@ -100,39 +100,11 @@ Expected<void> ParsePointValues(const std::vector<std::string>& fields,
 void ReadPointFile(const std::string& path, const PointFileLayout& layout,
                    const std::function<Expected<void>(const PointFileRow&)>& add)
 {
-    std::ifstream file = OpenCsvFile(path);
-    auto fail = [&](std::size_t lineNumber, const std::string& reason) {
-        return Failure{ErrorKind::Data,
-                       "'" + path + "' line " + std::to_string(lineNumber) + ": " + reason};
-    };
-
-    std::string line;
-    std::size_t lineNumber = 0;
-    bool haveHeader = false;
-    std::size_t columns = 0;
     std::size_t at[kMaxPointFileValues + 1] = {};
     std::vector<std::string> values;
     PointFileRow row;
-    errno = 0;
-    while (std::getline(file, line)) {
-        ++lineNumber;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (lineNumber == 1) DropByteOrderMark(line);
-        if (Trimmed(line).empty()) continue;
-        Expected<std::vector<std::string>> split = SplitCsvLine(line);
-        if (!split) throw fail(lineNumber, split.Error().message);
-        const std::vector<std::string>& fields = *split;
-
-        if (!haveHeader) {
-            if (const Expected<void> found = FindColumns(fields, layout, at); !found)
-                throw fail(lineNumber, found.Error().message);
-            columns = fields.size();
-            haveHeader = true;
-            continue;
-        }
-        if (fields.size() != columns)
-            throw fail(lineNumber, std::to_string(fields.size()) + " fields, the header has " +
-                                       std::to_string(columns));
+    auto header = [&](const CsvFields& fields) { return FindColumns(fields, layout, at); };
+    auto take = [&](const CsvFields& fields, std::size_t line) -> Expected<void> {
         values.clear();
         for (std::size_t i = 1; i < layout.all; ++i)
             values.push_back(at[i] != kAbsent ? fields[at[i]] : std::string());
@@ -140,20 +112,16 @@ void ReadPointFile(const std::string& path, const PointFileLayout& layout,
         // the station report writes a station it could not place: skipped.
         if (std::all_of(values.begin(), values.end(),
                         [](const std::string& value) { return Trimmed(value).empty(); }))
-            continue;
-        row.line = lineNumber;
+            return {};
+        row.line = line;
         row.name = Trimmed(fields[at[0]]);
-        if (row.name.empty()) throw fail(lineNumber, std::string("the ") + layout.noun + " name is empty");
+        if (row.name.empty())
+            return Failure{ErrorKind::Data, std::string("the ") + layout.noun + " name is empty"};
         if (const Expected<void> parsed = ParsePointValues(values, layout, row); !parsed)
-            throw fail(lineNumber, parsed.Error().message);
-        if (const Expected<void> added = add(row); !added)
-            throw fail(lineNumber, added.Error().message);
-        errno = 0;
-    }
-    if (file.bad())
-        throw Failure{ErrorKind::Io,
-                      "cannot read '" + path + "': " + SystemReason(errno, "read error")};
-    if (!haveHeader) throw fail(lineNumber, "no header " + HeaderText(layout));
+            return parsed;
+        return add(row);
+    };
+    ReadCsvFile(path, HeaderText(layout), header, take);
 }
 
 }  // namespace r326
