@@ -5,13 +5,12 @@
 #include <limits>
 #include <utility>
 
+#include "geometry/angle_constants.h"
 #include "text/text_encoding.h"
 
 namespace r326 {
 
 namespace {
-
-constexpr double kMmPerMetre = 1000.0;
 
 PointCoordinates Midpoint(const PointCoordinates& a, const PointCoordinates& b)
 {

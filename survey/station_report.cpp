@@ -5,6 +5,7 @@
 #include <cstring>
 #include <utility>
 
+#include "geometry/angle_constants.h"
 #include "text/csv.h"
 #include "text/error_kind.h"
 #include "text/formatted_number.h"
@@ -20,9 +21,6 @@ constexpr const char* kMetres = "%.3f";
 constexpr const char* kSignedMetres = "%+.3f";
 constexpr const char* kGon = "%.5f";
 constexpr const char* kMm = "%.1f";
-// Milligon in a gon; millimetres in a metre.
-constexpr double kMgonPerGon = 1000.0;
-constexpr double kMmPerMetre = 1000.0;
 constexpr const char* kSignedMgon = "%+.1f";
 constexpr const char* kMgon = "%.1f";
 // A face error is half of two 0.1 mgon readings: 0.05 mgon steps.
