@@ -7,7 +7,7 @@ ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 # Google Benchmark, GDAL for the GIS formats, Eigen for the adjustment,
 # help2man for the man page.
 NATIVE_PACKAGES=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev python3
-                 libgdal-dev libeigen3-dev help2man)
+                 libgdal-dev libsqlite3-dev libeigen3-dev help2man)
 # And what its tests run: valgrind, GDAL's command-line readers for the
 # round trips, rsvg-convert and Chromium to look at the plan view and report,
 # xmllint (libxml2-utils) to parse the LandXML file.

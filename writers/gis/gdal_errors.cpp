@@ -14,6 +14,7 @@
 
 #include "text/memory_headroom.h"
 #include "writers/gis/gis_writer.h"
+#include "writers/gis/gpkg_spatial_index.h"
 
 namespace r326 {
 namespace {
@@ -96,6 +97,7 @@ void RegisterDrivers()
     static const bool registered = [] {
         // Also for the calls GDAL makes outside this writer's (its threads).
         CPLSetErrorHandler(GdalErrorHandler);
+        TuneSqlite();
         GDALAllRegister();
         return true;
     }();

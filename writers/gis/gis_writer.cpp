@@ -22,6 +22,7 @@
 #include "writers/gis/gdal_errors.h"
 #include "writers/gis/gdal_stream.h"
 #include "writers/gis/gis_crs.h"
+#include "writers/gis/gpkg_spatial_index.h"
 
 namespace r326 {
 namespace {
@@ -188,6 +189,7 @@ private:
     // beside them); a GeoPackage builds its spatial index at the end only
     // while one layer is written at a time.
     std::vector<KeptStation> keptStations_;
+    std::vector<std::string> indexedTables_;  // the GeoPackage's layers, indexed at the end
     DownloadMetadata metadata_;
     std::size_t skipped_ = 0;
     std::size_t skippedPoints_ = 0;
@@ -328,6 +330,12 @@ OGRLayer* GdalGisWriter::CreateLayer(const char* name, const FieldList& fields)
         for (const auto& [key, value] : metadata_)
             description += (description.empty() ? "" : "\n") + (key.empty() ? value : key + ": " + value);
         options.SetNameValue("DESCRIPTION", Latin1AsUtf8(description).c_str());
+    }
+    // The GeoPackage's spatial indexes are built in bulk once the file is
+    // complete (gpkg_spatial_index.h), not by GDAL feature by feature.
+    if (format_ == GisFormat::Gpkg) {
+        options.SetNameValue("SPATIAL_INDEX", "NO");
+        indexedTables_.emplace_back(name);
     }
     OGRLayer* layer = dataset_->CreateLayer(name, layerSrs_, wkbPoint25D, options.List());
     if (layer == nullptr) Fail(ErrorKind::CannotCreate, std::string("cannot create layer ") + name + " in");
@@ -488,10 +496,7 @@ void GdalGisWriter::Finish()
     QuietGdal quiet;
     CreatePointsLayer();
     CreatePointList();
-    // A KML folder closes when the next one opens. A GeoPackage builds the
-    // points' spatial index once their table is complete, here, where the
-    // next layer is created; created at the start, it would have the index
-    // built at once and updated on every insert, twice as slow.
+    // A KML folder closes when the next one opens.
     if (format_ == GisFormat::Gpkg || (format_ == GisFormat::Kml && !keptStations_.empty()))
         stations_ = CreateLayer(kStationsLayer, Fields(format_, LayerKind::Stations, false));
     for (const KeptStation& station : keptStations_) WriteStation(station);
@@ -512,6 +517,7 @@ void GdalGisWriter::Finish()
     }
     dataset_.reset();
     if (CPLGetLastErrorType() >= CE_Failure) Fail(ErrorKind::Io, "cannot write");
+    if (format_ == GisFormat::Gpkg) BuildPointIndexes(path_, indexedTables_);
     if (!stream_.Close()) {
         const int error = StreamFile::Error();
         throw Failure{ErrorKind::Io, "cannot write '" + path_ + "': " + std::strerror(error != 0 ? error : EIO)};

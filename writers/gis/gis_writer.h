@@ -46,8 +46,8 @@
 // Records go to GDAL as they arrive, the points when the writer gets them
 // (Points, at the end of the run); the stations (a handful beside the
 // points) are kept for the end, except in GeoJSON: KML folders cannot
-// interleave, and a GeoPackage written one layer at a time builds its
-// spatial index once at the end instead of on every insert.
+// interleave. A GeoPackage's layers get their spatial indexes once the
+// file is complete, packed in bulk (gpkg_spatial_index.h).
 //
 // A build without GDAL (the Windows build) has the same interface: every
 // GIS format is a usage error there.

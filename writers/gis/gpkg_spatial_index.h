@@ -1,0 +1,37 @@
+#pragma once
+// The spatial index of a GeoPackage's point tables, built in bulk.
+//
+// GDAL builds a table's index (the GeoPackage 1.2 "gpkg_rtree_index"
+// extension: an SQLite R*Tree `rtree_<table>_<column>` and the triggers that
+// keep it) by inserting the features one at a time, which splits nodes for
+// every few of them and takes more than half of a GeoPackage run. Here the
+// tree is packed instead: the features are sorted along a Hilbert curve
+// over the table's extent (by SQLite, whose sorter spills to disk, so the
+// memory stays flat), the leaves filled in that order, each level above
+// from the one below, and the nodes written into the R*Tree's own tables.
+// The result is an R*Tree SQLite and GDAL read and update as their own:
+// the same virtual table, node size, triggers and extension row.
+
+#include <string>
+#include <vector>
+
+namespace r326 {
+
+// Turns off SQLite's memory statistics, which every allocation would
+// otherwise update under one process-wide lock that GDAL's threads contend
+// for. Call before anything opens an SQLite database (GDAL, PROJ); later
+// it does nothing.
+void TuneSqlite();
+
+// Builds the spatial index of each point table named in `tables` of the
+// GeoPackage at `path`, which was written without one (GDAL's layer option
+// SPATIAL_INDEX=NO) and is closed. Rows whose geometry is null, empty or
+// not finite are not indexed (as the extension's triggers leave them out).
+// Memory: one entry (24 bytes) per node above the leaves, some half a byte
+// per feature. Throws Failure (Io, naming `path` and SQLite's or the
+// system's reason) when the file cannot be read or written, std::bad_alloc
+// when memory runs out; the file is then as SQLite left it after a
+// rollback: without the index.
+void BuildPointIndexes(const std::string& path, const std::vector<std::string>& tables);
+
+}  // namespace r326
