@@ -259,8 +259,9 @@ FitPrecision FittedPrecision(const SimilarityFit& fit, const FitPrecision& preci
     fitted.semiMajor = precision.semiMajor * s;
     fitted.semiMinor = precision.semiMinor * s;
     fitted.bearing = precision.bearing;
+    // A circle (a fixed point's, of no size) has no axis to turn.
     if (!std::isfinite(precision.semiMajor) || !std::isfinite(precision.semiMinor) ||
-        !std::isfinite(precision.bearing))
+        !std::isfinite(precision.bearing) || precision.semiMajor == precision.semiMinor)
         return fitted;
     // An axis of the ellipse turns as every bearing does; a semi-major
     // axis's bearing lies on [0, 200).

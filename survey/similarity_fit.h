@@ -87,8 +87,8 @@ double FittedOrientation(const SimilarityFit& fit, double orientation);
 
 // A point's precision in the fitted system: the ellipse's semi-axes and
 // the SDs scaled by s, its bearing turned by the rotation (0 to below
-// 200), the easting and northing SDs those of the turned ellipse; the
-// height SD as it is.
+// 200; a circle keeps its bearing), the easting and northing SDs those of
+// the turned ellipse; the height SD as it is.
 struct FitPrecision {
     double sdEasting = 0.0;
     double sdNorthing = 0.0;
