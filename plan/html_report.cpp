@@ -10,6 +10,7 @@
 #include "plan/plan_furniture.h"
 #include "plan/plan_view.h"
 #include "plan/report_adjustment.h"
+#include "plan/report_fit.h"
 #include "plan/report_cells.h"
 #include "text/text_encoding.h"
 
@@ -39,6 +40,7 @@ td.n { text-align: right; white-space: nowrap; font-variant-numeric: tabular-num
 td.unknown { color: #888; }
 tr.flagged td { background: #ffe3f0; }
 tr.flagged td:last-child { color: #b0005f; font-weight: bold; }
+tr.beyond td { background: #ffe3f0; }
 p.more { font-style: italic; }
 ul.diagnostics { font-family: "DejaVu Sans Mono", "Liberation Mono", monospace;
                  font-size: 9.5pt; padding-left: 1.2em; }
@@ -408,6 +410,7 @@ void WriteHtmlReport(const PlanModel& model, std::string& out)
     WriteStations(html, model);
     WriteClosures(html, model);
     WriteAdjustment(html, model);
+    WriteFit(html, model);
     WriteDiagnostics(html, model);
     WriteCoordinates(html, model);
     WriteRecords(html, model);

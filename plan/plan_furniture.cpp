@@ -234,6 +234,12 @@ std::vector<std::string> TitleBlockLines(const PlanModel& model, const PlanMappi
                                         NetworkLine("vertical", adjustment.vertical)})
             if (!line.empty()) lines.push_back(line);
     }
+    if (model.fit.done)
+        lines.push_back(Shortened("Fitted to " + model.fit.file + " (" +
+                                      (model.fit.parameters.kind == FitKind::Rigid ? "rigid"
+                                                                                   : "similarity") +
+                                      ")",
+                                  kTitleBlockChars));
     lines.push_back(Shortened("CRS: " + (!model.crs.empty()        ? model.crs
                                          : model.coordinatesAssumed ? std::string("local, assumed")
                                                                     : std::string("not given")),

@@ -19,6 +19,7 @@
 #include "survey/adjustment_input.h"
 #include "survey/adjustment_result.h"
 #include "survey/point_coordinates.h"
+#include "survey/similarity_fit.h"
 
 namespace r326 {
 
@@ -158,6 +159,26 @@ struct PlanAdjustment {
     std::vector<PlanFlag> flags;       // the flagged observations themselves, worst first
 };
 
+// A common point of the fit onto known points (--fit-to): its row of the
+// file and its residual, fitted minus known, mm (the height not finite
+// when the point had no height on one side).
+struct PlanFitPoint {
+    std::string name;  // UTF-8
+    std::size_t line = 0;
+    double easting = 0.0, northing = 0.0, height = 0.0;
+    bool beyond = false;  // beyond the tolerance: warned
+};
+
+// The fit of the job onto the known points of a file (--fit-to), as the
+// report shows it and the plan's title block names it.
+struct PlanFit {
+    bool done = false;      // nothing else is set without
+    std::string file;       // the file as given, UTF-8
+    SimilarityFit parameters;
+    double toleranceMm = 0.0;
+    std::vector<PlanFitPoint> points;
+};
+
 // A point of the job's point list, for the report's coordinate list.
 struct PlanListedPoint {
     std::string name;  // record bytes
@@ -193,6 +214,7 @@ struct PlanModel {
     std::vector<PlanClosure> closures;     // the survey's misclosures, in download order
     std::vector<std::string> checks;       // the survey's checks that warned, as stderr shows them
     PlanAdjustment adjustment;             // done false without an adjustment
+    PlanFit fit;                           // done false without --fit-to
     // The job's points (each point name once), when the host gave them:
     // the counts say points and observations apart, the report lists the
     // first kKeptRecords of them.

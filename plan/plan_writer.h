@@ -90,6 +90,8 @@ public:
     void AddDiagnostic(std::string line) { model_.diagnostics.push_back(std::move(line)); }
     // The job's adjustment, in place of none.
     void SetAdjustment(PlanAdjustment adjustment) { model_.adjustment = std::move(adjustment); }
+    // The job's fit onto known points, in place of none.
+    void SetFit(PlanFit fit) { model_.fit = std::move(fit); }
     // The adjusted ground mark of station `index` of Model().stations, or
     // the adjusted coordinates of kept point `index` of Model().points; an
     // index past them is left alone (a large job keeps only its first

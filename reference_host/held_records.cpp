@@ -8,8 +8,8 @@ namespace r326 {
 
 namespace {
 
-// What a held record is on the file: the record's bytes, the code's length,
-// the code.
+// What a held record is on the file: the record's bytes, the survey's
+// coordinates, the code's length, the code.
 using CodeLength = std::uint32_t;
 
 void Check(bool ok)
@@ -23,7 +23,8 @@ void Check(bool ok)
 
 HeldRecords::~HeldRecords() { Clear(); }
 
-void HeldRecords::Append(const ImpPolData& record, const std::string& code)
+void HeldRecords::Append(const ImpPolData& record, const std::string& code,
+                         const PointCoordinates& surveyed)
 {
     static_assert(sizeof(InMemory) <= kHeldBytesPerRecord);
     if (!triedFile_) {
@@ -32,11 +33,12 @@ void HeldRecords::Append(const ImpPolData& record, const std::string& code)
     }
     ++size_;
     if (file_ == nullptr) {
-        memory_.push_back(InMemory{record, code});
+        memory_.push_back(InMemory{record, code, surveyed});
         return;
     }
     const auto length = static_cast<CodeLength>(code.size());
     Check(std::fwrite(&record, sizeof record, 1, file_) == 1 &&
+          std::fwrite(&surveyed, sizeof surveyed, 1, file_) == 1 &&
           std::fwrite(&length, sizeof length, 1, file_) == 1 &&
           (length == 0 || std::fwrite(code.data(), length, 1, file_) == 1));
 }
@@ -47,16 +49,18 @@ void HeldRecords::Rewind()
     if (file_ != nullptr) Check(std::fflush(file_) == 0 && std::fseek(file_, 0, SEEK_SET) == 0);
 }
 
-void HeldRecords::Next(ImpPolData& record, std::string& code)
+void HeldRecords::Next(ImpPolData& record, std::string& code, PointCoordinates& surveyed)
 {
     if (file_ == nullptr) {
         record = memory_[next_].record;
         code = memory_[next_].code;
+        surveyed = memory_[next_].surveyed;
         ++next_;
         return;
     }
     CodeLength length = 0;
     Check(std::fread(&record, sizeof record, 1, file_) == 1 &&
+          std::fread(&surveyed, sizeof surveyed, 1, file_) == 1 &&
           std::fread(&length, sizeof length, 1, file_) == 1);
     code.resize(length);
     Check(length == 0 || std::fread(&code[0], length, 1, file_) == 1);

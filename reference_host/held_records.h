@@ -1,6 +1,7 @@
 #pragma once
-// The records --adjust holds until the adjustment is done, with the code in
-// effect for each: in a temporary file, so that memory stays flat however
+// The records --adjust and --fit-to hold until the adjustment or the fit is
+// done, with the code in effect for each and the survey's coordinates of
+// its point: in a temporary file, so that memory stays flat however
 // long the job (kHeldBytesPerRecord each in memory only when no temporary
 // file can be made), and read back in the order they came.
 
@@ -10,12 +11,13 @@
 #include <vector>
 
 #include "host/imp_pol_data.h"
+#include "survey/point_coordinates.h"
 
 namespace r326 {
 
 // The memory a record held in memory takes at most (its code short), on 64
 // and 32 bits.
-inline constexpr std::size_t kHeldBytesPerRecord = 352;
+inline constexpr std::size_t kHeldBytesPerRecord = 392;
 
 class HeldRecords {
 public:
@@ -26,11 +28,11 @@ public:
 
     // Holds one more. A temporary file that cannot be written is a Failure
     // (ErrorKind::Io).
-    void Append(const ImpPolData& record, const std::string& code);
+    void Append(const ImpPolData& record, const std::string& code, const PointCoordinates& surveyed);
     std::size_t Size() const { return size_; }
     // Reads the records back from the first: Rewind, then Next Size() times.
     void Rewind();
-    void Next(ImpPolData& record, std::string& code);
+    void Next(ImpPolData& record, std::string& code, PointCoordinates& surveyed);
     // Forgets every record (the temporary file goes with it).
     void Clear();
 
@@ -38,6 +40,7 @@ private:
     struct InMemory {
         ImpPolData record;
         std::string code;
+        PointCoordinates surveyed;
     };
 
     bool triedFile_ = false;

@@ -138,6 +138,7 @@ std::vector<NamedPath> InputsOf(const Options& options)
     std::vector<NamedPath> inputs{{"the download", options.file}};
     for (const std::string& path : options.stationFiles) inputs.push_back({"--stations", path});
     for (const std::string& path : options.controlFiles) inputs.push_back({"--control", path});
+    if (!options.fitToPath.empty()) inputs.push_back({"--fit-to", options.fitToPath});
     return inputs;
 }
 

@@ -23,6 +23,36 @@ JobPointPrecision PrecisionOfPoint(const PointPrecision& p)
     return {p.sdEasting, p.sdNorthing, p.sdHeight, p.semiMajor, p.semiMinor, p.bearing};
 }
 
+// `output` in the system of `fit` (nullptr: as it is): its coordinates,
+// and its error ellipse and SDs turned and scaled with the job.
+AdjustedOutput Fitted(const JobFit* fit, AdjustedOutput output)
+{
+    if (fit == nullptr) return output;
+    output.point = ApplyFit(fit->Result(), output.point);
+    PointPrecision& p = output.precision;
+    const FitPrecision turned =
+        FittedPrecision(fit->Result(), {p.sdEasting, p.sdNorthing, p.semiMajor, p.semiMinor, p.bearing});
+    p = {turned.sdEasting, turned.sdNorthing, p.sdHeight, turned.semiMajor, turned.semiMinor,
+         turned.bearing};
+    return output;
+}
+
+// The point list in the system of `fit`.
+std::vector<JobPoint> FittedPoints(const SimilarityFit& fit, const std::vector<JobPoint>& points)
+{
+    std::vector<JobPoint> fitted = points;
+    for (JobPoint& point : fitted) {
+        point.point = ApplyFit(fit, point.point);
+        if (!point.precise) continue;
+        JobPointPrecision& p = point.precision;
+        const FitPrecision turned =
+            FittedPrecision(fit, {p.sdEasting, p.sdNorthing, p.semiMajor, p.semiMinor, p.bearing});
+        p = {turned.sdEasting, turned.sdNorthing, p.sdHeight, turned.semiMajor, turned.semiMinor,
+             turned.bearing};
+    }
+    return fitted;
+}
+
 // The most names a note on differing codes lists.
 constexpr std::size_t kNamesInNote = 8;
 
@@ -82,66 +112,104 @@ void OutputPipeline::SendHeader()
             outputs_.plan->AddMetadata({Latin1AsUtf8(key), Latin1AsUtf8(value)});
 }
 
-void OutputPipeline::WriteHeld(const JobAdjustment& adjustment)
+const std::vector<JobPoint>& OutputPipeline::SurveyedPoints()
 {
+    static const std::vector<JobPoint> kNone;
+    return points_ ? points_->Points() : kNone;
+}
+
+void OutputPipeline::WriteHeld(const JobAdjustment* adjustment, const JobFit* fit)
+{
+    fit_ = fit;
     SendHeader();
     heldRecords_.Rewind();
     ImpPolData record{};
     std::string code;
-    PlanWriter* plan = outputs_.plan;
+    PointCoordinates surveyed;
     std::size_t planStation = 0;  // where the next station is looked for in the plan
     std::size_t next = 0;         // the next held station
     for (std::size_t i = 0; i <= heldRecords_.Size(); ++i) {
         for (; next < heldStations_.size() && heldStations_[next].end == i; ++next) {
             const StationSolution& solution = heldStations_[next].solution;
-            const std::size_t first = i - std::min(i, solution.points);
-            const AdjustedOutput station = adjustment.StationOf(first);
-            const PointCoordinates shown = outputs_.showCoordinates ? station.point : PointCoordinates();
-            if (points_) {
-                const JobPointPrecision adjusted = PrecisionOfPoint(station.precision);
-                points_->SetAdjusted(solution.nameBytes, station.point,
-                                     station.precise ? &adjusted : nullptr);
-            }
-            for (RecordWriter* writer : outputs_.writers)
-                writer->Station(OutputStation{solution.nameBytes, solution.codeBytes, shown});
-            if (plan != nullptr) {
-                const std::vector<PlanStation>& drawn = plan->Model().stations;
-                std::size_t k = planStation;
-                while (k < drawn.size() && drawn[k].name != solution.nameBytes) ++k;
-                if (k < drawn.size()) {
-                    plan->SetStationMark(k, station.point);
-                    planStation = k + 1;
-                }
-            }
-            if (outputs_.stationReport != nullptr) {
-                StationAdjustment adjusted;
-                adjusted.mark = station.point;
-                adjusted.sdEasting = station.precision.sdEasting;
-                adjusted.sdNorthing = station.precision.sdNorthing;
-                adjusted.sdHeight = station.precision.sdHeight;
-                if (const AdjustedSetup* setup = adjustment.SetupOf(first); setup && setup->solved) {
-                    adjusted.orientation = setup->orientation;
-                    adjusted.sdOrientation = setup->sdOrientation;
-                }
-                outputs_.stationReport->Write(solution, &adjusted);
-            }
+            WriteHeldStation(solution, i - std::min(i, solution.points), adjustment, planStation);
         }
         if (i == heldRecords_.Size()) break;
-        heldRecords_.Next(record, code);
-        const AdjustedOutput point = adjustment.PointOf(i);
-        const PointCoordinates shown = outputs_.showCoordinates ? point.point : PointCoordinates();
-        const PointPrecision* precision = point.precise ? &point.precision : nullptr;
-        if (points_) {
-            const JobPointPrecision adjusted = PrecisionOfPoint(point.precision);
-            points_->SetAdjusted(FieldBytes(record.PtName), point.point,
-                                 point.precise ? &adjusted : nullptr);
-        }
-        for (RecordWriter* writer : outputs_.writers)
-            writer->Write(OutputRecord{record, code, shown, precision});
-        if (plan != nullptr) plan->SetPointCoordinates(i, point.point);
+        heldRecords_.Next(record, code, surveyed);
+        WriteHeldRecord(i, record, code, surveyed, adjustment);
     }
     heldRecords_.Clear();
     heldStations_.clear();
+}
+
+void OutputPipeline::WriteHeldStation(const StationSolution& solution, std::size_t first,
+                                      const JobAdjustment* adjustment, std::size_t& planStation)
+{
+    const AdjustedOutput station =
+        adjustment != nullptr ? adjustment->StationOf(first) : AdjustedOutput{solution.mark, {}, false};
+    if (points_ && adjustment != nullptr) {
+        const JobPointPrecision adjusted = PrecisionOfPoint(station.precision);
+        points_->SetAdjusted(solution.nameBytes, station.point, station.precise ? &adjusted : nullptr);
+    }
+    const AdjustedOutput placed = Fitted(fit_, station);
+    const PointCoordinates shown = outputs_.showCoordinates ? placed.point : PointCoordinates();
+    for (RecordWriter* writer : outputs_.writers)
+        writer->Station(OutputStation{solution.nameBytes, solution.codeBytes, shown});
+    PlanWriter* plan = outputs_.plan;
+    if (plan != nullptr && outputs_.holdForFit) {
+        StationSolution drawn = fit_ != nullptr ? FittedSolution(fit_->Result(), solution) : solution;
+        drawn.mark = placed.point;
+        DrawStation(drawn);
+    } else if (plan != nullptr) {
+        const std::vector<PlanStation>& drawn = plan->Model().stations;
+        std::size_t k = planStation;
+        while (k < drawn.size() && drawn[k].name != solution.nameBytes) ++k;
+        if (k < drawn.size()) {
+            plan->SetStationMark(k, station.point);
+            planStation = k + 1;
+        }
+    }
+    if (outputs_.stationReport == nullptr) return;
+    const std::string fitColumns = fit_ != nullptr ? fit_->ReportColumns(solution.name) : std::string();
+    const StationSolution reported =
+        fit_ != nullptr ? FittedSolution(fit_->Result(), solution) : solution;
+    if (adjustment == nullptr) {
+        outputs_.stationReport->Write(reported, nullptr, fitColumns);
+        return;
+    }
+    StationAdjustment adjusted;
+    adjusted.mark = placed.point;
+    adjusted.sdEasting = placed.precision.sdEasting;
+    adjusted.sdNorthing = placed.precision.sdNorthing;
+    adjusted.sdHeight = placed.precision.sdHeight;
+    if (const AdjustedSetup* setup = adjustment->SetupOf(first); setup && setup->solved) {
+        adjusted.orientation = fit_ != nullptr ? FittedOrientation(fit_->Result(), setup->orientation)
+                                               : setup->orientation;
+        adjusted.sdOrientation = setup->sdOrientation;
+    }
+    outputs_.stationReport->Write(reported, &adjusted, fitColumns);
+}
+
+void OutputPipeline::WriteHeldRecord(std::size_t index, const ImpPolData& record,
+                                     const std::string& code, const PointCoordinates& surveyed,
+                                     const JobAdjustment* adjustment)
+{
+    const AdjustedOutput point =
+        adjustment != nullptr ? adjustment->PointOf(index) : AdjustedOutput{surveyed, {}, false};
+    if (points_ && adjustment != nullptr) {
+        const JobPointPrecision adjusted = PrecisionOfPoint(point.precision);
+        points_->SetAdjusted(FieldBytes(record.PtName), point.point,
+                             point.precise ? &adjusted : nullptr);
+    }
+    const AdjustedOutput placed = Fitted(fit_, point);
+    const PointCoordinates shown = outputs_.showCoordinates ? placed.point : PointCoordinates();
+    const PointPrecision* precision = placed.precise ? &placed.precision : nullptr;
+    for (RecordWriter* writer : outputs_.writers)
+        writer->Write(OutputRecord{record, code, shown, precision});
+    if (outputs_.plan == nullptr) return;
+    if (outputs_.holdForFit)
+        outputs_.plan->Write(OutputRecord{record, code, placed.point});
+    else
+        outputs_.plan->SetPointCoordinates(index, point.point);
 }
 
 void OutputPipeline::Finish()
@@ -149,7 +217,11 @@ void OutputPipeline::Finish()
     if (!surveyFinished_) FinishSurvey();
     SendHeader();
     if (points_) {
-        const std::vector<JobPoint>& points = points_->Points();
+        const std::vector<JobPoint>& surveyed = points_->Points();
+        // In the fitted system: a copy of the list, made at the end.
+        std::vector<JobPoint> fitted;
+        if (fit_ != nullptr) fitted = FittedPoints(fit_->Result(), surveyed);
+        const std::vector<JobPoint>& points = fit_ != nullptr ? fitted : surveyed;
         if (outputs_.plan != nullptr) outputs_.plan->Points(points);
         if (outputs_.showCoordinates) {
             for (RecordWriter* writer : outputs_.writers) writer->Points(points);
@@ -180,13 +252,14 @@ void OutputPipeline::Point(const ImpPolData& record, const PointCoordinates& poi
         points_->AddObservation(PointObservation{FieldBytes(record.PtName), code, point, setups_,
                                                  SightingOf(record).faceTwo});
     }
-    if (outputs_.holdForAdjustment) {
-        heldRecords_.Append(record, code);
+    if (Holds()) {
+        heldRecords_.Append(record, code, point);
     } else {
         const PointCoordinates shown = outputs_.showCoordinates ? point : PointCoordinates();
         for (RecordWriter* writer : outputs_.writers) writer->Write(OutputRecord{record, code, shown});
     }
-    if (outputs_.plan != nullptr) outputs_.plan->Write(OutputRecord{record, code, point});
+    if (outputs_.plan != nullptr && !outputs_.holdForFit)
+        outputs_.plan->Write(OutputRecord{record, code, point});
 }
 
 void OutputPipeline::Station(const StationSolution& station)
@@ -197,14 +270,34 @@ void OutputPipeline::Station(const StationSolution& station)
         points_->SetStationMark(station.nameBytes, station.mark);
     }
     ++setups_;
-    if (outputs_.holdForAdjustment) {
+    if (Holds()) {
         heldStations_.push_back(HeldStation{heldRecords_.Size(), station});
     } else {
         const PointCoordinates shown = outputs_.showCoordinates ? station.mark : PointCoordinates();
         for (RecordWriter* writer : outputs_.writers)
             writer->Station(OutputStation{station.nameBytes, station.codeBytes, shown});
     }
+    if (outputs_.plan != nullptr && !outputs_.holdForFit) DrawStation(station);
+    if (outputs_.stationReport != nullptr && !Holds()) outputs_.stationReport->Write(station);
+    if (outputs_.check)
+        for (const SurveyCheck& check : station.checks) outputs_.check(check);
 
+    // Without coordinates the survey runs for the plan alone (on a local
+    // grid): its warnings and summaries matter there too.
+    if (!(outputs_.showCoordinates || outputs_.plan != nullptr) || !outputs_.say) return;
+    // A station left unsolved is a finding on its first point block, as
+    // the survey's checks are.
+    for (const std::string& warning : station.warnings) {
+        if (outputs_.check)
+            outputs_.check(SurveyCheck{station.line, CheckKind::StationNotSolved, warning});
+        else
+            outputs_.say("warning: " + warning);
+    }
+    for (const std::string& line : StationSummary(station)) outputs_.say(line);
+}
+
+void OutputPipeline::DrawStation(const StationSolution& station)
+{
     if (PlanWriter* plan = outputs_.plan) {
         plan->Station(OutputStation{station.nameBytes, station.codeBytes, station.mark});
         PlanStationSurvey survey;
@@ -232,23 +325,6 @@ void OutputPipeline::Station(const StationSolution& station)
         for (const std::string& line : {ReciprocalSummary(station), CompassSummary(station)})
             if (!line.empty()) plan->AddCheck(station.name + ": " + line);
     }
-    if (outputs_.stationReport != nullptr && !outputs_.holdForAdjustment)
-        outputs_.stationReport->Write(station);
-    if (outputs_.check)
-        for (const SurveyCheck& check : station.checks) outputs_.check(check);
-
-    // Without coordinates the survey runs for the plan alone (on a local
-    // grid): its warnings and summaries matter there too.
-    if (!(outputs_.showCoordinates || outputs_.plan != nullptr) || !outputs_.say) return;
-    // A station left unsolved is a finding on its first point block, as
-    // the survey's checks are.
-    for (const std::string& warning : station.warnings) {
-        if (outputs_.check)
-            outputs_.check(SurveyCheck{station.line, CheckKind::StationNotSolved, warning});
-        else
-            outputs_.say("warning: " + warning);
-    }
-    for (const std::string& line : StationSummary(station)) outputs_.say(line);
 }
 
 }  // namespace r326

@@ -13,6 +13,11 @@
 // takes every record as it comes; WriteHeld moves its stations and the
 // points it keeps to their adjusted coordinates (a large job's marks stay
 // where the survey put them).
+//
+// With --fit-to the coordinates of every output are those of the fit,
+// which also exists only once the whole job is in: the pipeline holds the
+// same (each record with the survey's coordinates of its point), and the
+// plan too takes its records and stations from WriteHeld.
 
 #include <cstdint>
 #include <deque>
@@ -25,6 +30,7 @@
 #include "plan/plan_writer.h"
 #include "reference_host/held_records.h"
 #include "reference_host/job_adjustment.h"
+#include "reference_host/job_fit.h"
 #include "reference_host/record_sink.h"
 #include "survey/job_points.h"
 #include "survey/station_report.h"
@@ -60,6 +66,9 @@ struct PipelineOutputs {
     // --adjust: the writers and the station report get the records and
     // stations from WriteHeld, with the adjusted coordinates.
     bool holdForAdjustment = false;
+    // --fit-to: the writers, the station report and the plan get the
+    // records and stations from WriteHeld, in the fitted system.
+    bool holdForFit = false;
     // Some output is a list of points: the pipeline keeps one entry per
     // point name (JobPoints) and hands the list to the writers at Finish.
     bool pointList = false;
@@ -79,11 +88,16 @@ public:
     // Ends the last station: its checks come out now. Finish calls it when
     // it has not been called.
     void FinishSurvey();
-    // With holdForAdjustment: writes what was held, in download order, with
-    // the coordinates and precisions of `adjustment` (adjusted, with one
-    // record per Add of it in the same order). Call after FinishSurvey and
-    // before Finish. A Failure of a writer passes through.
-    void WriteHeld(const JobAdjustment& adjustment);
+    // With holdForAdjustment or holdForFit: writes what was held, in
+    // download order, with the coordinates and precisions of `adjustment`
+    // (adjusted, with one record per Add of it in the same order; nullptr:
+    // the survey's), brought into the system of `fit` (nullptr: none; the
+    // point list at Finish too). Call after FinishSurvey and before
+    // Finish. A Failure of a writer passes through.
+    void WriteHeld(const JobAdjustment* adjustment, const JobFit* fit = nullptr);
+    // The job's points with the survey's coordinates (one entry per name),
+    // after FinishSurvey; empty without pointList.
+    const std::vector<JobPoint>& SurveyedPoints();
     // Ends the last station, hands the point list to the writers (with
     // pointList), then ends every output.
     void Finish() override;
@@ -94,6 +108,17 @@ public:
 private:
     // Hands the header lines on, the first time only.
     void SendHeader();
+    // The plan's part of a station: its mark, survey, backsights and
+    // misclosures.
+    void DrawStation(const StationSolution& station);
+    bool Holds() const { return outputs_.holdForAdjustment || outputs_.holdForFit; }
+    // WriteHeld's parts: a held station whose first record is `first`
+    // (`planStation`: where the plan's next station is looked for), and
+    // held record `index`.
+    void WriteHeldStation(const StationSolution& solution, std::size_t first,
+                          const JobAdjustment* adjustment, std::size_t& planStation);
+    void WriteHeldRecord(std::size_t index, const ImpPolData& record, const std::string& code,
+                         const PointCoordinates& surveyed, const JobAdjustment* adjustment);
 
     // A station held for WriteHeld: written after the record `end - 1`,
     // its first record `end - solution.points`.
@@ -114,6 +139,8 @@ private:
     // order: the survey hands the records on in the order they came.
     std::deque<std::string> codes_;
     bool surveyFinished_ = false;
+    // The fit WriteHeld brought the outputs into; the point list follows.
+    const JobFit* fit_ = nullptr;
 };
 
 }  // namespace r326

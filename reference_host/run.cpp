@@ -21,6 +21,7 @@
 #include "reference_host/adjustment_messages.h"
 #include "reference_host/adjustment_plan.h"
 #include "reference_host/job_adjustment.h"
+#include "reference_host/job_fit.h"
 #include "reference_host/output_paths.h"
 #include "reference_host/output_pipeline.h"
 #include "reference_host/pipelined_sink.h"
@@ -88,6 +89,7 @@ struct Job {
     KnownCoordinates datum;                     // the adjustment's, with --adjust
     ProgressLine* progress = nullptr;           // told of each record; `messages` goes through it
     CodeList codes;                             // with --codes: the office's code list
+    std::unique_ptr<JobFit> fit;                // with --fit-to
 };
 
 // Runs `step`; a Failure it throws names the GIS output rather than its
@@ -119,7 +121,10 @@ PipelineOutputs RoutesOf(Job& job)
     // --adjust: the records reach the writers after the adjustment, with
     // its coordinates.
     routes.holdForAdjustment = job.options.adjust;
-    routes.pointList = job.options.WritesPointList() || job.options.DrawsPlan();
+    // --fit-to: all of them after the fit, which takes the survey's
+    // coordinates from the point list.
+    routes.holdForFit = job.fit != nullptr;
+    routes.pointList = job.options.WritesPointList() || job.options.DrawsPlan() || job.fit;
     SurveyChecks& checks = job.checks;
     PlanWriter* plan = job.outputs.plan.get();
     const std::string label = job.options.DownloadLabel();
@@ -185,6 +190,19 @@ CodeSource CodesOf(const Job& job, DownloadDiagnostics& diagnostics)
     };
 }
 
+// --fit-to: the job's coordinates (the adjusted ones with --adjust) fitted
+// onto the file's points, for the plan and the report too.
+void FitJob(Job& job, OutputPipeline& pipeline)
+{
+    if (job.adjustment)
+        job.fit->Fit(CoordinatesOf(job.adjustment->Result()));
+    else
+        job.fit->Fit(CoordinatesOf(pipeline.SurveyedPoints()));
+    if (!job.outputs.plan) return;
+    job.outputs.plan->SetFit(job.fit->ForPlan());
+    for (const std::string& line : job.fit->WarningLines()) job.outputs.plan->AddCheck(line);
+}
+
 // After the import: the survey's last station, the findings in the report
 // and among the download's, the adjustment and what was held for it, the
 // residuals; then every output closed and put in place.
@@ -199,14 +217,20 @@ void FinishOutputs(Job& job, OutputPipeline& pipeline)
             outputs.plan->AddDiagnostic(line);
     job.checks.HandTo(job.summary.findings);
     const bool adjusts = job.adjustment && job.summary.records > 0;
+    const bool fits = job.fit && job.summary.records > 0;
+    if (adjusts) job.adjustment->Adjust(job.datum.stations, job.datum.control);
+    if (fits) FitJob(job, pipeline);
+    if (adjusts || fits)
+        pipeline.WriteHeld(adjusts ? job.adjustment.get() : nullptr, fits ? job.fit.get() : nullptr);
     if (adjusts) {
-        job.adjustment->Adjust(job.datum.stations, job.datum.control);
-        pipeline.WriteHeld(*job.adjustment);
         if (outputs.writer)
             outputs.writer->JobMetadata(kDatumMetadataKey,
                                         DatumDescription(job.adjustment->Result().datum));
-        if (outputs.plan)
-            outputs.plan->SetAdjustment(AdjustmentForPlan(*job.adjustment, job.options.DownloadLabel()));
+        if (outputs.plan) {
+            PlanAdjustment plan = AdjustmentForPlan(*job.adjustment, job.options.DownloadLabel());
+            if (fits) FitAdjustedPoints(job.fit->Result(), plan.points);
+            outputs.plan->SetAdjustment(std::move(plan));
+        }
     }
     pipeline.Finish();
     if (adjusts && outputs.residualsFile)
@@ -270,6 +294,12 @@ void ReportRun(const Job& job, const std::vector<ControlConflict>& conflicts)
     if (!job.outputs.crsNote.empty()) job.messages.Say(MessageKind::Note, job.outputs.crsNote);
     if (job.adjustment && job.summary.records > 0)
         ReportAdjustment(job.options.DownloadLabel(), *job.adjustment, job.messages);
+    if (job.fit && job.summary.records > 0) {
+        for (const std::string& line : job.fit->WarningLines())
+            job.messages.Say(MessageKind::Finding, line);
+        for (const std::string& line : job.fit->SummaryLines())
+            job.messages.Say(MessageKind::Note, line);
+    }
 }
 
 // The run up to its last messages; throws Failure.
@@ -278,6 +308,10 @@ void RunJob(const Options& options, MessageSink& messages, RunSummary& summary)
     CheckOutputPaths(options);
     KnownCoordinates known = LoadCoordinates(options);
     CodeList codes = options.codeListPath.empty() ? CodeList() : LoadCodeList(options.codeListPath);
+    std::unique_ptr<JobFit> fit =
+        options.fitToPath.empty()
+            ? nullptr
+            : std::make_unique<JobFit>(options.fitToPath, options.fitKind, options.tolerances.repeatMm);
     const std::vector<ControlConflict> conflicts = std::move(known.conflicts);
     summary.conflicts = conflicts.size();
     CheckGisOptions(options);
@@ -286,9 +320,13 @@ void RunJob(const Options& options, MessageSink& messages, RunSummary& summary)
                                                : PluginPathOf(options.pluginPath));
     const DownloadFile download(options.file);
     summary.download = download.Name();
-    const bool localGrid = options.DrawsPlan() && !options.LocatesPoints();
+    // A job without coordinates given is surveyed on the plan's local grid,
+    // for the plan alone or to be fitted.
+    const bool localGrid =
+        (options.DrawsPlan() || !options.fitToPath.empty()) && !options.GivesCoordinates();
     ProgressLine progress(messages, download.Descriptor(), options.progress);
-    Job job{options, progress, summary, download, {}, {}, nullptr, {}, &progress, std::move(codes)};
+    Job job{options, progress, summary, download, {}, {}, nullptr, {}, &progress, std::move(codes),
+            std::move(fit)};
     InTargetTerms(job.outputs, [&] { OpenOutputs(options, localGrid, job.outputs); });
     const RunSettings settings = SettingsOf(options, localGrid);
     if (options.adjust) {
@@ -298,6 +336,7 @@ void RunJob(const Options& options, MessageSink& messages, RunSummary& summary)
     ImportAndWrite(job, plugin, std::move(known), settings);
     ReportRun(job, conflicts);
     if (job.adjustment) summary.flagged = job.adjustment->Warnings();
+    if (job.fit && summary.records > 0) summary.flagged += job.fit->Warnings();
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "reading/download_file.h"
+#include "survey/similarity_fit.h"
 #include "survey/traverse_solver.h"
 #include "writers/gis/gis_formats.h"
 #include "writers/point_list_text.h"
@@ -62,13 +63,20 @@ struct Options {
     bool refraction = false;        // --refraction K given
     double refractionK = 0.0;
     std::string residualsPath;      // --residuals FILE.csv; empty: none
+    // --fit-to FILE.csv: the job fitted onto the known points of FILE
+    // after the survey (or the adjustment), by --fit's transformation.
+    std::string fitToPath;
+    FitKind fitKind = FitKind::Similarity;
 
-    // Coordinates are given (stations or control points): the outputs show
-    // the points' coordinates.
-    bool LocatesPoints() const
+    // Coordinates are given (stations or control points).
+    bool GivesCoordinates() const
     {
         return !stationOptions.empty() || !stationFiles.empty() || !controlFiles.empty();
     }
+    // The outputs show the points' coordinates: given ones, or those of
+    // the fit (a job without coordinates given is surveyed on a local grid
+    // and fitted from there).
+    bool LocatesPoints() const { return GivesCoordinates() || !fitToPath.empty(); }
     // The output is a list of points, one row or feature per point name
     // (the GIS formats: beside the stations, and the records in GeoPackage).
     bool WritesPointList() const

@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "reference_host/gis_loader.h"
+#include "reference_host/job_fit.h"
 #include "reference_host/output_paths.h"
 #include "reference_host/build_config.h"
 #include "reference_host/run_date.h"
@@ -222,12 +223,14 @@ void OpenOutputs(const Options& options, bool localGrid, Outputs& outputs)
     outputs.residualsFile = OpenSide(options.residualsPath, options.force);
     if (outputs.stationReportFile)
         outputs.stationReport = std::make_unique<StationReportWriter>(
-            outputs.stationReportFile->Stream(), outputs.stationReportFile->Path(), options.adjust);
+            outputs.stationReportFile->Stream(), outputs.stationReportFile->Path(), options.adjust,
+            options.fitToPath.empty() ? std::string() : std::string(kFitReportHeader));
     if (options.DrawsPlan()) {
         outputs.plan = std::make_unique<PlanWriter>(PlanOutput(outputs.plotFile),
                                                     PlanOutput(outputs.reportFile));
         outputs.plan->SetTitle(FileNameOf(options.DownloadLabel()));
-        outputs.plan->SetCoordinatesAssumed(localGrid);
+        // A fitted job's coordinates are the fit's, not assumed.
+        outputs.plan->SetCoordinatesAssumed(localGrid && options.fitToPath.empty());
         outputs.plan->SetCrs(options.crs);
         outputs.plan->SetRunDate(RunDate(std::getenv(kSourceDateEpoch), std::time(nullptr)));
     }

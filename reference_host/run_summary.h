@@ -19,7 +19,9 @@ struct RunSummary {
     // The findings about the download, the survey's checks that warned
     // among them: by kind findings.Count(kind), in all findings.Warnings().
     DownloadDiagnostics findings;
-    std::size_t flagged = 0;       // the adjustment's warnings: flagged observations, a failure (--adjust)
+    // The adjustment's warnings (flagged observations, a failure; --adjust)
+    // and the fit's (common points beyond the tolerance; --fit-to).
+    std::size_t flagged = 0;
     std::size_t conflicts = 0;     // given coordinates that disagree with others given
     bool stoppedAtLimit = false;   // a bounded import stopped with the download unread
     // The failure that ended the run early; then no output was kept and

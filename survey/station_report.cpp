@@ -174,19 +174,23 @@ std::string StationReportRow(const StationSolution& station, const StationAdjust
     return row;
 }
 
-StationReportWriter::StationReportWriter(std::FILE* file, std::string path, bool withAdjustment)
+StationReportWriter::StationReportWriter(std::FILE* file, std::string path, bool withAdjustment,
+                                         const std::string& moreHeader)
     : file_(file), path_(std::move(path)), withAdjustment_(withAdjustment)
 {
     Put(std::string(kStationReportHeader) + (withAdjustment ? kStationReportPrecisionHeader : "") +
-        '\n');
+        moreHeader + '\n');
 }
 
-void StationReportWriter::Write(const StationSolution& station, const StationAdjustment* adjusted)
+void StationReportWriter::Write(const StationSolution& station, const StationAdjustment* adjusted,
+                                const std::string& moreColumns)
 {
     // A row without its adjustment still has every column.
     static const StationAdjustment kNotAdjusted;
     if (withAdjustment_ && adjusted == nullptr) adjusted = &kNotAdjusted;
-    Put(StationReportRow(station, withAdjustment_ ? adjusted : nullptr));
+    std::string row = StationReportRow(station, withAdjustment_ ? adjusted : nullptr);
+    row.insert(row.size() - 1, moreColumns);
+    Put(row);
 }
 
 void StationReportWriter::Put(const std::string& text)

@@ -75,12 +75,16 @@ std::string StationReportRow(const StationSolution& station,
 // Writes the station report to a file the host has opened (and closes):
 // the header at construction, a row per Write; `withAdjustment` adds the
 // precision columns, and every Write then gives the station's adjustment.
+// `moreHeader` (",A,B") names columns the host adds at the end of every
+// row, each Write giving them as `moreColumns` (",1,2").
 // Throws Failure ErrorKind::Io with "cannot write 'PATH': reason" when a
 // write fails.
 class StationReportWriter {
 public:
-    StationReportWriter(std::FILE* file, std::string path, bool withAdjustment = false);
-    void Write(const StationSolution& station, const StationAdjustment* adjusted = nullptr);
+    StationReportWriter(std::FILE* file, std::string path, bool withAdjustment = false,
+                        const std::string& moreHeader = std::string());
+    void Write(const StationSolution& station, const StationAdjustment* adjusted = nullptr,
+               const std::string& moreColumns = std::string());
     // Flushes the file; throws Failure as Write.
     void Finish();
 

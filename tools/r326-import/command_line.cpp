@@ -171,6 +171,10 @@ void CheckCombinations(const std::string& format, Options& options)
         throw UsageError("--residuals needs --adjust");
     if (options.adjust && options.check)
         throw UsageError("--check writes nothing: it takes no --adjust");
+    if (options.fitKind == FitKind::Rigid && options.fitToPath.empty())
+        throw UsageError("--fit needs --fit-to");
+    if (!options.fitToPath.empty() && options.check)
+        throw UsageError("--check writes nothing: it takes no --fit-to");
 }
 
 }  // namespace

@@ -173,6 +173,14 @@ void TakeSigma0(const OptionRow& /*row*/, const std::string& value, ParsedOption
     parsed.options.sigma0APosteriori = value == "a-posteriori";
 }
 
+// The transformation --fit-to fits the job by.
+void TakeFitKind(const OptionRow& /*row*/, const std::string& value, ParsedOptions& parsed)
+{
+    if (value != "similarity" && value != "rigid")
+        throw UsageError("--fit takes similarity or rigid, not '" + value + "'");
+    parsed.options.fitKind = value == "rigid" ? FitKind::Rigid : FitKind::Similarity;
+}
+
 // The rows of the table, each kind of option with the fields it uses.
 constexpr OptionRow ValueRow(const char* shortName, const char* longName, const char* valueName,
                              TakeValue take, const char* needs, const char* help)
@@ -349,6 +357,14 @@ constexpr OptionRow kOptionRows[] = {
              "--residuals needs a file name",
              "with --adjust, one CSV row per observation: residual,\n"
              "SD, redundancy number, standardized residual, flag"),
+    ValueRow(nullptr, "--fit-to", "FILE.csv", TakePath<&Options::fitToPath>,
+             "--fit-to needs a file name",
+             "fit the job onto the known points of FILE (header\n"
+             "name,easting,northing,height) that it shares by\n"
+             "name: every output in the fitted system"),
+    ValueRow(nullptr, "--fit", "KIND", TakeFitKind, "--fit needs similarity or rigid",
+             "similarity (default: shift, rotation, scale) or\n"
+             "rigid (without scale), for --fit-to"),
     ValueRow(nullptr, "--plot", "FILE.svg", TakePath<&Options::plotPath>,
              "--plot needs a file name", "a plan view of the stations and points"),
     ValueRow(nullptr, "--report", "FILE.html", TakePath<&Options::reportPath>,
