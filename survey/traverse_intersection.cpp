@@ -119,7 +119,8 @@ void TraverseSolver::IntersectRays(const std::string& pointName, DirectionRays& 
 void TraverseSolver::CheckLoneRay(std::string_view pointName, DirectionRays& entry,
                                   const std::string& when)
 {
-    if (entry.count != 1 || entry.warnedAlone) return;
+    // A point measured with a distance too has its coordinates from that.
+    if (entry.count != 1 || entry.warnedAlone || observed_.Find(pointName) != nullptr) return;
     entry.warnedAlone = true;
     Check(entry.firstLine, CheckKind::Intersection,
           "point '" + std::string(pointName) + "' observed by directions only, from station '" +

@@ -47,9 +47,9 @@
 // a point list takes its position from the last direction-only record.
 // An intersection whose angle is under kPoorIntersectionGon, or rays that
 // do not meet, is a check (once per point) on the completing pointing's
-// line. A point observed so from one station only has no coordinates: a
-// check on its pointing's line, at Finish, or when the memory forgets it
-// first. Such pointings are never determinations of their point: they
+// line. A point observed so from one station only, and never with a
+// distance, has no coordinates: a check on its pointing's line, at Finish,
+// or when the memory forgets it first. Such pointings are never determinations of their point: they
 // place no traverse station and close no traverse; a station set up on a
 // point with directions only takes the intersection (source Intersection)
 // once there is one with a height, and is not placed before. Rays are taken

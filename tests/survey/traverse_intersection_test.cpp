@@ -186,6 +186,19 @@ TEST(DirectionOnly, BothFacesAreOneRay)
     EXPECT_EQ(sink.stations[0].checks[0].line, 10u);
 }
 
+TEST(DirectionOnly, APointMeasuredWithADistanceTooIsNotWarnedOf)
+{
+    const Place s1{"S1", 0, 0, 10}, p{"P", 50, 80, 11.5};
+    KeepingSink sink;
+    TraverseSolver solver(Given({s1}), {}, SurveySettings(), sink);
+    solver.Add(Pointing(s1, p, false), 10);
+    solver.Add(Pointing(s1, p, true), 20);
+    solver.Finish();
+    EXPECT_FALSE(sink.points[0].known);
+    EXPECT_NEAR(sink.points[1].easting, 50, kRecovered);
+    EXPECT_TRUE(sink.stations[0].checks.empty());
+}
+
 TEST(DirectionOnly, AForgottenLoneRayIsWarnedOfOnItsLine)
 {
     // With room for one point's rays, P's are forgotten when R comes.
