@@ -183,8 +183,9 @@ public:
     // needs no backsights); whatever the sink throws passes through.
     void Add(const ImpPolData& record, std::uint64_t line = 0);
 
-    // Ends the last station. Call once after the last record; further calls
-    // do nothing until the next Add.
+    // Ends the last station, whose checks then also name the points seen
+    // by directions from one station only. Call once after the last record;
+    // further calls do nothing until the next Add.
     void Finish();
 
     // After Finish: a note for each traverse whose stations closed on no
