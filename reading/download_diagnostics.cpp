@@ -41,6 +41,7 @@ const char* const kKindNames[] = {
     "station not solved, or oriented on 0",
     "traverse misclosure beyond its limit",
     "code not in the code list",
+    "direction-only point poorly intersected or not intersected",
 };
 static_assert(std::size(kKindNames) == kDiagnosticKinds, "one name for every kind of finding");
 

@@ -37,6 +37,7 @@ enum class DiagnosticKind {
     StationNotSolved,   // a station left without coordinates or orientation, or oriented on 0
     Misclosure,         // a traverse's angular or linear misclosure beyond its limit
     CodeNotInList,      // a point code the office's code list (--codes) does not have
+    Intersection,       // a direction-only point intersected poorly, or not at all
     Count,              // the number of kinds above, not a kind
 };
 inline constexpr std::size_t kDiagnosticKinds = static_cast<std::size_t>(DiagnosticKind::Count);

@@ -250,7 +250,8 @@ void OutputPipeline::Point(const ImpPolData& record, const PointCoordinates& poi
     if (points_) {
         points_->AddStation(FieldBytes(record.StaName), FieldBytes(record.StaCode));
         points_->AddObservation(PointObservation{FieldBytes(record.PtName), code, point, setups_,
-                                                 SightingOf(record).faceTwo});
+                                                 SightingOf(record).faceTwo,
+                                                 DirectionOnly(record)});
     }
     if (Holds()) {
         heldRecords_.Append(record, code, point);

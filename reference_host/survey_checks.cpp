@@ -15,6 +15,7 @@ DiagnosticKind DiagnosticKindOf(CheckKind kind)
     case CheckKind::FaceDifference: return DiagnosticKind::FaceDifference;
     case CheckKind::RepeatedPoint: return DiagnosticKind::RepeatedPoint;
     case CheckKind::Misclosure: return DiagnosticKind::Misclosure;
+    case CheckKind::Intersection: return DiagnosticKind::Intersection;
     case CheckKind::StationNotSolved:
     case CheckKind::Count: break;
     }

@@ -27,6 +27,7 @@ const char* PointSourceName(PointSource source)
     case PointSource::Adjusted: return "adjusted";
     case PointSource::Mean: return "mean";
     case PointSource::Station: return "station";
+    case PointSource::Intersection: return "intersection";
     case PointSource::None: break;
     }
     return "";
@@ -60,6 +61,13 @@ void JobPoints::AddObservation(const PointObservation& observation)
     if (!HasFiniteCoordinates(observation.point)) return;
     JobPoint& point = points_[i];
     Sums& sums = sums_[i];
+    if (observation.directionOnly) {
+        if (point.determinations == 0 && point.rejected == 0 && !sums.open.known &&
+            !sums.intersected.known)
+            point.code = std::string(observation.code);
+        sums.intersected = observation.point;
+        return;
+    }
     if (sums.open.known && !sums.openPaired && sums.openSetup == observation.setup &&
         sums.openFaceTwo != observation.faceTwo) {
         // The other face of the same pointing: one determination.
@@ -153,6 +161,9 @@ void JobPoints::Settle(std::size_t i)
         const double count = point.determinations;
         point.point = {true, sums.easting / count, sums.northing / count, sums.height / count};
         point.source = PointSource::Mean;
+    } else if (sums.intersected.known) {
+        point.point = sums.intersected;
+        point.source = PointSource::Intersection;
     } else if (sums.stationMark.known) {
         point.point = sums.stationMark;
         point.source = PointSource::Station;

@@ -13,6 +13,10 @@
 //   determination more than the repeat tolerance (in position or in height)
 //   from the mean of the accepted ones before it is not accepted: it is left
 //   out of the mean and counted apart.
+// - Intersection: a point observed by directions only takes the
+//   coordinates of its last direction-only observation that has them (the
+//   survey gives each the intersection of the rays so far); these are not
+//   determinations.
 // - Station: a station without a determination of its name and without
 //   fixed coordinates takes the mark the survey gave it (a local grid's
 //   origin).
@@ -34,9 +38,9 @@
 namespace r326 {
 
 // Where a point's coordinates come from.
-enum class PointSource { None, Fixed, Adjusted, Mean, Station };
+enum class PointSource { None, Fixed, Adjusted, Mean, Station, Intersection };
 
-// "fixed", "adjusted", "mean", "station", or "" for None.
+// "fixed", "adjusted", "mean", "station", "intersection", or "" for None.
 const char* PointSourceName(PointSource source);
 
 // The precision of an adjusted point: 1-sigma SDs and standard error
@@ -53,8 +57,9 @@ struct JobPointPrecision {
 // One point of the job as the point lists show it.
 struct JobPoint {
     std::string name;  // record bytes
-    // The first determination's code (record bytes); a point never
-    // determined takes the code of its station.
+    // The first determination's code (record bytes); a point only
+    // intersected takes that of its first intersected observation, a point
+    // never located the code of its station.
     std::string code;
     bool codesDisagree = false;  // a later determination carries another code
     PointCoordinates point;      // known false when the point has none
@@ -76,6 +81,7 @@ struct PointObservation {
     PointCoordinates point; // known false when its station is not solved
     std::size_t setup = 0;  // the station setup that observed it, counted from 0
     bool faceTwo = false;   // read in face 2
+    bool directionOnly = false;  // read without a distance: `point` is an intersection
 };
 
 class JobPoints {
@@ -115,6 +121,7 @@ private:
         bool openPaired = false;
         PointCoordinates stationMark;
         PointCoordinates adjusted;
+        PointCoordinates intersected;  // the last direction-only observation's
     };
 
     std::size_t Entry(std::string_view name, std::string_view code);

@@ -98,6 +98,24 @@ public:
         return index == kNone ? nullptr : &entries_[index].value;
     }
 
+    // The least recent value and its name (into `name`), which the next
+    // Put of a new name forgets once the memory is full; nullptr when empty.
+    Value* Oldest(std::string_view& name)
+    {
+        if (oldest_ == kNone) return nullptr;
+        name = entries_[oldest_].name.View();
+        return &entries_[oldest_].value;
+    }
+
+    // Calls visit(name, value) for every name, least recent first; the
+    // values may change, the order does not.
+    template <class Visit>
+    void ForEach(Visit visit)
+    {
+        for (std::uint32_t index = oldest_; index != kNone; index = entries_[index].newer)
+            visit(entries_[index].name.View(), entries_[index].value);
+    }
+
     std::size_t Size() const { return size_; }
     std::size_t Capacity() const { return capacity_; }
     // True once any name has been forgotten.

@@ -23,10 +23,11 @@ enum class StationSource {
     Given,    // given by the surveyor with its coordinates
     Local,    // the origin of a local grid: 0,0,0 and orientation 0, assumed
     Control,  // the control-point file
-    Traverse  // the coordinates an earlier station observed for a point of its name
+    Traverse,  // the coordinates an earlier station observed for a point of its name
+    Intersection  // the intersection of earlier stations' directions to a point of its name
 };
 
-// "given", "local", "control", "traverse"; "" for None.
+// "given", "local", "control", "traverse", "intersection"; "" for None.
 const char* StationSourceName(StationSource source);
 
 // What a survey check found, on the download line of the point block it is
@@ -38,6 +39,7 @@ enum class CheckKind {
     RepeatedPoint,      // a point determined again, away from its earlier determinations
     StationNotSolved,   // a station left without coordinates or orientation, or oriented on 0
     Misclosure,         // a traverse's angular or linear misclosure beyond its limit
+    Intersection,       // a direction-only point intersected poorly, or not at all
     Count,              // the number of kinds above, not a kind
 };
 struct SurveyCheck {

@@ -48,7 +48,7 @@ void TraverseSolver::FlushDeferred(double angularMisclosure, int angles)
     const bool corrected = CompassCorrections(angularMisclosure, angles);
     for (DeferredStation& held : deferred_) {
         for (const DeferredRecord& r : held.records)
-            sink_.Point(r.record, corrected && held.solution.Solved()
+            sink_.Point(r.record, corrected && held.solution.Solved() && !DirectionOnly(r.record)
                                       ? LocateSighting(SightingOf(r.record), held.coordinates,
                                                        CurvatureFactor())
                                       : r.point);

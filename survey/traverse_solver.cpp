@@ -35,6 +35,7 @@ const char* StationSourceName(StationSource source)
     case StationSource::Local: return "local";
     case StationSource::Control: return "control";
     case StationSource::Traverse: return "traverse";
+    case StationSource::Intersection: return "intersection";
     case StationSource::None: break;
     }
     return "";
@@ -48,7 +49,8 @@ TraverseSolver::TraverseSolver(StationTable stations, ControlTable control,
       sink_(sink),
       observed_(settings.rememberedPoints),
       earlier_(settings.rememberedPoints),
-      unsolved_(settings.rememberedPoints)
+      unsolved_(settings.rememberedPoints),
+      rays_(settings.rememberedPoints)
 {
 }
 
@@ -89,7 +91,10 @@ void TraverseSolver::Check(std::uint64_t line, CheckKind kind, std::string text)
 
 void TraverseSolver::Finish()
 {
-    if (inStation_) EndStation();
+    if (inStation_) {
+        CheckLoneRays();
+        EndStation();
+    }
     FlushDeferred(kUnknown, 0);
 }
 
@@ -143,6 +148,7 @@ void TraverseSolver::PlaceStation()
     const auto control = control_.find(current_.name);
     const EarlierStation* earlier = earlier_.Find(current_.name);
     const ObservedPoint* observed = observed_.Find(current_.name);
+    const DirectionRays* intersected = rays_.Find(current_.name);
     if (given != stations_.end()) {
         station_ = given->second;
         current_.source = StationSource::Given;
@@ -176,6 +182,11 @@ void TraverseSolver::PlaceStation()
         observedFrom_ = std::string(observed->station.View());
         current_.source = StationSource::Traverse;
         JoinRun(observed->run);
+    } else if (intersected != nullptr && HasFiniteCoordinates(intersected->located)) {
+        station_.easting = intersected->located.easting;
+        station_.northing = intersected->located.northing;
+        station_.height = intersected->located.height;
+        current_.source = StationSource::Intersection;
     }
 }
 
@@ -234,6 +245,8 @@ void TraverseSolver::Pass(const ImpPolData& record, std::uint64_t line)
             sighting.line = line;
             unsolved_.Put(pointName, sighting);
         }
+    } else if (DirectionOnly(record)) {
+        point = SightDirection(PointName(record), SightingOf(record), line);
     } else {
         const Sighting sighting = SightingOf(record);
         point = LocateSighting(sighting, station_, CurvatureFactor());
@@ -332,6 +345,9 @@ void TraverseSolver::ReportNoCoordinates()
                   "', which observed a point of its name" +
                   (sighting->line != 0 ? " on line " + std::to_string(sighting->line) : "") +
                   ", was not solved itself";
+    } else if (const DirectionRays* rays = rays_.Find(current_.name)) {
+        reason += std::string("a point of its name was observed by directions only and ") +
+                  (rays->located.known ? "intersected without a height" : "not intersected");
     } else {
         reason += "no earlier station observed a point of its name";
         if (observed_.Forgotten())

@@ -34,6 +34,27 @@
 // Then every record of the station goes to the sink with its coordinates, in
 // order, and after them the station's solution.
 //
+// Direction-only pointings (DirectionOnly: slope distance 0) carry no
+// distance. One of a point of known coordinates orients or checks the
+// station like any backsight (no distance check) and its record gets those
+// coordinates. One of any other point from a solved station is a ray: the
+// solver remembers the rays of the point (one per setup, both faces
+// averaged; the first kMaxRays setups) and, from the second setup on,
+// intersects them (Intersect). The record of the pointing that completes
+// the intersection gets the intersected coordinates, and so does every
+// later pointing of the point, each with the intersection of all rays so
+// far; the records before it, already handed on, stay without coordinates:
+// a point list takes its position from the last direction-only record.
+// An intersection whose angle is under kPoorIntersectionGon, or rays that
+// do not meet, is a check (once per point) on the completing pointing's
+// line. A point observed so from one station only, and never with a
+// distance, has no coordinates: a check on its pointing's line, at Finish,
+// or when the memory forgets it first. Such pointings are never determinations of their point: they
+// place no traverse station and close no traverse; a station set up on a
+// point with directions only takes the intersection (source Intersection)
+// once there is one with a height, and is not placed before. Rays are taken
+// from the one-pass marks: the compass rule does not move them.
+//
 // The compass rule (TraverseRule::Compass): the stations of a traverse,
 // each placed by the one before from a fixed station, are held until the
 // traverse ends. When it closed on a fixed point within its limits, the
@@ -53,7 +74,8 @@
 // orientation, or without coordinates, passes each record on at once. Beyond
 // that the solver remembers the coordinates of the last
 // SurveySettings::rememberedPoints point names observed and of as many
-// stations, so memory is flat in the number of points: a traverse station
+// stations (and the rays of as many names observed by directions only,
+// some 350 bytes each), so memory is flat in the number of points: a traverse station
 // set up on a point observed longer ago than that is not found (its warning
 // says so). The compass rule holds a traverse's records (and one solution
 // per station) until the traverse ends; each traverse begun keeps its two
@@ -63,11 +85,13 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/imp_pol_data.h"
 #include "survey/control_points.h"
 #include "survey/face_reduction.h"
+#include "survey/intersection.h"
 #include "survey/point_coordinates.h"
 #include "survey/recent_points.h"
 #include "survey/station_coordinates.h"
@@ -132,6 +156,10 @@ struct SurveySettings {
     std::size_t rememberedPoints = kDefaultRememberedPoints;  // at least 1
 };
 
+// A pointing read without a distance (slope distance 0): its direction
+// (and zenith) only.
+inline bool DirectionOnly(const ImpPolData& record) { return record.SlopeDist == 0.0; }
+
 // Where the solver hands its results, in download order.
 class SurveySink {
 public:
@@ -155,8 +183,9 @@ public:
     // needs no backsights); whatever the sink throws passes through.
     void Add(const ImpPolData& record, std::uint64_t line = 0);
 
-    // Ends the last station. Call once after the last record; further calls
-    // do nothing until the next Add.
+    // Ends the last station, whose checks then also name the points seen
+    // by directions from one station only. Call once after the last record;
+    // further calls do nothing until the next Add.
     void Finish();
 
     // After Finish: a note for each traverse whose stations closed on no
@@ -271,6 +300,28 @@ private:
     double CurvatureFactor() const;
     void ReportNoCoordinates();
 
+    // Direction-only pointings (see above): the rays of one point.
+    static constexpr int kMaxRays = 4;
+    struct DirectionRays {
+        IntersectionRay rays[kMaxRays];
+        std::uint64_t setups[kMaxRays];
+        std::int32_t pointings[kMaxRays];  // averaged into each ray (both faces)
+        std::int32_t count;
+        std::uint64_t firstLine;   // the first pointing's line
+        StoredName firstStation;   // its station (UTF-8)
+        PointCoordinates located;  // the intersection; known false before one
+        bool warned;               // a check on its intersection was made
+        bool warnedAlone;          // a check on its one station was made
+    };
+    // The coordinates of a direction-only pointing from a solved station.
+    PointCoordinates SightDirection(const std::string& pointName, const Sighting& sighting,
+                                    std::uint64_t line);
+    void AddRay(DirectionRays& entry, const Sighting& sighting) const;
+    void IntersectRays(const std::string& pointName, DirectionRays& entry, std::uint64_t line);
+    // The check on a point observed by directions from one station only.
+    void CheckLoneRay(std::string_view pointName, DirectionRays& entry, const std::string& when);
+    void CheckLoneRays();
+
     StationTable stations_;
     ControlTable control_;
     SurveySettings settings_;
@@ -307,6 +358,7 @@ private:
     RecentPoints<ObservedPoint> observed_;
     RecentPoints<EarlierStation> earlier_;
     RecentPoints<UnsolvedSighting> unsolved_;
+    RecentPoints<DirectionRays> rays_;
     // One entry per traverse: few beside the points.
     std::vector<TraverseRun> runs_;
 

@@ -743,6 +743,8 @@ TEST(WritingGrid, WritesAtOnceAndNamesEachStationAfterItsRecords)
         std::snprintf(record.StaName, sizeof record.StaName, "%s", row[0]);
         std::snprintf(record.StaCode, sizeof record.StaCode, "%s", row[1]);
         std::snprintf(record.PtName, sizeof record.PtName, "%s", row[2]);
+        // A measured distance: a pointing without one is located only by intersection.
+        record.SlopeDist = record.HorizDist = 10.0;
         grid.InsertPolRow(record, false);
     }
     EXPECT_EQ(writer.events.size(), 8u) << "each record is written as it arrives";

@@ -20,6 +20,7 @@ struct Seen {
     bool faceTwo;
     const char* code;
     double easting, northing, height;
+    bool directionOnly = false;  // an intersection, not a determination
 };
 
 struct PointCase {
@@ -60,6 +61,12 @@ const PointCase kPointCases[] = {
     {"control_point_exactly",
      {{0, false, "K", 0.004, 0.005, 0.006}, {1, false, "K", 0.002, 0.001, 0.0}},
      true, PointSource::Fixed, 0, 0, 0, 2, 0, 6, "K", false},
+    {"intersection_takes_the_last",
+     {{0, false, "K", 10, 20, 1, true}, {1, false, "K", 10.004, 20.002, 1.001, true}},
+     false, PointSource::Intersection, 10.004, 20.002, 1.001, 0, 0, kNone, "K", false},
+    {"determination_beats_intersection",
+     {{0, false, "K", 10, 20, 1}, {1, false, "K", 10.5, 20, 1, true}},
+     false, PointSource::Mean, 10, 20, 1, 1, 0, 0, "K", false},
 };
 
 class JobPointCases : public testing::TestWithParam<PointCase> {};
@@ -74,7 +81,7 @@ TEST_P(JobPointCases, CoordinatesOfPointP)
     points.AddStation("P", "STA");
     for (const Seen& seen : row.seen)
         points.AddObservation({"P", seen.code, {true, seen.easting, seen.northing, seen.height},
-                               seen.setup, seen.faceTwo});
+                               seen.setup, seen.faceTwo, seen.directionOnly});
     const std::vector<JobPoint>& list = points.Points();
     ASSERT_EQ(list.size(), 2u);
     const JobPoint& p = list[1];
