@@ -289,7 +289,8 @@ void RunJob(const Options& options, MessageSink& messages, RunSummary& summary)
     const bool localGrid = options.DrawsPlan() && !options.LocatesPoints();
     ProgressLine progress(messages, download.Descriptor(), options.progress);
     Job job{options, progress, summary, download, {}, {}, nullptr, {}, &progress, std::move(codes)};
-    InTargetTerms(job.outputs, [&] { OpenOutputs(options, localGrid, job.outputs); });
+    const CodeList* codeList = options.codeListPath.empty() ? nullptr : &job.codes;
+    InTargetTerms(job.outputs, [&] { OpenOutputs(options, localGrid, codeList, job.outputs); });
     const RunSettings settings = SettingsOf(options, localGrid);
     if (options.adjust) {
         job.adjustment = std::make_unique<JobAdjustment>(settings.adjustment);
