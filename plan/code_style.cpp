@@ -211,11 +211,18 @@ std::vector<CodeStyle> AssignCodeStyles(const std::vector<std::string>& codes,
                                         const std::vector<ListedStyle>& listed)
 {
     StyleRounds rounds;
-    std::vector<CodeStyle> styles;
-    styles.reserve(codes.size());
-    for (std::size_t i = 0; i < codes.size(); ++i)
-        styles.push_back(i < listed.size() ? rounds.Take(PreferredStyle(codes[i]), listed[i])
-                                           : rounds.Take(PreferredStyle(codes[i])));
+    std::vector<CodeStyle> styles(codes.size());
+    // The symbols the list fixes are taken first, so that no code the list
+    // leaves open takes one of them while another is free.
+    auto fixed = [&listed](std::size_t i) {
+        return i < listed.size() && listed[i].symbol != kNoCodeSymbol;
+    };
+    for (const bool first : {true, false})
+        for (std::size_t i = 0; i < codes.size(); ++i) {
+            if (fixed(i) != first) continue;
+            styles[i] = i < listed.size() ? rounds.Take(PreferredStyle(codes[i]), listed[i])
+                                          : rounds.Take(PreferredStyle(codes[i]));
+        }
     return styles;
 }
 

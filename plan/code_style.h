@@ -13,7 +13,8 @@
 //
 // The office's code list may fix a code's symbol, its colour or both
 // (ListedStyle): those the code keeps; what it leaves open is chosen as
-// above, a fixed symbol with a colour new to its run where one is free. A
+// above, a fixed symbol with a colour new to its run where one is free.
+// The codes with a fixed symbol take theirs first, then the others. A
 // listed colour is painted as the list gives it and takes no colour of the
 // palette.
 
