@@ -319,16 +319,16 @@ const std::string& DxfWriter::CodeLayer(const std::string& code)
     const auto found = codeLayers_.find(code);
     if (found != codeLayers_.end()) return layers_[found->second].name;
     const CodeEntry* listed = listed_ ? FindRecordCode(codes_, code) : nullptr;
-    if (listed != nullptr && !listed->layer.empty()) {
+    if (ListedLayer(code) != nullptr) {
         // The list's layer, shared by every code that names it.
         const std::string name = ListedLayerName(listed->layer);
         const auto same = std::find_if(layers_.begin(), layers_.end(),
                                        [&name](const Layer& layer) { return layer.name == name; });
-        if (same == layers_.end())
+        const auto at = static_cast<std::size_t>(same - layers_.begin());
+        if (at == layers_.size())
             layers_.push_back({name, listed->colour.aci != 0 ? listed->colour.aci : NextPaletteColour()});
-        codeLayers_[code] = same == layers_.end() ? layers_.size() - 1
-                                                  : static_cast<std::size_t>(same - layers_.begin());
-        return layers_[codeLayers_[code]].name;
+        codeLayers_[code] = at;
+        return layers_[at].name;
     }
     const std::string base = LayerNameOf(code);
     std::string name = base;
