@@ -13,7 +13,8 @@ checks one PART against the table CODES below, a row per code:
   landxml  libxml2 (TOOL, xmllint) parses the file, and each CgPoint's
            desc is its code's description, absent for an unlisted code;
   dxf      through ezdxf: each point on its code's layer, in its code's
-           colour (its own, or its layer's); exit 77 without ezdxf;
+           colour (its own, or its layer's), a layer the list gives no
+           colour in none the list gives; exit 77 without ezdxf;
   plan     the SVG: each point's symbol and fill, and the legend's rows
            with the descriptions.
 """
@@ -108,6 +109,12 @@ def check_dxf(host, scratch):
         seen.add(code)
     if seen != set(CODES):
         fail(f"points drawn of the codes {sorted(seen)}, not {sorted(CODES)}")
+    # A layer the list gives no colour takes none the list gives.
+    listed_colours = {row[2] for row in CODES.values() if row[2] is not None}
+    for code, (_, layer, aci, _, _) in CODES.items():
+        colour = doc.layers.get(layer).dxf.color
+        if aci is None and colour in listed_colours:
+            fail(f"layer {layer} of {code} has colour {colour}, which the list gives another code")
 
 
 def check_plan(host, scratch):

@@ -311,6 +311,19 @@ const CodeEntry* DxfWriter::ListedLayer(const std::string& code) const
 
 int DxfWriter::NextPaletteColour()
 {
+    // With a code list, the palette passes over the colours the list gives
+    // and those a layer has, while it has others.
+    for (std::size_t tried = 0; listed_ && tried < std::size(kCodeColours); ++tried) {
+        const int colour = kCodeColours[(codeColours_ + tried) % std::size(kCodeColours)];
+        const bool listedColour = std::any_of(codes_.begin(), codes_.end(), [colour](const auto& entry) {
+            return entry.second.colour.aci == colour;
+        });
+        const bool layerColour = std::any_of(layers_.begin(), layers_.end(),
+                                             [colour](const Layer& layer) { return layer.colour == colour; });
+        if (listedColour || layerColour) continue;
+        codeColours_ += tried + 1;
+        return colour;
+    }
     return kCodeColours[codeColours_++ % std::size(kCodeColours)];
 }
 

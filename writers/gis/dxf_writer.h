@@ -29,7 +29,9 @@
 // makes the layer; a point whose layer has another colour (a layer shared
 // with a code of another colour, or one of the label and station layers)
 // carries the colour itself. Codes the list does not have, or gives no
-// layer, are on layers of their own as above. Texts are the record's bytes (Windows-1252 in the file);
+// layer, are on layers of their own as above; a layer the list gives no
+// colour takes the next palette colour that neither the list nor another
+// layer has, while there is one. Texts are the record's bytes (Windows-1252 in the file);
 // control characters become "?". Coordinates are the shortest plain
 // decimals that read back as the same doubles. The records themselves are
 // not drawn.
