@@ -23,6 +23,7 @@ struct DrawnCode {
     std::string code;  // record bytes
     CodeStyle style;
     std::size_t count = 0;
+    std::string description;  // UTF-8, from the code list; empty for none
 };
 
 // A point drawn as a marker of its own, or an observation's sight alone.

@@ -44,9 +44,9 @@ const PlanStation* OriginOf(const std::unordered_map<std::string, const PlanStat
     return found == origins.end() ? nullptr : found->second;
 }
 
-// The codes in byte order with their styles; `index` maps each code to its
-// place among them.
-void ArrangeCodes(const std::vector<std::string>& codes, DrawnPlan& plan,
+// The codes in byte order with their styles, and with the model's code
+// list their descriptions; `index` maps each code to its place among them.
+void ArrangeCodes(const std::vector<std::string>& codes, const PlanModel& model, DrawnPlan& plan,
                   std::vector<std::size_t>& index)
 {
     std::vector<std::size_t> order(codes.size());
@@ -56,11 +56,20 @@ void ArrangeCodes(const std::vector<std::string>& codes, DrawnPlan& plan,
     std::vector<std::string> sorted;
     sorted.reserve(codes.size());
     for (const std::size_t i : order) sorted.push_back(codes[i]);
-    const std::vector<CodeStyle> styles = AssignCodeStyles(sorted);
+    std::vector<ListedStyle> listed;
+    std::vector<const CodeEntry*> entries(sorted.size(), nullptr);
+    if (model.codesListed) {
+        for (std::size_t i = 0; i < sorted.size(); ++i) {
+            entries[i] = FindRecordCode(model.codeList, sorted[i]);
+            listed.push_back(ListedStyleOf(entries[i]));
+        }
+    }
+    const std::vector<CodeStyle> styles = AssignCodeStyles(sorted, listed);
     index.assign(codes.size(), 0);
     for (std::size_t place = 0; place < order.size(); ++place) {
         index[order[place]] = place;
-        plan.codes.push_back({sorted[place], styles[place], 0});
+        plan.codes.push_back({sorted[place], styles[place], 0,
+                              entries[place] != nullptr ? entries[place]->description : ""});
     }
 }
 
@@ -149,7 +158,7 @@ void ArrangePoints(const PlanModel& model, DrawnPlan& plan)
     std::vector<std::string> codes;
     for (const auto& entry : distinct) codes.push_back(entry.first);
     std::vector<std::size_t> index;
-    ArrangeCodes(codes, plan, index);
+    ArrangeCodes(codes, model, plan, index);
     for (std::size_t i = 0; i < codes.size(); ++i) distinct[codes[i]] = index[i];
     const auto origins = SightOrigins(model, [](const std::string&) { return true; });
     for (const PlanPoint& point : model.points) {
@@ -185,7 +194,7 @@ void ArrangeMarks(const PlanModel& model, DrawnPlan& plan)
 {
     plan.large = true;
     std::vector<std::size_t> index;
-    ArrangeCodes(model.markCodes, plan, index);
+    ArrangeCodes(model.markCodes, model, plan, index);
     std::map<std::string, std::vector<std::string>> backsightsByName;
     for (const PlanStation& station : model.stations)
         for (const std::string& name : station.backsights) backsightsByName[station.name].push_back(name);
@@ -322,7 +331,7 @@ void WriteCells(MarkupWriter& svg, const DrawnPlan& plan)
         if (plan.cellPaths[i].empty()) continue;
         svg.Start("path");
         svg.Attribute("data-code", Latin1AsUtf8(plan.codes[i].code));
-        svg.Attribute("fill", CodeColour(plan.codes[i].style.colour));
+        svg.Attribute("fill", StyleColour(plan.codes[i].style));
         svg.Attribute("d", plan.cellPaths[i]);
         svg.End();
         svg.Newline();

@@ -18,6 +18,7 @@
 
 #include "survey/adjustment_input.h"
 #include "survey/adjustment_result.h"
+#include "survey/code_list.h"
 #include "survey/point_coordinates.h"
 #include "survey/similarity_fit.h"
 
@@ -221,6 +222,10 @@ struct PlanModel {
     bool pointsListed = false;
     std::size_t pointCount = 0;
     std::vector<PlanListedPoint> pointList;
+    // The office's code list (--codes), when the host gave one: the codes
+    // it has take its symbols and colours, the legend its descriptions.
+    bool codesListed = false;
+    CodeList codeList;
 };
 
 }  // namespace r326

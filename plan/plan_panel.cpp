@@ -28,6 +28,8 @@ constexpr double kLegendTextDrop = kPanelTextSize * 0.35;
 constexpr double kFooterRow = 15.0;
 // Characters of a code shown in the legend; longer ones end in an ellipsis.
 constexpr std::size_t kLegendCodeChars = 22;
+// Characters of a code and its description from the code list.
+constexpr std::size_t kLegendDescribedChars = 30;
 
 void WriteLegendLine(MarkupWriter& svg, double y, const char* colour, const char* width,
                      bool dashed)
@@ -124,8 +126,13 @@ void WriteCodeRows(MarkupWriter& svg, const DrawnPlan& plan, double y, double bo
         svg.Attribute("stroke", "#ffffff");
         svg.Attribute("stroke-width", "0.8");
         svg.End();
-        const std::string text = Shortened(CodeText(plan.codes[i].code), kLegendCodeChars) +
-                                 " (" + std::to_string(plan.codes[i].count) + ")";
+        const DrawnCode& code = plan.codes[i];
+        const std::string label = code.description.empty()
+                                      ? CodeText(code.code)
+                                      : CodeText(code.code) + " " + code.description;
+        const std::string text = Shortened(label, code.description.empty() ? kLegendCodeChars
+                                                                           : kLegendDescribedChars) +
+                                 " (" + std::to_string(code.count) + ")";
         WriteText(svg, kLegendTextX, y + kLegendTextDrop, kPanelTextSize, text);
         y += kLegendRow;
     }

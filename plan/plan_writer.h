@@ -70,6 +70,12 @@ public:
     // The date of the run as the title block shows it ("YYYY-MM-DD");
     // empty for none.
     void SetRunDate(std::string date) { model_.runDate = std::move(date); }
+    // The office's code list: the plan's symbols, colours and legend follow it.
+    void SetCodeList(CodeList codes)
+    {
+        model_.codesListed = true;
+        model_.codeList = std::move(codes);
+    }
     // One of the job's header lines, after those added before.
     void AddMetadata(PlanMetadataLine line) { model_.metadata.push_back(std::move(line)); }
     // What the survey found of the last station named `name` (record

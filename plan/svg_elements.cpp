@@ -119,7 +119,7 @@ void WriteSymbol(MarkupWriter& svg, const CodeStyle& style, double x, double y)
     svg.Attribute("href", "#m" + std::to_string(style.symbol));
     svg.Attribute("x", x);
     svg.Attribute("y", y);
-    svg.Attribute("fill", CodeColour(style.colour));
+    svg.Attribute("fill", StyleColour(style));
 }
 
 }  // namespace r326

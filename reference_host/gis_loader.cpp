@@ -113,9 +113,9 @@ GisOptionCheck CheckDxfOptions(GisFormat format, const std::string& path, const 
 }
 
 std::unique_ptr<GisWriter> CreateDxf(GisFormat /*format*/, const std::string& path,
-                                     const std::string& /*crs*/, RecordColumns /*columns*/)
+                                     const std::string& /*crs*/, RecordColumns columns)
 {
-    return CreateDxfWriter(path);
+    return CreateDxfWriter(path, columns.codes);
 }
 
 constexpr GisModuleEntry kDxfWriters{CheckDxfOptions, CreateDxf, nullptr, nullptr};

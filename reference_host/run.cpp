@@ -327,7 +327,8 @@ void RunJob(const Options& options, MessageSink& messages, RunSummary& summary)
     ProgressLine progress(messages, download.Descriptor(), options.progress);
     Job job{options, progress, summary, download, {}, {}, nullptr, {}, &progress, std::move(codes),
             std::move(fit)};
-    InTargetTerms(job.outputs, [&] { OpenOutputs(options, localGrid, job.outputs); });
+    const CodeList* codeList = options.codeListPath.empty() ? nullptr : &job.codes;
+    InTargetTerms(job.outputs, [&] { OpenOutputs(options, localGrid, codeList, job.outputs); });
     const RunSettings settings = SettingsOf(options, localGrid);
     if (options.adjust) {
         job.adjustment = std::make_unique<JobAdjustment>(settings.adjustment);

@@ -85,12 +85,14 @@ RecordColumns RecordColumnsOf(const Options& options)
 
 // The GIS writer, writing `output`'s temporary; a format GDAL cannot write
 // is refused naming the option.
-std::unique_ptr<RecordWriter> CreateGisWriter(const Options& options, const PendingOutput& output)
+std::unique_ptr<RecordWriter> CreateGisWriter(const Options& options, const PendingOutput& output,
+                                              const CodeList* codes)
 {
     const GisFormat format = options.gisFormat;
+    RecordColumns columns = RecordColumnsOf(options);
+    columns.codes = codes;
     try {
-        return GisWriters(format).createWriter(format, output.WritePath(), options.crs,
-                                               RecordColumnsOf(options));
+        return GisWriters(format).createWriter(format, output.WritePath(), options.crs, columns);
     } catch (const Failure& failure) {
         if (failure.kind == ErrorKind::Usage) throw Failure{failure.kind, "--format " + failure.message};
         throw;
@@ -98,7 +100,7 @@ std::unique_ptr<RecordWriter> CreateGisWriter(const Options& options, const Pend
 }
 
 std::unique_ptr<RecordWriter> MakeWriter(const Options& options, OutputFile* out,
-                                         const PendingOutput* gis)
+                                         const PendingOutput* gis, const CodeList* codes)
 {
     const RecordColumns columns = RecordColumnsOf(options);
     switch (options.format) {
@@ -110,8 +112,8 @@ std::unique_ptr<RecordWriter> MakeWriter(const Options& options, OutputFile* out
     case OutputFormat::Landxml:
         return std::make_unique<LandXmlWriter>(*out, options.crs, RunMoment(std::getenv(kSourceDateEpoch), std::time(nullptr)),
                                                "r326-import",
-                                               kProjectVersion);
-    case OutputFormat::Gis: return CreateGisWriter(options, *gis);
+                                               kProjectVersion, codes);
+    case OutputFormat::Gis: return CreateGisWriter(options, *gis, codes);
     case OutputFormat::Table: break;
     }
     return std::make_unique<TableWriter>(*out, columns);
@@ -197,14 +199,14 @@ void CheckGisOptions(const Options& options)
     if (!error.empty()) throw Failure{ErrorKind::Usage, error};
 }
 
-void OpenOutputs(const Options& options, bool localGrid, Outputs& outputs)
+void OpenOutputs(const Options& options, bool localGrid, const CodeList* codes, Outputs& outputs)
 {
     if (!options.check) {
         if (options.format == OutputFormat::Gis)
             outputs.gis = OpenGisOutput(options);
         else
             outputs.out = OpenOutput(options);
-        outputs.writer = MakeWriter(options, outputs.out.get(), outputs.gis.get());
+        outputs.writer = MakeWriter(options, outputs.out.get(), outputs.gis.get(), codes);
     }
     // The .csvt is an output like the others: an existing one needs --force.
     const bool csv = options.format == OutputFormat::Csv || options.format == OutputFormat::Points;
@@ -233,6 +235,7 @@ void OpenOutputs(const Options& options, bool localGrid, Outputs& outputs)
         outputs.plan->SetCoordinatesAssumed(localGrid && options.fitToPath.empty());
         outputs.plan->SetCrs(options.crs);
         outputs.plan->SetRunDate(RunDate(std::getenv(kSourceDateEpoch), std::time(nullptr)));
+        if (codes != nullptr) outputs.plan->SetCodeList(*codes);
     }
 }
 

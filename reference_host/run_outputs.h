@@ -50,8 +50,9 @@ struct Outputs {
 void CheckGisOptions(const Options& options);
 
 // Opens every output `options` ask for into `outputs`, the plan on a local
-// grid when `localGrid`. Throws Failure: a file that exists and may not be
+// grid when `localGrid`, with the office's code list `codes` (nullptr:
+// none) for the outputs that show it. Throws Failure: a file that exists and may not be
 // replaced is refused with the option that would replace it.
-void OpenOutputs(const Options& options, bool localGrid, Outputs& outputs);
+void OpenOutputs(const Options& options, bool localGrid, const CodeList* codes, Outputs& outputs);
 
 }  // namespace r326

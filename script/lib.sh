@@ -10,8 +10,9 @@ NATIVE_PACKAGES=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-de
                  libgdal-dev libsqlite3-dev libeigen3-dev help2man)
 # And what its tests run: valgrind, GDAL's command-line readers for the
 # round trips, rsvg-convert and Chromium to look at the plan view and report,
-# xmllint (libxml2-utils) to parse the LandXML file.
-CHECK_PACKAGES=(valgrind gdal-bin librsvg2-bin chromium libxml2-utils)
+# xmllint (libxml2-utils) to parse the LandXML file, ezdxf to read the DXF
+# drawing back (its tests are skipped without it).
+CHECK_PACKAGES=(valgrind gdal-bin librsvg2-bin chromium libxml2-utils python3-ezdxf)
 # The fuzzer: clang with libFuzzer and the sanitizer runtimes.
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 # And the Windows leg: the MinGW-w64 i686 cross compiler (posix threading

@@ -4,7 +4,6 @@
 
 #include <cctype>
 #include <cerrno>
-#include <charconv>
 #include <cstring>
 #include <fstream>
 #include <vector>
@@ -13,6 +12,7 @@
 #include "text/csv.h"
 #include "text/error_kind.h"
 #include "text/expected.h"
+#include "text/text_encoding.h"
 
 namespace r326 {
 
@@ -49,20 +49,17 @@ Expected<void> FindColumns(const std::vector<std::string>& fields, std::size_t (
     return {};
 }
 
-// The colour field `text` as a colour index; an empty field is 0 (none).
-Expected<int> ParseColour(const std::string& text)
+// The symbol field `text` as an index into kCodeSymbolNames; an empty
+// field is kNoCodeSymbol.
+Expected<int> ParseSymbol(const std::string& text)
 {
-    const std::string number = Trimmed(text);
-    if (number.empty()) return 0;
-    int colour = 0;
-    const char* end = number.data() + number.size();
-    const std::from_chars_result parsed = std::from_chars(number.data(), end, colour);
-    if (parsed.ec != std::errc() || parsed.ptr != end || colour < kFirstCodeColour ||
-        colour > kLastCodeColour)
-        return Failure{ErrorKind::Data, "the colour '" + number + "' is not a DXF colour number " +
-                                            std::to_string(kFirstCodeColour) + " to " +
-                                            std::to_string(kLastCodeColour)};
-    return colour;
+    if (text.empty()) return kNoCodeSymbol;
+    std::string names;
+    for (int symbol = 0; symbol < kCodeSymbolCount; ++symbol) {
+        if (SameColumnName(text, kCodeSymbolNames[symbol])) return symbol;
+        names += (symbol == 0 ? "" : ", ") + std::string(kCodeSymbolNames[symbol]);
+    }
+    return Failure{ErrorKind::Data, "the symbol '" + text + "' is not one of " + names};
 }
 
 // The row `fields` added to `list` under its code; fails naming the field
@@ -70,17 +67,27 @@ Expected<int> ParseColour(const std::string& text)
 Expected<void> AddRow(const std::vector<std::string>& fields, const std::size_t (&at)[kColumns],
                       CodeList& list)
 {
-    auto field = [&](Column c) { return at[c] != kAbsent ? Trimmed(fields[at[c]]) : std::string(); };
+    auto field = [&](Column c) {
+        return at[c] != kAbsent ? Utf8OrLatin1(Trimmed(fields[at[c]])) : std::string();
+    };
     const std::string code = field(kCode);
     if (code.empty()) return Failure{ErrorKind::Data, "the code is empty"};
     if (list.count(code) != 0) return Failure{ErrorKind::Data, "code '" + code + "' is given twice"};
-    const Expected<int> colour = ParseColour(field(kColour));
+    const Expected<ListedColour> colour = ParseListedColour(field(kColour));
     if (!colour) return colour.Error();
-    list[code] = CodeEntry{field(kDescription), field(kLayer), *colour, field(kSymbol)};
+    const Expected<int> symbol = ParseSymbol(field(kSymbol));
+    if (!symbol) return symbol.Error();
+    list[code] = CodeEntry{field(kDescription), field(kLayer), *colour, *symbol};
     return {};
 }
 
 }  // namespace
+
+const CodeEntry* FindRecordCode(const CodeList& list, std::string_view bytes)
+{
+    const auto found = list.find(Latin1AsUtf8(bytes));
+    return found == list.end() ? nullptr : &found->second;
+}
 
 CodeList LoadCodeList(const std::string& path)
 {

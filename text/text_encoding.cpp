@@ -16,6 +16,8 @@ constexpr unsigned char kLastC1 = 0x9F;
 constexpr unsigned char kUtf8LeadC2 = 0xC2;
 constexpr char kHex[] = "0123456789abcdef";
 
+bool IsContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
+
 bool IsControl(unsigned char byte)
 {
     return byte <= kLastC0 || byte == kDelete || (byte >= kFirstC1 && byte <= kLastC1);
@@ -82,6 +84,59 @@ char* WriteLatin1ForTerminal(char* out, std::string_view bytes, std::size_t& col
         }
     }
     return out;
+}
+
+std::size_t Utf8Sequence(std::string_view text, std::size_t at, std::uint32_t& code)
+{
+    const unsigned char lead = static_cast<unsigned char>(text[at]);
+    std::size_t length = 0;
+    std::uint32_t lowest = 0;
+    if (lead < 0x80) {
+        code = lead;
+        return 1;
+    }
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        code = lead & 0x1Fu;
+        lowest = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        code = lead & 0x0Fu;
+        lowest = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        code = lead & 0x07u;
+        lowest = 0x10000;
+    } else {
+        return 0;
+    }
+    if (at + length > text.size()) return 0;
+    for (std::size_t i = 1; i < length; ++i) {
+        const unsigned char byte = static_cast<unsigned char>(text[at + i]);
+        if (!IsContinuation(byte)) return 0;
+        code = (code << 6) | (byte & 0x3Fu);
+    }
+    const bool surrogate = code >= 0xD800 && code <= 0xDFFF;
+    if (code < lowest || code > 0x10FFFF || surrogate) return 0;
+    return length;
+}
+
+std::string Utf8OrLatin1(std::string_view text)
+{
+    std::string utf8;
+    utf8.reserve(text.size());
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::uint32_t code = 0;
+        const std::size_t length = Utf8Sequence(text, at, code);
+        if (length == 0) {
+            AppendLatin1AsUtf8(utf8, static_cast<unsigned char>(text[at++]));
+            continue;
+        }
+        utf8.append(text.substr(at, length));
+        at += length;
+    }
+    return utf8;
 }
 
 std::string EscapedForTerminal(std::string_view text)

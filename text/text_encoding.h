@@ -4,6 +4,7 @@
 // (messages, the table) shows control characters escaped instead.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -42,6 +43,16 @@ inline constexpr std::size_t kEscapedByteSize = 4;
 // the C1 controls 0x80 to 0x9F as "\xHH", everything else as UTF-8. Returns
 // the end; `columns` gets the characters written.
 char* WriteLatin1ForTerminal(char* out, std::string_view bytes, std::size_t& columns);
+
+// The length of the valid UTF-8 sequence at text[at] (1 to 4; `at` within
+// `text`), or 0 when the bytes there are none (an overlong form, a
+// surrogate, beyond U+10FFFF, cut short). `code` receives the character.
+std::size_t Utf8Sequence(std::string_view text, std::size_t at, std::uint32_t& code);
+
+// `text` as valid UTF-8: its valid sequences as they are, any other byte
+// taken as the Latin-1 character of its code (a file written in Latin-1
+// or Windows-1252 reads as its letters).
+std::string Utf8OrLatin1(std::string_view text);
 
 // `text` (UTF-8, or any bytes) with the C0 controls and DEL written as
 // "\xHH", and the C1 controls (U+0080 to U+009F, bytes C2 80 to C2 9F) as

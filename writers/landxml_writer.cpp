@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <utility>
 
 #include "text/shortest_number.h"
@@ -23,13 +24,28 @@ constexpr const char* kEpsgPrefix = "epsg:";
 // 1970 as std::tm counts years (from 1900).
 constexpr int kEpochYear = 70;
 
-// ` name="value"` with the escaped bytes of `value`.
+// U+FFFE and U+FFFF, the two characters of the Basic Multilingual Plane
+// that XML 1.0 excludes beside the controls.
+constexpr std::uint32_t kFirstNonCharacter = 0xFFFE;
+constexpr std::uint32_t kLastNonCharacter = 0xFFFF;
+
+// ` name="value"` with the escaped bytes of `value` (Latin-1).
 void AppendAttribute(std::string& out, const char* name, std::string_view value)
 {
     out += ' ';
     out += name;
     out += "=\"";
     AppendXmlText(out, value);
+    out += '"';
+}
+
+// ` name="value"` with `value` (UTF-8) escaped.
+void AppendUtf8Attribute(std::string& out, const char* name, std::string_view value)
+{
+    out += ' ';
+    out += name;
+    out += "=\"";
+    AppendXmlUtf8Text(out, value);
     out += '"';
 }
 
@@ -113,13 +129,31 @@ void AppendXmlText(std::string& out, std::string_view bytes)
     }
 }
 
+void AppendXmlUtf8Text(std::string& out, std::string_view text)
+{
+    const std::string utf8 = Utf8OrLatin1(text);
+    std::size_t at = 0;
+    while (at < utf8.size()) {
+        std::uint32_t code = 0;
+        const std::size_t length = Utf8Sequence(utf8, at, code);
+        if (length == 1)
+            AppendXmlText(out, utf8.substr(at, 1));
+        else if (code == kFirstNonCharacter || code == kLastNonCharacter)
+            out += kReplacement;
+        else
+            out.append(utf8, at, length);
+        at += length;
+    }
+}
+
 LandXmlWriter::LandXmlWriter(OutputFile& out, std::string crs, std::time_t moment,
-                             std::string application, std::string version)
+                             std::string application, std::string version, const CodeList* codes)
     : out_(out),
       crs_(std::move(crs)),
       moment_(moment),
       application_(std::move(application)),
-      version_(std::move(version))
+      version_(std::move(version)),
+      codes_(codes != nullptr ? *codes : CodeList())
 {
 }
 
@@ -142,7 +176,7 @@ void LandXmlWriter::Open(const DownloadMetadata* metadata)
          " volumeUnit=\"cubicMeter\" angularUnit=\"grads\" directionUnit=\"grads\"/>\n  </Units>\n";
     if (!crs_.empty()) {
         s += "  <CoordinateSystem";
-        AppendAttribute(s, "name", crs_);
+        AppendUtf8Attribute(s, "name", crs_);
         const std::string epsg = EpsgCode(crs_);
         if (!epsg.empty()) AppendAttribute(s, "epsgCode", epsg);
         s += "/>\n";
@@ -162,8 +196,8 @@ void LandXmlWriter::Open(const DownloadMetadata* metadata)
         s += "    </Feature>\n  </Project>\n";
     }
     s += "  <Application";
-    AppendAttribute(s, "name", application_);
-    AppendAttribute(s, "version", version_);
+    AppendUtf8Attribute(s, "name", application_);
+    AppendUtf8Attribute(s, "version", version_);
     s += "/>\n";
     out_.Append(s);
 }
@@ -244,6 +278,9 @@ void LandXmlWriter::Points(const std::vector<JobPoint>& points)
         s = "    <CgPoint";
         AppendAttribute(s, "name", p.name);
         if (!p.code.empty()) AppendAttribute(s, "code", p.code);
+        const CodeEntry* listed = FindRecordCode(codes_, p.code);
+        if (listed != nullptr && !listed->description.empty())
+            AppendUtf8Attribute(s, "desc", listed->description);
         s += '>';
         AppendNumber(s, p.point.northing);
         s += ' ';

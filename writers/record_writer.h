@@ -9,6 +9,7 @@
 
 #include "host/imp_pol_data.h"
 #include "reading/download_header.h"
+#include "survey/code_list.h"
 #include "survey/job_points.h"
 #include "survey/point_coordinates.h"
 
@@ -41,6 +42,10 @@ struct OutputRecord {
 struct RecordColumns {
     bool coordinates = false;  // Easting, Northing, Height: the points are located
     bool precision = false;    // SdEasting, SdNorthing, SdHeight after an adjustment
+    // With --codes, the office's code list: the GIS writers add each code's
+    // description and the DXF its layers and colours. The writer keeps a
+    // copy; the other writers ignore it.
+    const CodeList* codes = nullptr;
 };
 
 // `columns` as a writer writes them: the precision only with the coordinates.

@@ -89,6 +89,64 @@ TEST(CodeStyleTest, ACodeKeepsItsPreferredStyleUnlessAnEarlierCodeHoldsIt)
     EXPECT_EQ(styleOf({"KERB", rival}, rival).first, (preferred.colour + 1) % kColourCount);
 }
 
+// What the code list fixes of KERB's style among four codes: KERB keeps
+// it, and no other code takes a fixed symbol or KERB's look.
+struct ListedCase {
+    const char* name;
+    int symbol;        // the list's symbol for KERB, or kNoCodeSymbol
+    const char* fill;  // the list's colour for KERB, or ""
+};
+
+TEST(CodeStyleTest, TheCodeListFixesASymbolAColourOrBoth)
+{
+    const ListedCase cases[] = {
+        {"SymbolAndColour", 4, "#ff0000"},
+        {"SymbolOnly", 5, ""},
+        {"ColourOnly", kNoCodeSymbol, "#00ff00"},
+    };
+    const std::vector<std::string> codes = {"A", "KERB", "TRE", "WALL"};
+    for (const ListedCase& c : cases) {
+        std::vector<ListedStyle> listed(codes.size());
+        listed[1] = ListedStyle{c.symbol, c.fill};
+        const std::vector<CodeStyle> styles = AssignCodeStyles(codes, listed);
+        EXPECT_EQ(styles[1].fill, c.fill) << c.name;
+        if (c.symbol != kNoCodeSymbol) {
+            EXPECT_EQ(styles[1].symbol, c.symbol) << c.name;
+        }
+        std::set<std::pair<std::string, int>> looks;
+        for (std::size_t i = 0; i < codes.size(); ++i) {
+            EXPECT_TRUE(looks.insert({std::string(StyleColour(styles[i])), styles[i].symbol}).second)
+                << c.name << ": " << codes[i];
+            if (i != 1 && c.symbol != kNoCodeSymbol) {
+                EXPECT_NE(styles[i].symbol, c.symbol) << c.name << ": " << codes[i];
+            }
+        }
+    }
+    // Nothing fixed: the styles are the job's own.
+    const std::vector<CodeStyle> plain = AssignCodeStyles(codes);
+    const std::vector<CodeStyle> open = AssignCodeStyles(codes, std::vector<ListedStyle>(codes.size()));
+    for (std::size_t i = 0; i < codes.size(); ++i) {
+        EXPECT_EQ(open[i].symbol, plain[i].symbol);
+        EXPECT_EQ(open[i].colour, plain[i].colour);
+        EXPECT_EQ(open[i].fill, "");
+    }
+}
+
+TEST(CodeStyleTest, AListedAciSevenIsBlackOnTheSheet)
+{
+    CodeEntry white;
+    white.colour = ListedColour{7, 0xffffff};
+    white.symbol = 2;
+    const ListedStyle style = ListedStyleOf(&white);
+    EXPECT_EQ(style.fill, "#000000");
+    EXPECT_EQ(style.symbol, 2);
+    CodeEntry orange;
+    orange.colour = ListedColour{30, 0xff7f00};
+    EXPECT_EQ(ListedStyleOf(&orange).fill, "#ff7f00");
+    EXPECT_EQ(ListedStyleOf(nullptr).fill, "");
+    EXPECT_EQ(ListedStyleOf(nullptr).symbol, kNoCodeSymbol);
+}
+
 TEST(CodeStyleTest, ColoursAreDistinctHexValues)
 {
     std::set<std::string> colours;

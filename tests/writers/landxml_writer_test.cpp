@@ -41,6 +41,31 @@ INSTANTIATE_TEST_SUITE_P(
                     EscapeRow{"C1AsUtf8", "\x85", "\xC2\x85"}),
     CaseName());
 
+// Texts that are UTF-8 already (a code's description, --crs): kept, never
+// taken as Latin-1 a second time.
+class XmlUtf8Text : public testing::TestWithParam<EscapeRow> {};
+
+TEST_P(XmlUtf8Text, StaysUtf8)
+{
+    std::string out;
+    AppendXmlUtf8Text(out, GetParam().bytes);
+    EXPECT_EQ(out, GetParam().xml);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LandXml, XmlUtf8Text,
+    testing::Values(EscapeRow{"Plain", "Kerb line", "Kerb line"},
+                    EscapeRow{"Markup", "a&b<c>\"d", "a&amp;b&lt;c&gt;&quot;d"},
+                    EscapeRow{"TwoBytes", "B\xC3\xA4ume", "B\xC3\xA4ume"},
+                    EscapeRow{"ThreeBytes", "\xE2\x82\xAC 5", "\xE2\x82\xAC 5"},
+                    EscapeRow{"FourBytes", "\xF0\x9F\x8C\xB2", "\xF0\x9F\x8C\xB2"},
+                    EscapeRow{"Latin1Byte", "Geb\xFCsch", "Geb\xC3\xBCsch"},
+                    EscapeRow{"CutSequence", "\xC3", "\xC3\x83"},
+                    EscapeRow{"KeptControls", "\t\n", "&#9;&#10;"},
+                    EscapeRow{"OtherControl", std::string("\x01", 1), "\xEF\xBF\xBD"},
+                    EscapeRow{"NonCharacter", "\xEF\xBF\xBF", "\xEF\xBF\xBD"}),
+    CaseName());
+
 }  // namespace
 }  // namespace r326
 

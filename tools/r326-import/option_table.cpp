@@ -209,11 +209,11 @@ constexpr const char* kHelpHead =
     "The format follows the extension of -o FILE (.txt .csv .jsonl .gpkg\n"
     ".geojson .kml .dxf) unless --format names one; --formats lists them.\n"
     "\n"
-    "Exit codes: 0 done, 64 usage error, 65 no point blocks, a bad station or\n"
-    "control file row, or warnings with --strict or --check, 66 a file cannot\n"
-    "be opened, 70 the plug-in or GIS module cannot be loaded, 71 out of\n"
-    "memory, 73 the output file exists or cannot be created, 74 reading or\n"
-    "writing failed.\n"
+    "Exit codes: 0 done, 64 usage error, 65 no point blocks, a bad station,\n"
+    "control or code-list file row, or warnings with --strict or --check,\n"
+    "66 a file cannot be opened, 70 the plug-in or GIS module cannot be\n"
+    "loaded, 71 out of memory, 73 the output file exists or cannot be\n"
+    "created, 74 reading or writing failed.\n"
     "\n"
     "Options:\n";
 constexpr const char* kHelpTail =
@@ -294,7 +294,9 @@ constexpr OptionRow kOptionRows[] = {
              "--codes needs a file name",
              "the office's code list, a CSV file with the header\n"
              "code,description[,layer,colour,symbol]: a point\n"
-             "code not in it is a warning"),
+             "code not in it is a warning; the GIS and LandXML\n"
+             "files get the descriptions, the DXF the layers and\n"
+             "colours, the plan the symbols and colours"),
     SwitchRow(nullptr, "--curvature", &Options::curvature,
               "add the earth-curvature term to the point heights"),
     ValueRow(nullptr, "--orientation-tolerance", "MGON",

@@ -15,6 +15,7 @@
 #include "text/error_kind.h"
 #include "text/output_file.h"
 #include "text/shortest_number.h"
+#include "text/text_encoding.h"
 
 namespace r326 {
 namespace {
@@ -107,6 +108,21 @@ std::string LayerNameOf(std::string_view code)
     return name;
 }
 
+// The layer name of a code list's layer (UTF-8): as LayerNameOf, one "_"
+// for each character beyond ASCII.
+std::string ListedLayerName(const std::string& layer)
+{
+    std::string ascii;
+    std::size_t at = 0;
+    while (at < layer.size()) {
+        std::uint32_t code = 0;
+        const std::size_t length = Utf8Sequence(layer, at, code);
+        ascii += length == 1 ? layer[at] : '_';
+        at += length == 0 ? 1 : length;
+    }
+    return LayerNameOf(ascii);
+}
+
 // A round label height (1, 2, 2.5 or 5 x 10^n) at most `extent` /
 // kExtentPerLabelHeight.
 double LabelHeightFor(double extent)
@@ -122,7 +138,7 @@ double LabelHeightFor(double extent)
 
 class DxfWriter final : public GisWriter {
 public:
-    explicit DxfWriter(const std::string& path);
+    DxfWriter(const std::string& path, const CodeList* codes);
     ~DxfWriter() override;
     DxfWriter(const DxfWriter&) = delete;
     DxfWriter& operator=(const DxfWriter&) = delete;
@@ -147,6 +163,10 @@ private:
     void SpoolFailed() const;
     // The layer of `code`, added when it is new.
     const std::string& CodeLayer(const std::string& code);
+    // The code list's entry of `code` that names a layer; nullptr for none.
+    const CodeEntry* ListedLayer(const std::string& code) const;
+    // The next colour of the code layers' palette.
+    int NextPaletteColour();
 
     void Group(int code, std::string_view value);
     void Group(int code, int value);
@@ -155,7 +175,8 @@ private:
     void Point3(int first, double x, double y, double z);
     void WriteHeader();
     void WriteTables();
-    void WritePoint(const std::string& layer, const Mark& mark);
+    // `colour` 0: the layer's.
+    void WritePoint(const std::string& layer, const Mark& mark, int colour = 0);
     void WriteText(const std::string& layer, double x, double y, double z, const std::string& text);
     void WriteMark(const Mark& mark);
 
@@ -172,13 +193,16 @@ private:
     std::vector<Layer> layers_;
     std::map<std::string, std::size_t> codeLayers_;  // code bytes -> layers_ index
     std::size_t codeColours_ = 0;
+    bool listed_ = false;  // a code list is given
+    CodeList codes_;
     // Each station's name, with the coordinates of the point of its name
     // once the points are in (known false for none): a station that is a
     // point stands there, labelled by the point's labels alone.
     std::unordered_map<std::string, PointCoordinates> stationAt_;
 };
 
-DxfWriter::DxfWriter(const std::string& path) : path_(path), out_(path, true)
+DxfWriter::DxfWriter(const std::string& path, const CodeList* codes)
+    : path_(path), out_(path, true), listed_(codes != nullptr), codes_(listed_ ? *codes : CodeList())
 {
     // The system's temporary file; where it has none (Windows makes it in
     // the drive's root, which a user may not write), one beside the drawing.
@@ -279,10 +303,46 @@ void DxfWriter::Station(const OutputStation& station)
                std::string(station.code.substr(0, station.code.find('\0')))});
 }
 
+const CodeEntry* DxfWriter::ListedLayer(const std::string& code) const
+{
+    const CodeEntry* listed = listed_ ? FindRecordCode(codes_, code) : nullptr;
+    return listed != nullptr && !listed->layer.empty() ? listed : nullptr;
+}
+
+int DxfWriter::NextPaletteColour()
+{
+    // With a code list, the palette passes over the colours the list gives
+    // and those a layer has, while it has others.
+    for (std::size_t tried = 0; listed_ && tried < std::size(kCodeColours); ++tried) {
+        const int colour = kCodeColours[(codeColours_ + tried) % std::size(kCodeColours)];
+        const bool listedColour = std::any_of(codes_.begin(), codes_.end(), [colour](const auto& entry) {
+            return entry.second.colour.aci == colour;
+        });
+        const bool layerColour = std::any_of(layers_.begin(), layers_.end(),
+                                             [colour](const Layer& layer) { return layer.colour == colour; });
+        if (listedColour || layerColour) continue;
+        codeColours_ += tried + 1;
+        return colour;
+    }
+    return kCodeColours[codeColours_++ % std::size(kCodeColours)];
+}
+
 const std::string& DxfWriter::CodeLayer(const std::string& code)
 {
     const auto found = codeLayers_.find(code);
     if (found != codeLayers_.end()) return layers_[found->second].name;
+    const CodeEntry* listed = listed_ ? FindRecordCode(codes_, code) : nullptr;
+    if (ListedLayer(code) != nullptr) {
+        // The list's layer, shared by every code that names it.
+        const std::string name = ListedLayerName(listed->layer);
+        const auto same = std::find_if(layers_.begin(), layers_.end(),
+                                       [&name](const Layer& layer) { return layer.name == name; });
+        const auto at = static_cast<std::size_t>(same - layers_.begin());
+        if (at == layers_.size())
+            layers_.push_back({name, listed->colour.aci != 0 ? listed->colour.aci : NextPaletteColour()});
+        codeLayers_[code] = at;
+        return layers_[at].name;
+    }
     const std::string base = LayerNameOf(code);
     std::string name = base;
     // Layer names are the same in any case; the names here are upper case.
@@ -293,7 +353,8 @@ const std::string& DxfWriter::CodeLayer(const std::string& code)
         const std::string tail = "-" + std::to_string(suffix);
         name = base.substr(0, kMaxLayerName - tail.size()) + tail;
     }
-    const int colour = kCodeColours[codeColours_++ % std::size(kCodeColours)];
+    const int colour =
+        listed != nullptr && listed->colour.aci != 0 ? listed->colour.aci : NextPaletteColour();
     layers_.push_back({name, colour});
     codeLayers_[code] = layers_.size() - 1;
     return layers_.back().name;
@@ -406,10 +467,11 @@ void DxfWriter::WriteTables()
     Group(0, "ENDSEC");
 }
 
-void DxfWriter::WritePoint(const std::string& layer, const Mark& mark)
+void DxfWriter::WritePoint(const std::string& layer, const Mark& mark, int colour)
 {
     Group(0, "POINT");
     Group(8, layer);
+    if (colour != 0) Group(62, colour);
     Point3(10, mark.easting, mark.northing, mark.height);
 }
 
@@ -445,7 +507,11 @@ void DxfWriter::WriteMark(const Mark& mark)
         WriteText(kHeightLayer, x, mark.northing - kHeightDown * h, z, height);
         return;
     }
-    WritePoint(CodeLayer(mark.code), mark);
+    // A listed colour its layer does not have goes on the point itself.
+    const std::string& layer = CodeLayer(mark.code);
+    const CodeEntry* listed = listed_ ? FindRecordCode(codes_, mark.code) : nullptr;
+    const int colour = listed != nullptr ? listed->colour.aci : 0;
+    WritePoint(layer, mark, colour != 0 && colour != layers_[codeLayers_[mark.code]].colour ? colour : 0);
     WriteText(kNameLayer, x, mark.northing + kNameUp * h, z, DxfText(mark.name));
     WriteText(kHeightLayer, x, mark.northing - kHeightDown * h, z, height);
     if (!mark.code.empty())
@@ -460,6 +526,13 @@ void DxfWriter::Finish()
     if (std::fflush(spool_) != 0) SpoolFailed();
     std::rewind(spool_);
     Mark mark;
+    // The list's layers first: a code layer made for another code never
+    // takes their names.
+    if (listed_) {
+        while (Unspool(mark))
+            if (mark.kind == MarkKind::Point && ListedLayer(mark.code) != nullptr) CodeLayer(mark.code);
+        std::rewind(spool_);
+    }
     while (Unspool(mark))
         if (mark.kind == MarkKind::Point) CodeLayer(mark.code);
     WriteHeader();
@@ -479,9 +552,9 @@ void DxfWriter::Finish()
 
 }  // namespace
 
-std::unique_ptr<GisWriter> CreateDxfWriter(const std::string& path)
+std::unique_ptr<GisWriter> CreateDxfWriter(const std::string& path, const CodeList* codes)
 {
-    return std::make_unique<DxfWriter>(path);
+    return std::make_unique<DxfWriter>(path, codes);
 }
 
 }  // namespace r326

@@ -18,7 +18,20 @@
 // code, or a label layer) gets "-2", "-3", ... so that no two codes share a
 // layer; an empty code has layer NOCODE. Each code layer has a colour of
 // its own, from a fixed palette in order of first appearance (never 7,
-// black or white). Texts are the record's bytes (Windows-1252 in the file);
+// black or white).
+//
+// With the office's code list, a listed code that names a layer has its
+// points on that layer: the name in upper case, each character a layer
+// name cannot hold as "_", at most 31 characters; codes naming the same
+// layer share it, and a layer of the list is never renamed (a code layer
+// of the same name made for another code gets the suffix). A listed code
+// that gives a colour (its ACI, code_colour.h) colours its layer when it
+// makes the layer; a point whose layer has another colour (a layer shared
+// with a code of another colour, or one of the label and station layers)
+// carries the colour itself. Codes the list does not have, or gives no
+// layer, are on layers of their own as above; a layer the list gives no
+// colour takes the next palette colour that neither the list nor another
+// layer has, while there is one. Texts are the record's bytes (Windows-1252 in the file);
 // control characters become "?". Coordinates are the shortest plain
 // decimals that read back as the same doubles. The records themselves are
 // not drawn.
@@ -33,9 +46,10 @@
 
 namespace r326 {
 
-// Creates the DXF file `path` (replacing it). Throws Failure CannotCreate
+// Creates the DXF file `path` (replacing it), its layers following the
+// code list `codes` (nullptr: none; copied). Throws Failure CannotCreate
 // when it cannot be created; Finish throws Io when writing fails. A
 // writer destroyed without Finish removes the file.
-std::unique_ptr<GisWriter> CreateDxfWriter(const std::string& path);
+std::unique_ptr<GisWriter> CreateDxfWriter(const std::string& path, const CodeList* codes = nullptr);
 
 }  // namespace r326

@@ -6,6 +6,7 @@
 #include <iterator>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -54,6 +55,10 @@ constexpr const char* kPointNameField = "Name";
 constexpr const char* kPointCodeField = "Code";
 constexpr const char* kDeterminationsField = "Determinations";
 constexpr const char* kSpreadField = "SpreadMm";
+// With a code list, every layer's last attribute: the description of the
+// feature's code (null for a code the list does not have). KML shows a
+// placemark's field of this name as its description.
+constexpr const char* kDescriptionField = "Description";
 // KML shows a placemark's "Name" field as its label.
 constexpr const char* kKmlNameField = "Name";
 // GeoJSON holds points and stations in its one layer: this field tells
@@ -104,8 +109,9 @@ using FieldList = std::vector<std::pair<const char*, OGRFieldType>>;
 enum class LayerKind { Records, Points, Stations };
 
 // The attributes of a layer; a KML placemark also has its label (Name,
-// which is the point's name in the point list).
-FieldList Fields(GisFormat format, LayerKind kind, bool precision)
+// which is the point's name in the point list); with a code list, the
+// codes' Description last.
+FieldList KindFields(GisFormat format, LayerKind kind, bool precision)
 {
     FieldList fields;
     if (format == GisFormat::Kml) fields.emplace_back(kKmlNameField, OFTString);
@@ -131,11 +137,19 @@ FieldList Fields(GisFormat format, LayerKind kind, bool precision)
     return fields;
 }
 
+FieldList Fields(GisFormat format, LayerKind kind, RecordColumns columns)
+{
+    FieldList fields = KindFields(format, kind, columns.precision);
+    if (columns.codes != nullptr) fields.emplace_back(kDescriptionField, OFTString);
+    return fields;
+}
+
 // A station kept for the end of a KML file.
 struct KeptStation {
     std::string name;  // UTF-8
     std::string code;  // UTF-8
     PointCoordinates mark;
+    std::string codeBytes;  // record bytes, for its description
 };
 
 class GdalGisWriter final : public GisWriter {
@@ -169,10 +183,21 @@ private:
     OGRPoint Geometry(const PointCoordinates& point, const std::string& name);
     void Add(OGRLayer& layer, OGRFeature& feature);
     void WriteStation(const KeptStation& station);
+    // The columns of the stations' layer: no precision.
+    RecordColumns StationColumns() const
+    {
+        RecordColumns columns;
+        columns.codes = columns_.codes;
+        return columns;
+    }
+    // With a code list, `feature`'s Description: that of `code` (record
+    // bytes), null for a code the list does not have.
+    void SetDescription(OGRFeature& feature, std::string_view code) const;
 
     GisFormat format_;
     std::string path_;
-    RecordColumns columns_;
+    RecordColumns columns_;  // codes points to codes_
+    CodeList codes_;
     OGRSpatialReference srs_;
     OGRSpatialReference* layerSrs_ = nullptr;  // &srs_
     std::unique_ptr<OGRCoordinateTransformation> toLonLat_;
@@ -199,6 +224,10 @@ GdalGisWriter::GdalGisWriter(GisFormat format, std::string path, const std::stri
                              RecordColumns columns)
     : format_(format), path_(std::move(path)), columns_(columns)
 {
+    if (columns.codes != nullptr) {
+        codes_ = *columns.codes;
+        columns_.codes = &codes_;
+    }
     RegisterDrivers();
     // The host checks first; a caller that did not is refused here.
     if (const GisOptionCheck check = CheckGisOptions(format, path_, crs);
@@ -262,10 +291,10 @@ void GdalGisWriter::CreatePointsLayer()
     if (dataset_ == nullptr) OpenDataset();
     const bool named = format_ == GisFormat::GeoJson && !title.empty();
     if (format_ == GisFormat::Gpkg)
-        points_ = CreateLayer(kObservationsLayer, Fields(format_, LayerKind::Records, columns_.precision));
+        points_ = CreateLayer(kObservationsLayer, Fields(format_, LayerKind::Records, columns_));
     else
         points_ = CreateLayer(named ? title.c_str() : kPointsLayer,
-                              Fields(format_, LayerKind::Points, columns_.precision));
+                              Fields(format_, LayerKind::Points, columns_));
 }
 
 void GdalGisWriter::Header(const DownloadMetadata& metadata)
@@ -380,6 +409,16 @@ void GdalGisWriter::Add(OGRLayer& layer, OGRFeature& feature)
     inTransaction_ = dataset_->StartTransaction() == OGRERR_NONE;
 }
 
+void GdalGisWriter::SetDescription(OGRFeature& feature, std::string_view code) const
+{
+    if (columns_.codes == nullptr) return;
+    const CodeEntry* listed = FindRecordCode(codes_, code);
+    if (listed != nullptr)
+        feature.SetField(kDescriptionField, listed->description.c_str());
+    else
+        feature.SetFieldNull(feature.GetFieldIndex(kDescriptionField));
+}
+
 void GdalGisWriter::Write(const OutputRecord& output)
 {
     // GeoJSON and KML list the points, not the records.
@@ -397,6 +436,7 @@ void GdalGisWriter::Write(const OutputRecord& output)
     feature.SetField("StaName", Latin1AsUtf8(FieldBytes(record.StaName)).c_str());
     feature.SetField("PtName", ptName.c_str());
     feature.SetField("Code", code.c_str());
+    SetDescription(feature, output.code);
     const double reals[] = {record.InstHeight, record.TargetHeight,
                                            record.SlopeDist,  record.ZenithAngle,
                                            record.HorizDist,  record.HorizAngle,
@@ -435,7 +475,7 @@ void GdalGisWriter::Points(const std::vector<JobPoint>& points)
 void GdalGisWriter::CreatePointList()
 {
     if (format_ != GisFormat::Gpkg || pointList_ != nullptr) return;
-    pointList_ = CreateLayer(kPointsLayer, Fields(format_, LayerKind::Points, columns_.precision));
+    pointList_ = CreateLayer(kPointsLayer, Fields(format_, LayerKind::Points, columns_));
     if (!metadata_.empty())
         pointList_->SetMetadataItem("DESCRIPTION", Latin1AsUtf8(MetadataTitle(metadata_)).c_str());
 }
@@ -449,6 +489,7 @@ void GdalGisWriter::WritePoint(OGRLayer& layer, const JobPoint& point)
     feature.SetField(kPointCodeField, Latin1AsUtf8(point.code).c_str());
     feature.SetField(kDeterminationsField, point.determinations);
     SetReal(feature, kSpreadField, point.spreadMm);
+    SetDescription(feature, point.code);
     if (columns_.precision) {
         const JobPointPrecision& sd = point.precision;
         const double precision[] = {sd.sdEasting, sd.sdNorthing, sd.sdHeight,
@@ -465,7 +506,8 @@ void GdalGisWriter::WritePoint(OGRLayer& layer, const JobPoint& point)
 void GdalGisWriter::Station(const OutputStation& station)
 {
     if (!HasFiniteCoordinates(station.mark)) return;
-    KeptStation kept{Latin1AsUtf8(station.name), Latin1AsUtf8(station.code), station.mark};
+    KeptStation kept{Latin1AsUtf8(station.name), Latin1AsUtf8(station.code), station.mark,
+                     std::string(station.code.substr(0, station.code.find('\0')))};
     if (format_ != GisFormat::GeoJson) {
         keptStations_.push_back(std::move(kept));
         return;
@@ -484,6 +526,7 @@ void GdalGisWriter::WriteStation(const KeptStation& station)
     if (format_ == GisFormat::GeoJson) feature.SetField(kKindField, kStationKind);
     feature.SetField("StaName", station.name.c_str());
     feature.SetField("Code", station.code.c_str());
+    SetDescription(feature, station.codeBytes);
     const OGRPoint place = Geometry(station.mark, station.name);
     feature.SetGeometry(&place);
     Add(layer, feature);
@@ -498,7 +541,7 @@ void GdalGisWriter::Finish()
     CreatePointList();
     // A KML folder closes when the next one opens.
     if (format_ == GisFormat::Gpkg || (format_ == GisFormat::Kml && !keptStations_.empty()))
-        stations_ = CreateLayer(kStationsLayer, Fields(format_, LayerKind::Stations, false));
+        stations_ = CreateLayer(kStationsLayer, Fields(format_, LayerKind::Stations, StationColumns()));
     for (const KeptStation& station : keptStations_) WriteStation(station);
     if (inTransaction_) {
         inTransaction_ = false;
@@ -531,7 +574,7 @@ bool GisFormatsAvailable() { return true; }
 std::unique_ptr<GisWriter> CreateGisWriter(GisFormat format, const std::string& path,
                                            const std::string& crs, RecordColumns columns)
 {
-    if (format == GisFormat::Dxf) return CreateDxfWriter(path);
+    if (format == GisFormat::Dxf) return CreateDxfWriter(path, columns.codes);
     return std::make_unique<GdalGisWriter>(format, path, crs, columns);
 }
 

@@ -4,7 +4,8 @@ own and a colour per code, the labels on their layers.
 
 usage: check_dxf.py FILE.dxf POINTS STATIONS CODE=LAYER...
 
-POINTS and STATIONS are the marks expected; each CODE=LAYER names the
+POINTS and STATIONS are the marks expected (a station that is also a point
+counts among the points, and its station mark among the stations); each CODE=LAYER names the
 layer a code's points must be on (an empty code is written "=NOCODE").
 Exit 77 (skipped) when ezdxf is missing."""
 
@@ -47,7 +48,9 @@ def main():
     by_layer = {}
     for text in texts:
         by_layer.setdefault(text.dxf.layer, []).append(text.dxf.text)
-    if len(by_layer.get("PT-NAME", [])) != points or len(by_layer.get("PT-HEIGHT", [])) != points + stations:
+    # A station that is also a point is labelled by the point's labels alone.
+    names = len(by_layer.get("PT-NAME", [])) + len(by_layer.get("STA-NAME", []))
+    if len(by_layer.get("PT-NAME", [])) != points or len(by_layer.get("PT-HEIGHT", [])) != names:
         errors.append(f"labels: {sorted((k, len(v)) for k, v in by_layer.items())}")
     if not set(by_layer) <= LABEL_LAYERS:
         errors.append(f"labels on other layers: {set(by_layer) - LABEL_LAYERS}")
