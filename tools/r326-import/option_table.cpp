@@ -210,10 +210,10 @@ constexpr const char* kHelpHead =
     ".geojson .kml .dxf) unless --format names one; --formats lists them.\n"
     "\n"
     "Exit codes: 0 done, 64 usage error, 65 no point blocks, a bad station,\n"
-    "control or code-list file row, or warnings with --strict or --check,\n"
-    "66 a file cannot be opened, 70 the plug-in or GIS module cannot be\n"
-    "loaded, 71 out of memory, 73 the output file exists or cannot be\n"
-    "created, 74 reading or writing failed.\n"
+    "control or code-list file row, a --fit-to file of too few common points,\n"
+    "or warnings with --strict or --check, 66 a file cannot be opened,\n"
+    "70 the plug-in or GIS module cannot be loaded, 71 out of memory, 73 the\n"
+    "output file exists or cannot be created, 74 reading or writing failed.\n"
     "\n"
     "Options:\n";
 constexpr const char* kHelpTail =
