@@ -118,7 +118,7 @@ std::unique_ptr<GisWriter> CreateDxf(GisFormat /*format*/, const std::string& pa
     return CreateDxfWriter(path);
 }
 
-constexpr GisModuleEntry kDxfWriters{CheckDxfOptions, CreateDxf, nullptr, nullptr};
+constexpr GisModuleEntry kDxfWriters{CheckDxfOptions, CreateDxf, nullptr, nullptr, nullptr};
 
 std::string FormatOption(GisFormat format)
 {

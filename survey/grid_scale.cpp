@@ -1,6 +1,7 @@
 #include "survey/grid_scale.h"
 
 #include <cmath>
+#include <utility>
 
 #include "geometry/angle_constants.h"
 
@@ -23,6 +24,13 @@ double HeightFactor(double ellipsoidalHeight)
 GridScale ConstantGridScale(double factor)
 {
     return [factor](const PointCoordinates& /*mark*/) { return factor; };
+}
+
+GridScale ProjectedGridScale(PointScaleAt pointScale, double geoidSeparation)
+{
+    return [pointScale = std::move(pointScale), geoidSeparation](const PointCoordinates& mark) {
+        return pointScale(mark.easting, mark.northing) * HeightFactor(mark.height + geoidSeparation);
+    };
 }
 
 Sighting OnGrid(Sighting sighting, double factor)

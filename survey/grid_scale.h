@@ -31,6 +31,16 @@ double HeightFactor(double ellipsoidalHeight);
 // The same factor `factor` at every mark (a combined factor given by hand).
 GridScale ConstantGridScale(double factor);
 
+// A projection's point scale factor at grid easting, northing (m): near 1,
+// NaN where there is none.
+using PointScaleAt = std::function<double(double easting, double northing)>;
+
+// The combined factor of a projection: pointScale(E, N) times
+// HeightFactor(h + geoidSeparation), h the mark's height (m; the geoid
+// separation turns heights above the geoid into heights above the
+// ellipsoid, 0 for ellipsoidal heights). NaN where either is not finite.
+GridScale ProjectedGridScale(PointScaleAt pointScale, double geoidSeparation);
+
 // `sighting` with its horizontal distance reduced to the grid by `factor`;
 // a factor that is not finite leaves it as measured.
 Sighting OnGrid(Sighting sighting, double factor);
