@@ -149,6 +149,20 @@ std::string PrjTextOf(const std::string& crs, std::string& reason)
     return wkt;
 }
 
+std::unique_ptr<PointScale> PointScaleOf(const std::string& crs, std::string& reason)
+{
+    const LoadedGisModule& module = Module();
+    if (module.entry == nullptr || module.entry->createPointScale == nullptr) {
+        reason = module.entry == nullptr ? module.reason : "the GIS module has no PROJ";
+        return nullptr;
+    }
+    GisOptionCheck check;
+    std::unique_ptr<PointScale> scale = module.entry->createPointScale(crs, check);
+    if (check.fault != GisOptionFault::None)
+        throw Failure{ErrorKind::Usage, GisOptionsError(GisFormat::Gpkg, crs, check)};
+    return scale;
+}
+
 std::string GisOptionsError(GisFormat format, const std::string& crs, const GisOptionCheck& check)
 {
     const std::string display = GisFormatDisplayName(format);

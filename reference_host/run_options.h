@@ -62,12 +62,23 @@ struct Options {
     bool refraction = false;        // --refraction K given
     double refractionK = 0.0;
     std::string residualsPath;      // --residuals FILE.csv; empty: none
+    bool scaleFactorGiven = false;  // --scale-factor K: the combined grid scale factor
+    double scaleFactor = 1.0;
+    bool geoidSeparationGiven = false;  // --geoid-separation M
+    double geoidSeparation = 0.0;       // m, ellipsoidal height minus the job's height
 
     // Coordinates are given (stations or control points): the outputs show
     // the points' coordinates.
     bool LocatesPoints() const
     {
         return !stationOptions.empty() || !stationFiles.empty() || !controlFiles.empty();
+    }
+    // Horizontal distances may be reduced to the grid: coordinates are
+    // given, and --scale-factor other than 1 or --crs (whose projection,
+    // when it has one, gives the factor).
+    bool ReducesToGrid() const
+    {
+        return LocatesPoints() && (scaleFactorGiven ? scaleFactor != 1.0 : !crs.empty());
     }
     // The output is a list of points, one row or feature per point name
     // (the GIS formats: beside the stations, and the records in GeoPackage).

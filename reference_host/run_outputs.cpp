@@ -222,7 +222,8 @@ void OpenOutputs(const Options& options, bool localGrid, Outputs& outputs)
     outputs.residualsFile = OpenSide(options.residualsPath, options.force);
     if (outputs.stationReportFile)
         outputs.stationReport = std::make_unique<StationReportWriter>(
-            outputs.stationReportFile->Stream(), outputs.stationReportFile->Path(), options.adjust);
+            outputs.stationReportFile->Stream(), outputs.stationReportFile->Path(), options.adjust,
+            options.ReducesToGrid());
     if (options.DrawsPlan()) {
         outputs.plan = std::make_unique<PlanWriter>(PlanOutput(outputs.plotFile),
                                                     PlanOutput(outputs.reportFile));

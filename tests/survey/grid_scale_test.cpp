@@ -11,6 +11,8 @@
 #include "geometry/angle_constants.h"
 #include "survey/grid_scale.h"
 #include "survey/network_adjustment.h"
+#include "survey/station_report.h"
+#include "tests/case_name.h"
 #include "tests/survey/survey_support.h"
 #include "survey/traverse_solver.h"
 
@@ -108,6 +110,8 @@ const OnePassCase kOnePass[] = {
     {"not_reduced", {1.000463, 1.000463}, false, NAN, 236.0, 130.9},
 };
 
+R326_PRINT_ROW_BY_NAME(OnePassCase)
+
 class OnePassGridScale : public ::testing::TestWithParam<OnePassCase> {};
 
 TEST_P(OnePassGridScale, PlacesThePointsOnTheGrid)
@@ -118,20 +122,24 @@ TEST_P(OnePassGridScale, PlacesThePointsOnTheGrid)
     const KeepingSink sink = Solve(GroundShots(c.measured), GivenA(), Control(), settings);
 
     const StationSolution& a = sink.At("A");
-    if (std::isnan(c.reportedA)) EXPECT_TRUE(std::isnan(a.gridScaleFactor));
-    else EXPECT_DOUBLE_EQ(a.gridScaleFactor, c.reportedA);
+    if (std::isnan(c.reportedA)) {
+        EXPECT_TRUE(std::isnan(a.gridScaleFactor));
+    } else {
+        EXPECT_DOUBLE_EQ(a.gridScaleFactor, c.reportedA);
+    }
     EXPECT_NEAR(OffsetMm(sink.PointAt("P"), "P"), c.offsetOfPMm, 0.1);
     const StationSolution& b = sink.At("B");
     ASSERT_EQ(b.misclosures.size(), 1u);
     EXPECT_NEAR(b.misclosures[0].linear * 1000.0, c.missAtCMm, 0.1);
     // The backsight A's distance agrees with the coordinates once reduced.
     ASSERT_EQ(b.backsights.size(), 1u);
-    if (c.reduce)
+    if (c.reduce) {
         EXPECT_NEAR(b.backsights[0].measuredDistance, b.backsights[0].distance, 1e-7);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, OnePassGridScale, ::testing::ValuesIn(kOnePass),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName());
 
 TEST(OnePassGridScale, AStationWithoutAFactorKeepsItsDistancesWithAWarning)
 {
@@ -147,6 +155,21 @@ TEST(OnePassGridScale, AStationWithoutAFactorKeepsItsDistancesWithAWarning)
               "station 'A' has no grid scale factor at its coordinates: its distances are taken as "
               "measured");
     EXPECT_NEAR(OffsetMm(sink.PointAt("P"), "P"), 0.0, 0.01);
+}
+
+TEST(OnePassGridScale, TheStationReportEndsInTheFactorAndTheSummarySaysIt)
+{
+    SurveySettings settings;
+    settings.gridScale = ConstantGridScale(1.000463);
+    const KeepingSink reduced =
+        Solve(GroundShots({1.000463, 1.000463}), GivenA(), Control(), settings);
+    const KeepingSink measured = Solve(GroundShots({1.0, 1.0}), GivenA(), Control());
+    const std::string row = StationReportRow(reduced.At("A"), nullptr, true);
+    EXPECT_EQ(row.substr(row.rfind(',')), ",1.00046300\n");
+    const std::string unreduced = StationReportRow(measured.At("A"), nullptr, true);
+    EXPECT_EQ(unreduced.substr(unreduced.rfind(',')), ",\n");
+    EXPECT_EQ(StationSummary(reduced.At("A")).back(),
+              "  distances reduced to the grid by 1.00046300 (+463.0 ppm)");
 }
 
 // The same job adjusted: slope distances and zenith angles from the ground
@@ -181,6 +204,8 @@ const AdjustedCase kAdjusted[] = {
     {"not_reduced", {1.000463, 1.000463}, false, 101.0},
 };
 
+R326_PRINT_ROW_BY_NAME(AdjustedCase)
+
 class AdjustedGridScale : public ::testing::TestWithParam<AdjustedCase> {};
 
 TEST_P(AdjustedGridScale, AdjustsOnTheGrid)
@@ -195,14 +220,18 @@ TEST_P(AdjustedGridScale, AdjustsOnTheGrid)
         if (point.name != "B" && point.name != "P") continue;
         const double offsetMm =
             OffsetMm({true, point.easting, point.northing, point.height}, point.name);
-        if (point.name == "B") EXPECT_NEAR(offsetMm, c.offsetOfBMm, 0.1);
-        if (c.reduce) EXPECT_NEAR(offsetMm, 0.0, 0.1) << point.name;
-        if (c.reduce) EXPECT_NEAR(point.height, Truth(point.name).height, 1e-4) << point.name;
+        if (point.name == "B") {
+            EXPECT_NEAR(offsetMm, c.offsetOfBMm, 0.1);
+        }
+        if (c.reduce) {
+            EXPECT_NEAR(offsetMm, 0.0, 0.1) << point.name;
+            EXPECT_NEAR(point.height, Truth(point.name).height, 1e-4) << point.name;
+        }
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, AdjustedGridScale, ::testing::ValuesIn(kAdjusted),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName());
 
 }  // namespace
 }  // namespace r326

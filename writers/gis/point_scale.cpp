@@ -33,6 +33,7 @@ using Pj = std::unique_ptr<PJ, PjDeleter>;
 // longitude and latitude in degrees.
 class ProjPointScale final : public PointScale {
 public:
+    // `projected`: the projection (or the projected system) proj_factors takes.
     ProjPointScale(Context context, Pj projected, Pj toGeographic)
         : context_(std::move(context)),
           projected_(std::move(projected)),
@@ -113,6 +114,24 @@ Pj HorizontalPart(PJ_CONTEXT* context, Pj crs)
     return nullptr;
 }
 
+// The projection of `projected` alone, as a PROJ operation that takes
+// longitude and latitude in radians: proj_factors on a projected system
+// builds that operation again on every call (and PROJ asserts, rather
+// than fails, when memory runs out there). nullptr when PROJ cannot write
+// the system as a PROJ string.
+Pj ProjectionOf(PJ_CONTEXT* context, PJ* projected)
+{
+    const char* text = proj_as_proj_string(context, projected, PJ_PROJ_4, nullptr);
+    if (text == nullptr) return nullptr;
+    std::string definition = text;
+    const std::string crsType = " +type=crs";
+    if (const std::size_t at = definition.find(crsType); at != std::string::npos)
+        definition.erase(at, crsType.size());
+    Pj projection(proj_create(context, definition.c_str()));
+    if (projection && proj_is_crs(projection.get())) return nullptr;
+    return projection;
+}
+
 }  // namespace
 
 std::unique_ptr<PointScale> CreatePointScale(const std::string& crs, GisOptionCheck& check)
@@ -136,11 +155,14 @@ std::unique_ptr<PointScale> CreatePointScale(const std::string& crs, GisOptionCh
     Pj toGeographic;
     if (inverse) toGeographic.reset(proj_normalize_for_visualization(context.get(), inverse.get()));
     if (!toGeographic) {
+        ThrowIfMemoryRanOut(errno);
         check = {GisOptionFault::UnreadableCrs,
                  "PROJ has no inverse projection for it: " + ProjReason(context.get())};
         return nullptr;
     }
-    return std::make_unique<ProjPointScale>(std::move(context), std::move(horizontal),
+    Pj projection = ProjectionOf(context.get(), horizontal.get());
+    return std::make_unique<ProjPointScale>(std::move(context),
+                                            projection ? std::move(projection) : std::move(horizontal),
                                             std::move(toGeographic));
 }
 
