@@ -118,7 +118,7 @@ std::unique_ptr<GisWriter> CreateDxf(GisFormat /*format*/, const std::string& pa
     return CreateDxfWriter(path, columns.codes);
 }
 
-constexpr GisModuleEntry kDxfWriters{CheckDxfOptions, CreateDxf, nullptr, nullptr};
+constexpr GisModuleEntry kDxfWriters{CheckDxfOptions, CreateDxf, nullptr, nullptr, nullptr};
 
 std::string FormatOption(GisFormat format)
 {
@@ -147,6 +147,20 @@ std::string PrjTextOf(const std::string& crs, std::string& reason)
     if (check.fault != GisOptionFault::None)
         throw Failure{ErrorKind::Usage, GisOptionsError(GisFormat::Gpkg, crs, check)};
     return wkt;
+}
+
+std::unique_ptr<PointScale> PointScaleOf(const std::string& crs, std::string& reason)
+{
+    const LoadedGisModule& module = Module();
+    if (module.entry == nullptr || module.entry->createPointScale == nullptr) {
+        reason = module.entry == nullptr ? module.reason : "the GIS module has no PROJ";
+        return nullptr;
+    }
+    GisOptionCheck check;
+    std::unique_ptr<PointScale> scale = module.entry->createPointScale(crs, check);
+    if (check.fault != GisOptionFault::None)
+        throw Failure{ErrorKind::Usage, GisOptionsError(GisFormat::Gpkg, crs, check)};
+    return scale;
 }
 
 std::string GisOptionsError(GisFormat format, const std::string& crs, const GisOptionCheck& check)

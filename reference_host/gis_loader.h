@@ -6,6 +6,7 @@
 // usage error that gives the loader's reason. DXF is written by the host
 // itself, without GDAL, in every build.
 
+#include <memory>
 #include <string>
 
 #include "writers/gis/gis_formats.h"
@@ -27,6 +28,12 @@ std::string GisOptionsError(GisFormat format, const std::string& crs, const GisO
 // `crs`; empty, with `reason` set, when this build or process has no GIS
 // module.
 std::string PrjTextOf(const std::string& crs, std::string& reason);
+
+// The point scale of `crs` from the GIS module (see point_scale.h):
+// nullptr for a system that is not projected. Throws Failure Usage with
+// GisOptionsError's words when GDAL cannot read `crs`; nullptr, with
+// `reason` set, when this build or process has no GIS module.
+std::unique_ptr<PointScale> PointScaleOf(const std::string& crs, std::string& reason);
 
 // The note the host prints after writing `path` when it carries no
 // coordinate system: a GeoPackage or DXF without --crs (local coordinates),

@@ -18,6 +18,7 @@
 #include "reading/line_end_buffer.h"
 #include "reading/observed_download.h"
 #include "reference_host/exit_status.h"
+#include "reference_host/grid_scale_option.h"
 #include "reference_host/adjustment_messages.h"
 #include "reference_host/adjustment_plan.h"
 #include "reference_host/job_adjustment.h"
@@ -315,6 +316,7 @@ void RunJob(const Options& options, MessageSink& messages, RunSummary& summary)
     const std::vector<ControlConflict> conflicts = std::move(known.conflicts);
     summary.conflicts = conflicts.size();
     CheckGisOptions(options);
+    const GridScale gridScale = GridScaleOf(options);
     const LoadedPlugin plugin = LoadPlugin(options.pluginPath.empty()
                                                ? DefaultPluginPath()
                                                : PluginPathOf(options.pluginPath));
@@ -329,7 +331,7 @@ void RunJob(const Options& options, MessageSink& messages, RunSummary& summary)
             std::move(fit)};
     const CodeList* codeList = options.codeListPath.empty() ? nullptr : &job.codes;
     InTargetTerms(job.outputs, [&] { OpenOutputs(options, localGrid, codeList, job.outputs); });
-    const RunSettings settings = SettingsOf(options, localGrid);
+    const RunSettings settings = SettingsOf(options, localGrid, gridScale);
     if (options.adjust) {
         job.adjustment = std::make_unique<JobAdjustment>(settings.adjustment);
         job.datum = known;

@@ -67,6 +67,10 @@ struct Options {
     // after the survey (or the adjustment), by --fit's transformation.
     std::string fitToPath;
     FitKind fitKind = FitKind::Similarity;
+    bool scaleFactorGiven = false;  // --scale-factor K: the combined grid scale factor
+    double scaleFactor = 1.0;
+    bool geoidSeparationGiven = false;  // --geoid-separation M
+    double geoidSeparation = 0.0;       // m, ellipsoidal height minus the job's height
 
     // Coordinates are given (stations or control points).
     bool GivesCoordinates() const
@@ -77,6 +81,14 @@ struct Options {
     // the fit (a job without coordinates given is surveyed on a local grid
     // and fitted from there).
     bool LocatesPoints() const { return GivesCoordinates() || !fitToPath.empty(); }
+    // Horizontal distances may be reduced to the grid: coordinates are
+    // given, and --scale-factor other than 1 or --crs (whose projection,
+    // when it has one, gives the factor). A job on a local grid fitted
+    // onto the grid afterwards is surveyed in its own system, unreduced.
+    bool ReducesToGrid() const
+    {
+        return GivesCoordinates() && (scaleFactorGiven ? scaleFactor != 1.0 : !crs.empty());
+    }
     // The output is a list of points, one row or feature per point name
     // (the GIS formats: beside the stations, and the records in GeoPackage).
     bool WritesPointList() const

@@ -226,6 +226,7 @@ void OpenOutputs(const Options& options, bool localGrid, const CodeList* codes, 
     if (outputs.stationReportFile)
         outputs.stationReport = std::make_unique<StationReportWriter>(
             outputs.stationReportFile->Stream(), outputs.stationReportFile->Path(), options.adjust,
+            options.ReducesToGrid(),
             options.fitToPath.empty() ? std::string() : std::string(kFitReportHeader));
     if (options.DrawsPlan()) {
         outputs.plan = std::make_unique<PlanWriter>(PlanOutput(outputs.plotFile),

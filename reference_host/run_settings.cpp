@@ -2,7 +2,7 @@
 
 namespace r326 {
 
-RunSettings SettingsOf(const Options& options, bool localGrid)
+RunSettings SettingsOf(const Options& options, bool localGrid, const GridScale& gridScale)
 {
     // Heights with (1 - K) D^2/2R: --curvature alone is K = 0, and
     // --refraction K brings the curvature term with it.
@@ -26,6 +26,8 @@ RunSettings SettingsOf(const Options& options, bool localGrid)
     settings.adjustment.aPosteriori = options.sigma0APosteriori;
     settings.adjustment.curvature = curvature;
     settings.adjustment.refraction = refraction;
+    settings.survey.gridScale = gridScale;
+    settings.adjustment.gridScale = gridScale;
     return settings;
 }
 

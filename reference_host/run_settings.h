@@ -16,6 +16,8 @@ struct RunSettings {
 
 // The settings of a run of `options`; `localGrid`: the plan is drawn
 // without coordinates, the survey puts its first station at 0,0,0.
-RunSettings SettingsOf(const Options& options, bool localGrid);
+// `gridScale` (GridScaleOf) reduces the survey's and the adjustment's
+// distances to the grid.
+RunSettings SettingsOf(const Options& options, bool localGrid, const GridScale& gridScale = {});
 
 }  // namespace r326

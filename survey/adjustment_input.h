@@ -13,6 +13,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "survey/grid_scale.h"
+
 namespace r326 {
 
 // The a-priori model. Precisions are one standard deviation.
@@ -34,6 +36,13 @@ struct AdjustmentSettings {
     bool aPosteriori = false;
     bool localGrid = false;        // no coordinates at all: the first station at 0,0,0,
                                    // its first setup's orientation 0
+    // Horizontal distances reduced to the grid by the factor at their
+    // station (empty: as measured).
+    GridScale gridScale;
+    // That factor by the station's name index, which AdjustNetwork takes
+    // from gridScale at the approximate coordinates; a station beyond its
+    // end, or without a finite factor, keeps its distances as measured.
+    std::vector<double> stationGridFactors;
 };
 
 // One point block as the adjustment sees it. Angles in gon as the instrument

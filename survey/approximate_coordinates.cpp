@@ -270,6 +270,9 @@ ReducedObservation Reduce(const Observation& observation, const AdjustmentSettin
     reduced.direction = reading.direction * kRadPerGon;
     reduced.zenith = reading.zenith * kRadPerGon;
     reduced.horizontal = observation.slopeDist * std::sin(reduced.zenith);
+    if (observation.station < settings.stationGridFactors.size() &&
+        std::isfinite(settings.stationGridFactors[observation.station]))
+        reduced.horizontal *= settings.stationGridFactors[observation.station];
     reduced.heightDifference = observation.slopeDist * std::cos(reduced.zenith) +
                                observation.instHeight - observation.targetHeight;
     if (settings.curvature)

@@ -57,9 +57,19 @@ struct ReducedObservation {
     double horizontal;      // slopeDist * sin(zenith)
     double heightDifference;
 };
+// The horizontal distance is on the grid: times the station's factor of
+// AdjustmentSettings::stationGridFactors.
 ReducedObservation Reduce(const Observation& observation, const AdjustmentSettings& settings);
 
 Approximation ApproximateValues(const ObservationSet& set, const StationTable& stations,
                                 const ControlTable& control, const AdjustmentSettings& settings);
+
+// `settings` with stationGridFactors taken from its gridScale at the
+// stations' coordinates of an approximation with the distances as measured
+// (a few centimetres off, which changes a factor by far less than 0.01
+// ppm); `settings` as they are without a gridScale.
+AdjustmentSettings WithStationGridFactors(const ObservationSet& set, const StationTable& stations,
+                                          const ControlTable& control,
+                                          const AdjustmentSettings& settings);
 
 }  // namespace r326

@@ -150,8 +150,9 @@ const char* ObservationKindName(ObservationKind kind)
 }
 
 AdjustmentResult AdjustNetwork(const ObservationSet& set, const StationTable& stations,
-                               const ControlTable& control, const AdjustmentSettings& settings)
+                               const ControlTable& control, const AdjustmentSettings& given)
 {
+    const AdjustmentSettings settings = WithStationGridFactors(set, stations, control, given);
     AdjustmentResult result;
     if (set.Observations().empty()) {
         result.failure = Failure{ErrorKind::Data, "there are no observations to adjust"};

@@ -6,7 +6,8 @@
 //   every point observed more than once that is not fixed, and one
 //   orientation per setup unless given. Observations: each pointing's
 //   face-1 direction (SD AdjustmentSettings::sdDirectionMgon) and
-//   horizontal distance SlopeDist*sin(Z) (SD A + B*D). Non-linear: Gauss-
+//   horizontal distance SlopeDist*sin(Z), on the grid times its station's
+//   factor (AdjustmentSettings::gridScale) (SD A + B*D). Non-linear: Gauss-
 //   Newton from the approximate values until the largest correction is
 //   below 0.01 mm (an orientation counts as its offset at 1 km), at most
 //   AdjustmentSettings::maxIterations.

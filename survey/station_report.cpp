@@ -35,6 +35,9 @@ constexpr const char* kColumnGon = "%.5f";
 constexpr const char* kColumnMgon = "%.2f";
 constexpr const char* kColumnMm = "%.1f";
 constexpr const char* kColumnSdMetres = "%.5f";
+// A grid scale factor to 0.01 ppm, and its difference from 1 in ppm.
+constexpr const char* kScaleFactor = "%.8f";
+constexpr double kPpmPerUnit = 1e6;
 
 // Appends `value` with `format`; nothing for a number not known. A value
 // that rounds to zero is written without a sign ("0.0000", not "-0.0000").
@@ -121,7 +124,8 @@ void AppendPrecisionColumns(std::string& row, const StationAdjustment& adjusted)
 
 }  // namespace
 
-std::string StationReportRow(const StationSolution& station, const StationAdjustment* adjusted)
+std::string StationReportRow(const StationSolution& station, const StationAdjustment* adjusted,
+                             bool withGridScale)
 {
     std::string row;
     AppendCsvField(row, station.name);
@@ -170,16 +174,21 @@ std::string StationReportRow(const StationSolution& station, const StationAdjust
     AppendNumber(row, kColumnMgon, station.correctionOrientation * kMgonPerGon);
     AppendSignOffColumns(row, station, largest);
     if (adjusted != nullptr) AppendPrecisionColumns(row, *adjusted);
+    if (withGridScale) {
+        row += ',';
+        AppendNumber(row, kScaleFactor, station.gridScaleFactor);
+    }
     row += '\n';
     return row;
 }
 
 StationReportWriter::StationReportWriter(std::FILE* file, std::string path, bool withAdjustment,
-                                         const std::string& moreHeader)
-    : file_(file), path_(std::move(path)), withAdjustment_(withAdjustment)
+                                         bool withGridScale, const std::string& moreHeader)
+    : file_(file), path_(std::move(path)), withAdjustment_(withAdjustment),
+      withGridScale_(withGridScale)
 {
     Put(std::string(kStationReportHeader) + (withAdjustment ? kStationReportPrecisionHeader : "") +
-        moreHeader + '\n');
+        (withGridScale ? kStationReportGridScaleHeader : "") + moreHeader + '\n');
 }
 
 void StationReportWriter::Write(const StationSolution& station, const StationAdjustment* adjusted,
@@ -188,7 +197,7 @@ void StationReportWriter::Write(const StationSolution& station, const StationAdj
     // A row without its adjustment still has every column.
     static const StationAdjustment kNotAdjusted;
     if (withAdjustment_ && adjusted == nullptr) adjusted = &kNotAdjusted;
-    std::string row = StationReportRow(station, withAdjustment_ ? adjusted : nullptr);
+    std::string row = StationReportRow(station, withAdjustment_ ? adjusted : nullptr, withGridScale_);
     row.insert(row.size() - 1, moreColumns);
     Put(row);
 }
@@ -317,6 +326,10 @@ std::vector<std::string> StationSummary(const StationSolution& station)
     if (const std::string compass = CompassSummary(station); !compass.empty())
         lines.push_back("  " + compass);
     for (const Misclosure& m : station.misclosures) lines.push_back("  " + MisclosureSummary(m));
+    if (std::isfinite(station.gridScaleFactor))
+        lines.push_back("  distances reduced to the grid by " +
+                        Formatted(kScaleFactor, station.gridScaleFactor) + " (" +
+                        Formatted("%+.1f", (station.gridScaleFactor - 1.0) * kPpmPerUnit) + " ppm)");
     return lines;
 }
 

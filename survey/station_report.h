@@ -26,6 +26,10 @@ inline constexpr const char kStationReportHeader[] =
 inline constexpr const char kStationReportPrecisionHeader[] =
     ",SdEasting,SdNorthing,SdHeight,SdOrientationMgon";
 
+// The column the station report gains where distances are reduced to the
+// grid, after all others: the station's combined scale factor.
+inline constexpr const char kStationReportGridScaleHeader[] = ",GridScaleFactor";
+
 // A station as the least-squares adjustment determined it: its adjusted
 // ground mark (known false when it did not), the SDs of its coordinates
 // (m; 0 for a fixed station, NaN not known), and the orientation of its
@@ -69,8 +73,11 @@ struct StationAdjustment {
 // the adjusted ones, the rest (backsights, residuals, misclosures, face
 // differences) the survey's checks of the observations as before, and the
 // row ends in the precision columns: SDs to 0.01 mm and 0.01 mgon.
+// With `withGridScale` the row ends in the station's grid scale factor to
+// 1e-8 (empty where its distances were taken as measured).
 std::string StationReportRow(const StationSolution& station,
-                             const StationAdjustment* adjusted = nullptr);
+                             const StationAdjustment* adjusted = nullptr,
+                             bool withGridScale = false);
 
 // Writes the station report to a file the host has opened (and closes):
 // the header at construction, a row per Write; `withAdjustment` adds the
@@ -81,8 +88,9 @@ std::string StationReportRow(const StationSolution& station,
 // write fails.
 class StationReportWriter {
 public:
+    // `withGridScale` adds the grid scale column.
     StationReportWriter(std::FILE* file, std::string path, bool withAdjustment = false,
-                        const std::string& moreHeader = std::string());
+                        bool withGridScale = false, const std::string& moreHeader = std::string());
     void Write(const StationSolution& station, const StationAdjustment* adjusted = nullptr,
                const std::string& moreColumns = std::string());
     // Flushes the file; throws Failure as Write.
@@ -94,6 +102,7 @@ private:
     std::FILE* file_;
     std::string path_;
     bool withAdjustment_;
+    bool withGridScale_;
 };
 
 // One or two lines about the station for people, without line ends: its
@@ -101,7 +110,8 @@ private:
 // mean in mgon, its residuals (or "no check") and check sights, its
 // largest c and i, a line per misclosure with its limit and whether it is
 // within, a line for a height from reciprocal sights and one for what the
-// compass rule did. Why a station is not solved is among its warnings, not
+// compass rule did, and its grid scale factor where its distances were
+// reduced to the grid. Why a station is not solved is among its warnings, not
 // here.
 std::vector<std::string> StationSummary(const StationSolution& station);
 

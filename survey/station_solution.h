@@ -151,6 +151,9 @@ struct StationSolution {
     std::size_t points = 0;             // records observed from the station
     std::vector<std::string> warnings;  // why it is not solved, or what was assumed
     std::uint64_t line = 0;             // download line of its first point block; 0 not known
+    // The combined scale factor its horizontal distances were reduced to
+    // the grid by; unknown when they were taken as measured.
+    double gridScaleFactor = kUnknown;
 
     // Its points have coordinates.
     bool Solved() const { return mark.known && oriented; }

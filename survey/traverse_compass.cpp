@@ -49,8 +49,8 @@ void TraverseSolver::FlushDeferred(double angularMisclosure, int angles)
     for (DeferredStation& held : deferred_) {
         for (const DeferredRecord& r : held.records)
             sink_.Point(r.record, corrected && held.solution.Solved() && !DirectionOnly(r.record)
-                                      ? LocateSighting(SightingOf(r.record), held.coordinates,
-                                                       CurvatureFactor())
+                                      ? LocateSighting(GridSighting(r.record, held.solution),
+                                                       held.coordinates, CurvatureFactor())
                                       : r.point);
         if (const EarlierStation* earlier = earlier_.Find(held.solution.name); corrected && earlier) {
             EarlierStation moved = *earlier;

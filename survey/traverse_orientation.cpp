@@ -67,7 +67,7 @@ void TraverseSolver::AddBacksight(const ImpPolData& record, std::uint64_t line,
     double distance = 0.0;
     double bearing = 0.0;
     if (!BearingDistGon(dE, dN, distance, bearing)) return;  // a point on the station gives no direction
-    const Sighting sighting = SightingOf(record);
+    const Sighting sighting = GridSighting(record, current_);
     const int face = sighting.faceTwo ? kFaceTwo : kFaceOne;
     const double measuredRise = MeasuredRise(sighting, CurvatureFactor());
     const bool hasDistance = record.SlopeDist != 0.0;

@@ -84,6 +84,22 @@ double TraverseSolver::CurvatureFactor() const
     return settings_.curvature ? 1.0 - settings_.refraction : 0.0;
 }
 
+Sighting TraverseSolver::GridSighting(const ImpPolData& record,
+                                      const StationSolution& station) const
+{
+    return OnGrid(SightingOf(record), station.gridScaleFactor);
+}
+
+void TraverseSolver::TakeGridFactor()
+{
+    if (!settings_.gridScale || !current_.mark.known) return;
+    current_.gridScaleFactor = GridFactorAt(settings_.gridScale, current_.mark);
+    if (!std::isfinite(current_.gridScaleFactor))
+        current_.warnings.push_back("station '" + current_.name +
+                                    "' has no grid scale factor at its coordinates: its "
+                                    "distances are taken as measured");
+}
+
 void TraverseSolver::Check(std::uint64_t line, CheckKind kind, std::string text)
 {
     current_.checks.push_back({line, kind, std::move(text)});
@@ -112,6 +128,7 @@ void TraverseSolver::BeginStation(const ImpPolData& record)
         current_.mark.northing = station_.northing;
         current_.mark.height = station_.height;
     }
+    TakeGridFactor();
     if (current_.orientationGiven) {
         station_.orientation = OrientationOnCircle(station_.orientation);
         current_.orientation = station_.orientation;
@@ -248,7 +265,7 @@ void TraverseSolver::Pass(const ImpPolData& record, std::uint64_t line)
     } else if (DirectionOnly(record)) {
         point = SightDirection(PointName(record), SightingOf(record), line);
     } else {
-        const Sighting sighting = SightingOf(record);
+        const Sighting sighting = GridSighting(record, current_);
         point = LocateSighting(sighting, station_, CurvatureFactor());
         const std::string pointName = PointName(record);
         if (pointName != current_.name) {

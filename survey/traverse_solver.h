@@ -92,6 +92,7 @@
 #include "survey/control_points.h"
 #include "survey/face_reduction.h"
 #include "survey/intersection.h"
+#include "survey/grid_scale.h"
 #include "survey/point_coordinates.h"
 #include "survey/recent_points.h"
 #include "survey/station_coordinates.h"
@@ -154,6 +155,10 @@ struct SurveySettings {
     bool localGrid = false;   // the first station, without coordinates, stands at 0,0,0,
                               // orientation 0 (a plan view of a survey without control)
     std::size_t rememberedPoints = kDefaultRememberedPoints;  // at least 1
+    // Horizontal distances are reduced to the grid by the factor at their
+    // station (empty: as measured); a station without one keeps its
+    // distances as measured, with a warning.
+    GridScale gridScale;
 };
 
 // A pointing read without a distance (slope distance 0): its direction
@@ -298,6 +303,9 @@ private:
                        const PointCoordinates& point, double length, double bearing);
     void Check(std::uint64_t line, CheckKind kind, std::string text);
     double CurvatureFactor() const;
+    // The record's sighting with its distance on the grid of its station.
+    Sighting GridSighting(const ImpPolData& record, const StationSolution& station) const;
+    void TakeGridFactor();
     void ReportNoCoordinates();
 
     // Direction-only pointings (see above): the rays of one point.

@@ -42,7 +42,9 @@ def main():
     host, control, download, output, points, observations = sys.argv[1:7]
     xmllint = sys.argv[7] if len(sys.argv) > 7 else ""
     base = [host, "--quiet", "--control", control]
-    run(base + ["--force", "--crs", CRS, "-o", output, download])
+    # The control file's coordinates are local ones under the CRS's name:
+    # distances as measured, as in the CSV runs it is compared with.
+    run(base + ["--force", "--crs", CRS, "--scale-factor", "1", "-o", output, download])
     records = list(csv.DictReader(io.StringIO(run(base + ["--format", "csv", download]))))
     listed = list(csv.DictReader(io.StringIO(run(base + ["--format", "points", download]))))
     if xmllint:

@@ -133,6 +133,34 @@ void TakeRefraction(const OptionRow& row, const std::string& value, ParsedOption
     parsed.options.refraction = true;
 }
 
+// The range a combined grid scale factor is taken in: a projection's scale
+// within some 1 % of 1 (UTM 0.9996 to 1.001) and a height factor of a few
+// hundred ppm.
+constexpr double kLowestScaleFactor = 0.9;
+constexpr double kHighestScaleFactor = 1.1;
+// The largest geoid separation taken, m: the geoid lies within some 110 m
+// of the ellipsoid everywhere.
+constexpr double kLargestGeoidSeparation = 200.0;
+
+void TakeScaleFactor(const OptionRow& row, const std::string& value, ParsedOptions& parsed)
+{
+    const double factor = ParseOptionNumber(row.Name(), value, true);
+    if (factor < kLowestScaleFactor || factor > kHighestScaleFactor)
+        throw UsageError("--scale-factor takes a combined scale factor from 0.9 to 1.1, not '" +
+                         value + "'");
+    parsed.options.scaleFactor = factor;
+    parsed.options.scaleFactorGiven = true;
+}
+
+void TakeGeoidSeparation(const OptionRow& row, const std::string& value, ParsedOptions& parsed)
+{
+    const double separation = ParseOptionNumber(row.Name(), value, false);
+    if (std::fabs(separation) > kLargestGeoidSeparation)
+        throw UsageError("--geoid-separation takes metres from -200 to 200, not '" + value + "'");
+    parsed.options.geoidSeparation = separation;
+    parsed.options.geoidSeparationGiven = true;
+}
+
 // A traverse's angular limit in mgon: a number above 0.
 void TakeAngularLimit(const OptionRow& row, const std::string& value, ParsedOptions& parsed)
 {
@@ -393,6 +421,14 @@ constexpr OptionRow kOptionRows[] = {
     SwitchRow(nullptr, "--check", &Options::check,
               "write no records: the download's warnings and a\n"
               "summary, exit 0 when it is clean, 65 otherwise"),
+    ValueRow(nullptr, "--scale-factor", "K", TakeScaleFactor,
+             "--scale-factor needs a combined scale factor K",
+             "reduce horizontal distances to the grid by K\n"
+             "(default with --crs: from its projection; 1: none)"),
+    ValueRow(nullptr, "--geoid-separation", "M", TakeGeoidSeparation,
+             "--geoid-separation needs metres",
+             "with --crs, heights are M below the ellipsoid's\n"
+             "for the height factor (default 0: ellipsoidal)"),
     CommandRow("-h", "--help", Command::Help, "show this help and exit"),
     CommandRow(nullptr, "--version", Command::Version, "show the version and exit"),
     {nullptr, nullptr, OptionKind::EndOfOptions, nullptr, "end of the options: what follows is FILE",

@@ -5,7 +5,8 @@
 namespace {
 
 const r326::GisModuleEntry kEntry = {&r326::CheckGisOptions, &r326::CreateGisWriter,
-                                     &r326::SetOutOfMemoryEnd, &r326::CrsAsEsriWkt};
+                                     &r326::SetOutOfMemoryEnd, &r326::CrsAsEsriWkt,
+                                     &r326::CreatePointScale};
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 
 #include "writers/gis/gis_formats.h"
 #include "writers/gis/gis_writer.h"
+#include "writers/gis/point_scale.h"
 
 namespace r326 {
 
@@ -21,6 +22,8 @@ struct GisModuleEntry {
                                                const std::string& crs, RecordColumns columns);
     void (*setOutOfMemoryEnd)(void (*end)());  // nullptr where there is no GDAL
     GisOptionCheck (*crsAsEsriWkt)(const std::string& crs, std::string& wkt);  // nullptr: no GDAL
+    // CreatePointScale, as point_scale.h declares it; nullptr: no PROJ.
+    std::unique_ptr<PointScale> (*createPointScale)(const std::string& crs, GisOptionCheck& check);
 };
 
 }  // namespace r326
