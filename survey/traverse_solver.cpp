@@ -35,6 +35,7 @@ const char* StationSourceName(StationSource source)
     case StationSource::Local: return "local";
     case StationSource::Control: return "control";
     case StationSource::Traverse: return "traverse";
+    case StationSource::Free: return "free";
     case StationSource::None: break;
     }
     return "";
@@ -117,6 +118,9 @@ void TraverseSolver::BeginStation(const ImpPolData& record)
     passThrough_ = !current_.mark.known || current_.orientationGiven;
     deferring_ = false;
     if (settings_.rule == TraverseRule::Compass) BeginDeferral();
+    // A station placed nowhere may be a free station: its records wait for
+    // the known points it observes.
+    if (current_.source == StationSource::None) passThrough_ = false;
 }
 
 void TraverseSolver::ResetStation(const ImpPolData& record)
@@ -132,6 +136,7 @@ void TraverseSolver::ResetStation(const ImpPolData& record)
     observedDeterminations_ = 0;
     medianOrientation_ = kUnknown;
     observedFrom_.clear();
+    freeStationReason_.clear();
     hasFromBacksight_ = false;
     held_.clear();
     ++setup_;
@@ -337,6 +342,7 @@ void TraverseSolver::ReportNoCoordinates()
         if (observed_.Forgotten())
             reason += " among the last " + std::to_string(observed_.Capacity()) + " remembered";
     }
+    if (!freeStationReason_.empty()) reason += "; " + freeStationReason_;
     reason += "; its " + Points(current_.points) + " left without coordinates";
     current_.warnings.push_back(reason);
 }
@@ -344,8 +350,9 @@ void TraverseSolver::ReportNoCoordinates()
 void TraverseSolver::EndStation()
 {
     inStation_ = false;
+    if (current_.source == StationSource::None) PlaceFreeStation();
     if (!current_.mark.known) ReportNoCoordinates();
-    if (!passThrough_) {
+    if (!passThrough_ && current_.source != StationSource::Free) {
         for (const HeldRecord& held : held_)
             if (PointName(held.record) == observedFrom_ && !observedFrom_.empty() &&
                 Known(observedFrom_).known)
@@ -357,7 +364,7 @@ void TraverseSolver::EndStation()
                 AddBacksight(held.record, held.line, pointName, target);
         }
     }
-    Orient();
+    if (current_.source != StationSource::Free) Orient();
     ApplyReciprocalHeight();
     if (!deferring_ && !deferred_.empty()) {
         // A fixed station that sees the held traverse's last station gives
