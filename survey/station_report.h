@@ -42,7 +42,10 @@ struct StationAdjustment {
 // One row of the station report with its LF line end: the name (RFC 4180
 // quoting), the ground mark's coordinates, orientation and its deviation in
 // gon, the number of backsights, the largest residual in mm and the source
-// of the coordinates (given, local, control or traverse); then the angular
+// of the coordinates (given, local, control, traverse or free: a free
+// station's backsights are its known points, its residual their largest
+// miss in position, its OrientationSdMgon the fit's SD of the orientation,
+// and the SDs of its easting and northing are in StationSummary); then the angular
 // misclosure measured at the station in mgon, the largest linear
 // misclosure of its foresights with its traverse length and ratio ("1:N",
 // or "exact"), the largest face difference (|c| or |i|) in mgon and the
@@ -94,7 +97,8 @@ private:
 
 // One or two lines about the station for people, without line ends: its
 // name, the source of its coordinates, its orientation with the SD of the
-// mean in mgon, its residuals (or "no check") and check sights, its
+// mean in mgon (a free station: with the SDs of its position and the
+// known points of its fit), its residuals (or "no check") and check sights, its
 // largest c and i, a line per misclosure with its limit and whether it is
 // within, a line for a height from reciprocal sights and one for what the
 // compass rule did. Why a station is not solved is among its warnings, not

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "survey/free_station.h"
+#include "survey/station_report.h"
+#include "tests/survey/survey_support.h"
 #include "tests/case_name.h"
 
 namespace r326 {
@@ -182,6 +184,126 @@ TEST_P(FreeStationRefusedTest, SaysWhy)
 
 INSTANTIATE_TEST_SUITE_P(Generated, FreeStationRefusedTest, testing::ValuesIn(kRefusedCases),
                          CaseName());
+
+}  // namespace
+
+}  // namespace r326
+
+namespace r326 {
+
+namespace {
+
+// A free station in the survey: F at 5000, 8000, 50 with orientation 37.5
+// gon sees some of four control points and a detail point P; the line of
+// each record is 10 times its place in the download.
+struct SurveyCase {
+    const char* name;
+    int knownPoints;             // K1.. observed, 0 to 4
+    double controlErrorEasting;  // m added to K2's control easting
+    const char* source;          // of F in the station report
+    std::size_t checks;
+    const char* text;            // part of F's first check or warning
+};
+R326_PRINT_ROW_BY_NAME(SurveyCase)
+
+constexpr double kStationEasting = 5000.0, kStationNorthing = 8000.0, kStationHeight = 50.0;
+constexpr double kOrientationGon = 37.5;
+constexpr double kInstrumentHeight = 1.6;
+struct Polar {
+    const char* name;
+    double bearingGon, distance, rise;
+};
+const Polar kPoints[] = {
+    {"K1", 20.0, 80.0, 1.2}, {"K2", 140.0, 120.0, -0.8}, {"K3", 230.0, 60.0, 0.4},
+    {"K4", 330.0, 95.0, 2.1}, {"P", 300.0, 40.0, -0.5},
+};
+
+const SurveyCase kSurveyCases[] = {
+    {"TwoKnownPoints", 2, 0.0, "free", 0, ""},
+    {"ThreeKnownPoints", 3, 0.0, "free", 0, ""},
+    {"FourKnownPoints", 4, 0.0, "free", 0, ""},
+    {"BlunderedControlPointLeftOut", 4, 0.05, "free", 1,
+     "known point 'K2' of free station 'F' misses by 50.0 mm"},
+    {"OneKnownPoint", 1, 0.0, "", 0,
+     "not a free station either: a free station needs two known points with distances or three "
+     "in all, and it observes 1 known point, with a distance; its 2 points are left without "
+     "coordinates"},
+};
+
+class FreeStationSurveyTest : public testing::TestWithParam<SurveyCase> {};
+
+TEST_P(FreeStationSurveyTest, PlacesTheStationAndItsPoints)
+{
+    const SurveyCase& c = GetParam();
+    ControlTable control;
+    std::vector<ImpPolData> records;
+    for (int k = 0; k < 5; ++k) {
+        const Polar& point = kPoints[k];
+        const double t = point.bearingGon * kPi / 200.0;
+        const ControlPoint truth{kStationEasting + point.distance * std::sin(t),
+                                 kStationNorthing + point.distance * std::cos(t),
+                                 kStationHeight + point.rise};
+        const bool known = k < 4;
+        if (known) control[point.name] = truth;
+        if (k == 1) control[point.name].easting += c.controlErrorEasting;
+        if (known && k >= c.knownPoints) continue;
+        records.push_back(Record({"F", point.name, std::fmod(point.bearingGon - kOrientationGon + 400.0, 400.0),
+                                  point.distance, point.rise, kInstrumentHeight, kInstrumentHeight}));
+    }
+    KeepingSink sink;
+    TraverseSolver solver({}, control, SurveySettings(), sink);
+    for (std::size_t i = 0; i < records.size(); ++i) solver.Add(records[i], 10 * (i + 1));
+    solver.Finish();
+
+    const StationSolution& f = sink.At("F");
+    EXPECT_STREQ(StationSourceName(f.source), c.source);
+    ASSERT_EQ(f.checks.size(), c.checks);
+    if (c.checks > 0) {
+        EXPECT_NE(f.checks[0].text.find(c.text), std::string::npos) << f.checks[0].text;
+        EXPECT_NE(f.checks[0].text.find("left out, and the fit repeated on 3 known points"),
+                  std::string::npos);
+        EXPECT_EQ(f.checks[0].line, 20u);
+        EXPECT_EQ(f.checks[0].kind, CheckKind::BacksightDistance);
+    }
+    if (!f.Solved()) {
+        ASSERT_EQ(f.warnings.size(), 1u);
+        EXPECT_NE(f.warnings[0].find(c.text), std::string::npos) << f.warnings[0];
+        EXPECT_FALSE(sink.PointAt("P").known);
+        return;
+    }
+    EXPECT_NEAR(f.mark.easting, kStationEasting, kTolerance);
+    EXPECT_NEAR(f.mark.northing, kStationNorthing, kTolerance);
+    EXPECT_NEAR(f.mark.height, kStationHeight, kTolerance);
+    EXPECT_NEAR(f.orientation, kOrientationGon, kOrientationToleranceGon);
+    EXPECT_EQ(f.backsights.size(), static_cast<std::size_t>(c.knownPoints));
+    const PointCoordinates p = sink.PointAt("P");
+    const double t = kPoints[4].bearingGon * kPi / 200.0;
+    EXPECT_NEAR(p.easting, kStationEasting + 40.0 * std::sin(t), kTolerance);
+    EXPECT_NEAR(p.northing, kStationNorthing + 40.0 * std::cos(t), kTolerance);
+    EXPECT_NEAR(p.height, kStationHeight - 0.5, kTolerance);
+    EXPECT_NE(StationReportRow(f).find(",free,"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Generated, FreeStationSurveyTest, testing::ValuesIn(kSurveyCases),
+                         CaseName());
+
+TEST(FreeStationSurvey, SummarySaysWhatTheFitIsWorth)
+{
+    ControlTable control{{"K1", {5000.0, 8100.0, 51.0}}, {"K2", {5100.0, 8000.0, 49.0}},
+                         {"K3", {4900.0, 8000.0, 50.5}}};
+    KeepingSink sink;
+    TraverseSolver solver({}, control, SurveySettings(), sink);
+    // From 5000, 8000, 50, orientation 0; K3 4 mm long.
+    solver.Add(Record({"F", "K1", 0.0, 100.0, 1.0}), 1);
+    solver.Add(Record({"F", "K2", 100.0, 100.0, -1.0}), 2);
+    solver.Add(Record({"F", "K3", 300.0, 100.004, 0.5}), 3);
+    solver.Finish();
+    const std::vector<std::string> summary = StationSummary(sink.At("F"));
+    ASSERT_EQ(summary.size(), 1u);
+    EXPECT_EQ(summary[0], "F (free): orientation 399.99978 gon ± 0.86 mgon, position ± 1.8 mm E, "
+                          "± 1.4 mm N from a free-station fit on 3 known points (scale -15.0 ppm), "
+                          "residuals up to 3.0 mm");
+}
 
 }  // namespace
 
