@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "geometry/angle_constants.h"
+#include "geometry/survey_geometry.h"
 #include "survey/station_coordinates.h"
 
 namespace r326 {
@@ -252,16 +253,33 @@ bool Adjust(const std::vector<FreeStationTarget>& targets, const std::vector<boo
     return false;
 }
 
+// The height difference from the station to the target: measured, or
+// over the fitted distance `fitted` from its zenith angle; unknown without
+// either (or with a zenith that gives none: at 0 or 200 gon).
+double Rise(const FreeStationTarget& target, double fitted, double curvatureFactor)
+{
+    if (std::isfinite(target.rise)) return target.rise;
+    if (!(target.zenith > 0.0 && target.zenith < kHalfCircleGon)) return kUnknown;
+    return fitted / std::tan(target.zenith * kRadPerGon) + target.heights +
+           curvatureFactor * CurvatureTerm(fitted, 0.0);
+}
+
 // The residuals of every target against the station `x`, and its height
 // from the used targets.
 void Evaluate(const std::vector<FreeStationTarget>& targets, const std::vector<bool>& used,
-              double refE, double refN, const Unknowns& x, FreeStationFit& fit)
+              double refE, double refN, const Unknowns& x, double curvatureFactor,
+              FreeStationFit& fit)
 {
+    std::vector<double> rises(targets.size(), kUnknown);
+    for (std::size_t i = 0; i < targets.size(); ++i)
+        rises[i] = Rise(targets[i], std::hypot(targets[i].easting - refE - x.easting,
+                                               targets[i].northing - refN - x.northing),
+                        curvatureFactor);
     double sumHeights = 0.0, sumSquares = 0.0;
     std::size_t heights = 0;
     for (std::size_t i = 0; i < targets.size(); ++i) {
-        if (!used[i] || !std::isfinite(targets[i].rise)) continue;
-        const double h = targets[i].height - targets[i].rise;
+        if (!used[i] || !std::isfinite(rises[i])) continue;
+        const double h = targets[i].height - rises[i];
         sumHeights += h;
         sumSquares += h * h;
         ++heights;
@@ -289,8 +307,8 @@ void Evaluate(const std::vector<FreeStationTarget>& targets, const std::vector<b
             residual.alongMm = (target.distance - fitted) * kMmPerMetre;
             residual.positionMm = std::hypot(residual.acrossMm, residual.alongMm);
         }
-        if (std::isfinite(target.rise) && std::isfinite(fit.height))
-            residual.heightMm = (fit.height + target.rise - target.height) * kMmPerMetre;
+        if (std::isfinite(rises[i]) && std::isfinite(fit.height))
+            residual.heightMm = (fit.height + rises[i] - target.height) * kMmPerMetre;
     }
 }
 
@@ -301,7 +319,7 @@ constexpr const char* kUndetermined =
 // One fit on the `used` targets; fit.solved false (its reason set) when
 // they do not determine the station.
 FreeStationFit FitOnce(const std::vector<FreeStationTarget>& targets, const std::vector<bool>& used,
-                       const FreeStationPrecisions& precisions)
+                       const FreeStationPrecisions& precisions, double curvatureFactor)
 {
     FreeStationFit fit;
     // Coordinates relative to a known point keep the normal equations free
@@ -343,7 +361,7 @@ FreeStationFit FitOnce(const std::vector<FreeStationTarget>& targets, const std:
     const std::size_t observations =
         CountUsed(used, targets, false) + CountUsed(used, targets, true);
     fit.redundancy = static_cast<int>(observations) - 3;
-    Evaluate(targets, used, refE, refN, x, fit);
+    Evaluate(targets, used, refE, refN, x, curvatureFactor, fit);
     return fit;
 }
 
@@ -379,7 +397,8 @@ std::string TooFewReason(const std::vector<FreeStationTarget>& targets)
 }  // namespace
 
 FreeStationFit FitFreeStation(const std::vector<FreeStationTarget>& targets,
-                              const FreeStationPrecisions& precisions, double toleranceMm)
+                              const FreeStationPrecisions& precisions, double toleranceMm,
+                              double curvatureFactor)
 {
     std::vector<bool> used(targets.size(), true);
     if (!Determined(used, targets)) {
@@ -387,7 +406,7 @@ FreeStationFit FitFreeStation(const std::vector<FreeStationTarget>& targets,
         fit.reason = TooFewReason(targets);
         return fit;
     }
-    FreeStationFit fit = FitOnce(targets, used, precisions);
+    FreeStationFit fit = FitOnce(targets, used, precisions, curvatureFactor);
     std::vector<std::size_t> leftOut;
     while (fit.solved && CountUsed(used, targets, false) >= kNeededInAll) {
         std::size_t worst = targets.size();
@@ -398,7 +417,7 @@ FreeStationFit FitFreeStation(const std::vector<FreeStationTarget>& targets,
         std::vector<bool> trial = used;
         trial[worst] = false;
         if (!Determined(trial, targets)) break;
-        FreeStationFit again = FitOnce(targets, trial, precisions);
+        FreeStationFit again = FitOnce(targets, trial, precisions, curvatureFactor);
         if (!again.solved) break;
         used = trial;
         fit = again;

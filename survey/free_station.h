@@ -14,7 +14,8 @@
 // observations (two or more distances) or from the direction equations
 // alone (three or more directions), so it needs no approximate position.
 // The height is the mean of the known heights minus the measured height
-// differences.
+// differences (trigonometric over the fitted distance for a point observed
+// without one).
 //
 // A known point whose residual is beyond the tolerance (in position, or in
 // height) is left out and the fit repeated while three or more points are
@@ -39,6 +40,12 @@ struct FreeStationTarget {
     double distance = kUnknown;  // measured horizontal distance, m; unknown without one
     double rise = kUnknown;      // measured height difference mark to point, m; unknown
                                  // without a distance
+    // Without a distance: the zenith angle (face 1, gon; unknown when not
+    // read) and instrument height minus target height (m), from which the
+    // height difference follows over the fitted distance D:
+    // D / tan z + heights + curvatureFactor D^2 / 2R.
+    double zenith = kUnknown;
+    double heights = 0.0;
 };
 
 // The a-priori precisions the observations are weighted by, each one SD.
@@ -64,7 +71,7 @@ struct FreeStationFit {
     bool solved = false;
     std::string reason;  // why not solved ("only 1 known point ..."); empty when solved
     double easting = kUnknown, northing = kUnknown;  // m
-    double height = kUnknown;       // m; unknown without a measured height difference
+    double height = kUnknown;       // m; unknown without a height difference
     double orientation = kUnknown;  // gon, 0 to below 400
     // A-priori SDs (the precisions taken as true) of the fitted unknowns:
     // m, m, gon; the height's from its determinations' spread (unknown
@@ -74,9 +81,10 @@ struct FreeStationFit {
     // Observations minus the three unknowns in the final fit: 0 leaves no
     // check.
     int redundancy = 0;
-    // The scale of a free similarity transformation on the points with
-    // distances, minus 1, ppm (reported, not applied); unknown with fewer
-    // than two of them.
+    // The scale of a free similarity transformation from the measured to
+    // the known points (those with distances), minus 1, ppm: negative when
+    // the measured distances are long. Reported, not applied; unknown with
+    // fewer than two of them.
     double scalePpm = kUnknown;
     std::vector<FreeStationResidual> residuals;  // one per target, in their order
     std::vector<std::size_t> leftOut;            // targets left out, in the order they were
@@ -86,8 +94,11 @@ struct FreeStationFit {
 // reason, for fewer than two targets with distances and fewer than three
 // in all, or targets that do not determine the station (all on a line
 // through it, or it on the circle through three of them). `toleranceMm`
-// (above 0) is the residual beyond which a point is left out.
+// (above 0) is the residual beyond which a point is left out;
+// `curvatureFactor` the height term's for points without a distance (0
+// none, 1 - K with refraction coefficient K).
 FreeStationFit FitFreeStation(const std::vector<FreeStationTarget>& targets,
-                              const FreeStationPrecisions& precisions, double toleranceMm);
+                              const FreeStationPrecisions& precisions, double toleranceMm,
+                              double curvatureFactor = 0.0);
 
 }  // namespace r326

@@ -29,6 +29,10 @@ struct Pointings {
     int directions = 0;
     double distanceSum = 0.0, riseSum = 0.0;
     int distances = 0;
+    // Those without a distance: their zenith angles and instrument minus
+    // target heights.
+    double zenithSum = 0.0, heightsSum = 0.0;
+    int zeniths = 0;
 };
 
 std::string Signed(double mm) { return Formatted("%+.1f", mm) + " mm"; }
@@ -83,7 +87,13 @@ void TraverseSolver::PlaceFreeStation()
         Pointings& sum = pointings[at];
         sum.directionSum += GonDiffSigned(sighting.direction, targets[at].direction);
         ++sum.directions;
-        if (held.record.SlopeDist == 0.0) continue;  // no distance, no height difference
+        if (held.record.SlopeDist == 0.0) {
+            // No distance: a height difference over the fitted one.
+            sum.zenithSum += sighting.zenith;
+            sum.heightsSum += sighting.instHeight - sighting.targetHeight;
+            ++sum.zeniths;
+            continue;
+        }
         sum.distanceSum += std::fabs(sighting.horizDist);
         sum.riseSum += sighting.instHeight + sighting.vertDist - sighting.targetHeight +
                        CurvatureFactor() * CurvatureTerm(sighting.horizDist, 0.0);
@@ -95,13 +105,16 @@ void TraverseSolver::PlaceFreeStation()
         if (sum.distances > 0) {
             targets[i].distance = sum.distanceSum / sum.distances;
             targets[i].rise = sum.riseSum / sum.distances;
+        } else {
+            targets[i].zenith = sum.zenithSum / sum.zeniths;
+            targets[i].heights = sum.heightsSum / sum.zeniths;
         }
     }
 
     const SurveyPrecisions& p = settings_.precisions;
     const FreeStationFit fit = FitFreeStation(
         targets, {p.sdDirectionMgon, p.sdCenteringMm, p.sdDistanceMm, p.sdDistancePpm},
-        settings_.tolerances.backsightMm);
+        settings_.tolerances.backsightMm, CurvatureFactor());
     if (!fit.solved) {
         if (!targets.empty()) freeStationReason_ = "not a free station either: " + fit.reason;
         return;
@@ -121,7 +134,7 @@ void TraverseSolver::PlaceFreeStation()
     current_.fitScalePpm = fit.scalePpm;
     if (!std::isfinite(fit.height))
         current_.warnings.push_back("free station '" + current_.name +
-                                    "' has no height: it observes no known point with a distance");
+                                    "' has no height: it observes no known point with a distance or a zenith angle");
     ReportFreeStationFit(targets, fit, sights);
 }
 

@@ -63,6 +63,11 @@ std::vector<FreeStationTarget> Targets(const FitCase& c)
         if (sight.measured) {
             target.distance = sight.distance + sight.distanceError;
             target.rise = sight.rise + sight.riseError;
+        } else {
+            // The height difference from the zenith angle over the fitted
+            // distance, the target 0.3 m below the instrument's axis.
+            target.zenith = std::atan2(sight.distance, sight.rise + 0.3) * 200.0 / kPi;
+            target.heights = -0.3;
         }
         targets.push_back(target);
     }
@@ -78,7 +83,7 @@ const FitCase kFitCases[] = {
      {{50.0, 45.0, 0.1}, {150.0, 70.0, 0.2}, {250.0, 30.0, -0.3}, {350.0, 110.0, 0.0}}, true, {},
      5},
     {"OrientationNearAQuarterCircle", 0.0, 0.0, 0.0, 100.0,
-     {{30.0, 50.0, 0.0, false}, {160.0, 40.0, 0.0, false}, {280.0, 70.0, 0.0, false}}, true, {}, 0},
+     {{30.0, 50.0, 1.5, false}, {160.0, 40.0, -2.0, false}, {280.0, 70.0, 0.0, false}}, true, {}, 0},
     {"FourPointsByDirectionsOnly", 2000.0, 3000.0, 0.0, 123.456,
      {{0.0, 50.0, 0.0, false}, {110.0, 40.0, 0.0, false}, {205.0, 90.0, 0.0, false},
       {300.0, 60.0, 0.0, false}}, true, {}, 1},
@@ -115,9 +120,7 @@ TEST_P(FreeStationFitTest, RecoversTheStation)
     EXPECT_NEAR(fit.northing, c.northing, kTolerance);
     EXPECT_NEAR(std::remainder(fit.orientation - c.orientationGon, 400.0), 0.0,
                 kOrientationToleranceGon);
-    const bool heights = c.sights.front().measured || c.sights.back().measured;
-    if (heights) EXPECT_NEAR(fit.height, c.height, kTolerance);
-    else EXPECT_TRUE(std::isnan(fit.height));
+    EXPECT_NEAR(fit.height, c.height, kTolerance);
     ASSERT_EQ(fit.residuals.size(), c.sights.size());
     for (std::size_t i = 0; i < c.sights.size(); ++i) {
         const bool left = std::find(c.leftOut.begin(), c.leftOut.end(), i) != c.leftOut.end();
@@ -203,6 +206,7 @@ struct SurveyCase {
     const char* source;          // of F in the station report
     std::size_t checks;
     const char* text;            // part of F's first check or warning
+    bool directionsOnly = false; // the known points sighted without distances (slope 0)
 };
 R326_PRINT_ROW_BY_NAME(SurveyCase)
 
@@ -224,6 +228,10 @@ const SurveyCase kSurveyCases[] = {
     {"FourKnownPoints", 4, 0.0, "free", 0, ""},
     {"BlunderedControlPointLeftOut", 4, 0.05, "free", 1,
      "known point 'K2' of free station 'F' misses by 50.0 mm"},
+    {"ThreeKnownPointsByDirections", 3, 0.0, "free", 0, "", true},
+    {"TwoKnownPointsByDirections", 2, 0.0, "", 0,
+     "a free station needs two known points with distances or three in all, and it observes 2 "
+     "known points, none with a distance", true},
     {"OneKnownPoint", 1, 0.0, "", 0,
      "not a free station either: a free station needs two known points with distances or three "
      "in all, and it observes 1 known point, with a distance; its 2 points are left without "
@@ -247,8 +255,14 @@ TEST_P(FreeStationSurveyTest, PlacesTheStationAndItsPoints)
         if (known) control[point.name] = truth;
         if (k == 1) control[point.name].easting += c.controlErrorEasting;
         if (known && k >= c.knownPoints) continue;
-        records.push_back(Record({"F", point.name, std::fmod(point.bearingGon - kOrientationGon + 400.0, 400.0),
-                                  point.distance, point.rise, kInstrumentHeight, kInstrumentHeight}));
+        ImpPolData record =
+            Record({"F", point.name, std::fmod(point.bearingGon - kOrientationGon + 400.0, 400.0),
+                    point.distance, point.rise, kInstrumentHeight, kInstrumentHeight});
+        if (known && c.directionsOnly) {
+            record.SlopeDist = record.HorizDist = record.VertDist = 0.0;
+            record.ZenithAngle = std::atan2(point.distance, point.rise) * 200.0 / kPi;
+        }
+        records.push_back(record);
     }
     KeepingSink sink;
     TraverseSolver solver({}, control, SurveySettings(), sink);
