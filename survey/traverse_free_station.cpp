@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,21 @@ struct Pointings {
     int zeniths = 0;
 };
 
+// A known point's pointings as one: the mean direction, and the mean
+// distance and height difference of those with a distance (or, with none,
+// of their zenith angles and heights).
+void Average(const Pointings& sum, FreeStationTarget& target)
+{
+    target.direction = OrientationOnCircle(target.direction + sum.directionSum / sum.directions);
+    if (sum.distances > 0) {
+        target.distance = sum.distanceSum / sum.distances;
+        target.rise = sum.riseSum / sum.distances;
+    } else {
+        target.zenith = sum.zenithSum / sum.zeniths;
+        target.heights = sum.heightsSum / sum.zeniths;
+    }
+}
+
 std::string Signed(double mm) { return Formatted("%+.1f", mm) + " mm"; }
 
 // "misses by 61.2 mm (across +1.0 mm, along +61.2 mm) and +0.3 mm in height".
@@ -50,19 +66,19 @@ std::string MissText(const FreeStationResidual& residual)
 
 }  // namespace
 
-void TraverseSolver::PlaceFreeStation()
+void TraverseSolver::GatherFreeStationTargets(std::vector<FreeStationTarget>& targets,
+                                              std::vector<Backsight>& sights) const
 {
-    std::vector<FreeStationTarget> targets;
-    std::vector<Backsight> sights;  // the same points, as the report shows them
     std::vector<Pointings> pointings;
+    std::map<std::string, std::size_t> index;  // known point name to its place in `targets`
     for (const HeldRecord& held : held_) {
         const std::string pointName = PointName(held.record);
         const KnownPoint known = Known(pointName);
         if (pointName == current_.name || !known.known) continue;
         const Sighting sighting = SightingOf(held.record);
-        std::size_t at = 0;
-        while (at < targets.size() && targets[at].name != pointName) ++at;
-        if (at == targets.size()) {
+        const auto [entry, first] = index.emplace(pointName, targets.size());
+        const std::size_t at = entry->second;
+        if (first) {
             FreeStationTarget target;
             target.name = pointName;
             target.line = held.line;
@@ -99,18 +115,14 @@ void TraverseSolver::PlaceFreeStation()
                        CurvatureFactor() * CurvatureTerm(sighting.horizDist, 0.0);
         ++sum.distances;
     }
-    for (std::size_t i = 0; i < targets.size(); ++i) {
-        const Pointings& sum = pointings[i];
-        targets[i].direction = OrientationOnCircle(targets[i].direction + sum.directionSum / sum.directions);
-        if (sum.distances > 0) {
-            targets[i].distance = sum.distanceSum / sum.distances;
-            targets[i].rise = sum.riseSum / sum.distances;
-        } else {
-            targets[i].zenith = sum.zenithSum / sum.zeniths;
-            targets[i].heights = sum.heightsSum / sum.zeniths;
-        }
-    }
+    for (std::size_t i = 0; i < targets.size(); ++i) Average(pointings[i], targets[i]);
+}
 
+void TraverseSolver::PlaceFreeStation()
+{
+    std::vector<FreeStationTarget> targets;
+    std::vector<Backsight> sights;  // the same points, as the report shows them
+    GatherFreeStationTargets(targets, sights);
     const SurveyPrecisions& p = settings_.precisions;
     const FreeStationFit fit = FitFreeStation(
         targets, {p.sdDirectionMgon, p.sdCenteringMm, p.sdDistanceMm, p.sdDistancePpm},

@@ -10,7 +10,8 @@
 //   traverse). None of these: a free station, fitted to the known points it
 //   observes (two or more with distances, or three or more in all; see
 //   FitFreeStation), which gives its orientation too; its height is the
-//   mean of the known heights less the measured height differences. A
+//   mean of the known heights less the measured height differences (those
+//   of points sighted without a distance over the fitted one). A
 //   known point that misses beyond the backsight tolerance is a check on
 //   its line (left out and the fit repeated while three or more remain).
 //   A station not fitted either: its points stay without coordinates,
@@ -260,6 +261,11 @@ private:
     // observe (see FitFreeStation); not fitted, freeStationReason_ says why
     // when it observes any.
     void PlaceFreeStation();
+    // The known points the held records observe, each once with the mean of
+    // its pointings, in the order first observed; `sights` the same as
+    // backsights, their residuals still to come.
+    void GatherFreeStationTargets(std::vector<FreeStationTarget>& targets,
+                                  std::vector<Backsight>& sights) const;
     // The fit's known points as the station's backsights (`sights`, taken),
     // and a check for each that misses beyond the backsight tolerance.
     void ReportFreeStationFit(const std::vector<FreeStationTarget>& targets,
