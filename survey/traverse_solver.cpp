@@ -118,9 +118,10 @@ void TraverseSolver::BeginStation(const ImpPolData& record)
     passThrough_ = !current_.mark.known || current_.orientationGiven;
     deferring_ = false;
     if (settings_.rule == TraverseRule::Compass) BeginDeferral();
-    // A station placed nowhere may be a free station: its records wait for
-    // the known points it observes.
-    if (current_.source == StationSource::None) passThrough_ = false;
+    // A station placed nowhere may be a free station, when there are known
+    // points: its records wait for those it observes.
+    const bool anyKnown = !stations_.empty() || !control_.empty() || earlier_.Size() > 0;
+    if (current_.source == StationSource::None && anyKnown) passThrough_ = false;
 }
 
 void TraverseSolver::ResetStation(const ImpPolData& record)
@@ -350,7 +351,7 @@ void TraverseSolver::ReportNoCoordinates()
 void TraverseSolver::EndStation()
 {
     inStation_ = false;
-    if (current_.source == StationSource::None) PlaceFreeStation();
+    if (current_.source == StationSource::None && !passThrough_) PlaceFreeStation();
     if (!current_.mark.known) ReportNoCoordinates();
     if (!passThrough_ && current_.source != StationSource::Free) {
         for (const HeldRecord& held : held_)

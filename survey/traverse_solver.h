@@ -58,8 +58,9 @@
 //
 // Memory: a station whose orientation comes from its backsights keeps its
 // own records (315 bytes each) until it ends, and so does a station placed
-// nowhere (a free station maybe, which needs all its observations of known
-// points first); a station with a given orientation passes each record on
+// nowhere while there are known points (a free station maybe, which needs
+// all its observations of them first); a station with a given orientation,
+// or placed nowhere in a job without known points, passes each record on
 // at once. Beyond
 // that the solver remembers the coordinates of the last
 // SurveySettings::rememberedPoints point names observed and of as many

@@ -301,6 +301,24 @@ TEST_P(FreeStationSurveyTest, PlacesTheStationAndItsPoints)
 INSTANTIATE_TEST_SUITE_P(Generated, FreeStationSurveyTest, testing::ValuesIn(kSurveyCases),
                          CaseName());
 
+TEST(FreeStationSurvey, RecordsWaitOnlyWhereThereAreKnownPoints)
+{
+    // Without known points a station placed nowhere cannot be fitted: its
+    // records go on at once, as they always did.
+    const struct {
+        ControlTable control;
+        std::size_t callsAfterOneRecord;
+    } rows[] = {{{}, 1}, {{{"K1", {0.0, 100.0, 0.0}}}, 0}};
+    for (const auto& row : rows) {
+        KeepingSink sink;
+        TraverseSolver solver({}, row.control, SurveySettings(), sink);
+        solver.Add(Record({"F", "P", 0.0, 10.0}), 1);
+        EXPECT_EQ(sink.calls.size(), row.callsAfterOneRecord) << row.control.size();
+        solver.Finish();
+        EXPECT_EQ(sink.calls, (std::vector<std::string>{"P P", "S F"}));
+    }
+}
+
 TEST(FreeStationSurvey, SummarySaysWhatTheFitIsWorth)
 {
     ControlTable control{{"K1", {5000.0, 8100.0, 51.0}}, {"K2", {5100.0, 8000.0, 49.0}},
