@@ -229,7 +229,8 @@ void OutputPipeline::Station(const StationSolution& station)
                                         " mgon, limit " +
                                         Formatted("%.1f", station.angularLimit * kMgonPerGon) +
                                         " mgon: " + (station.AngularWithinLimit() ? "pass" : "fail")});
-        for (const std::string& line : {ReciprocalSummary(station), CompassSummary(station)})
+        for (const std::string& line : {ReciprocalSummary(station), CompassSummary(station),
+                                        FreeStationFitSummary(station)})
             if (!line.empty()) plan->AddCheck(station.name + ": " + line);
     }
     if (outputs_.stationReport != nullptr && !outputs_.holdForAdjustment)

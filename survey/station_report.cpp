@@ -213,6 +213,23 @@ std::string ReciprocalSummary(const StationSolution& station)
            Formatted("%.0f", std::fabs(station.reciprocalDiscrepancy) * kMmPerMetre) + " mm)";
 }
 
+std::string FreeStationFitSummary(const StationSolution& station)
+{
+    if (station.source != StationSource::Free) return std::string();
+    std::string line = "free-station fit on ";
+    if (station.orientingBacksights < station.backsights.size())
+        line += std::to_string(station.orientingBacksights) + " of ";
+    line += std::to_string(station.backsights.size()) +
+            (station.backsights.size() == 1 ? " known point" : " known points");
+    line += ": position ± " + Formatted(kMm, station.sdEasting * kMmPerMetre) + " mm E, ± " +
+            Formatted(kMm, station.sdNorthing * kMmPerMetre) + " mm N, orientation ± " +
+            Formatted(kColumnMgon, station.orientationSdOfMean * kMgonPerGon) + " mgon";
+    if (std::isfinite(station.fitScalePpm))
+        line += ", scale " + Formatted("%+.1f", station.fitScalePpm) + " ppm";
+    if (!station.OrientationChecked()) line += " (no check)";
+    return line;
+}
+
 std::string CompassSummary(const StationSolution& station)
 {
     if (std::isfinite(station.correctionEasting))

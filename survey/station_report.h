@@ -110,6 +110,11 @@ std::vector<std::string> StationSummary(const StationSolution& station);
 // differ by 1 mm)"); empty for a height carried one way.
 std::string ReciprocalSummary(const StationSolution& station);
 
+// What a free station's fit is worth ("free-station fit on 3 of 4 known
+// points: position ± 1.9 mm E, ± 1.6 mm N, orientation ± 0.72 mgon, scale
+// -2.5 ppm"); empty for any other station.
+std::string FreeStationFitSummary(const StationSolution& station);
+
 // What the compass rule did to the station ("compass rule: moved dE +0.010 m,
 // dN -0.013 m, dH +0.000 m, turned -3.3 mgon"), or why it did not ("compass
 // rule not applied: ..."); empty when it was not asked for.

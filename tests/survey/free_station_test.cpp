@@ -335,6 +335,9 @@ TEST(FreeStationSurvey, SummarySaysWhatTheFitIsWorth)
     EXPECT_EQ(summary[0], "F (free): orientation 399.99978 gon ± 0.86 mgon, position ± 1.8 mm E, "
                           "± 1.4 mm N from a free-station fit on 3 known points (scale -15.0 ppm), "
                           "residuals up to 3.0 mm");
+    EXPECT_EQ(FreeStationFitSummary(sink.At("F")),
+              "free-station fit on 3 known points: position ± 1.8 mm E, ± 1.4 mm N, orientation "
+              "± 0.86 mgon, scale -15.0 ppm");
 }
 
 }  // namespace
