@@ -146,6 +146,17 @@ TEST(FreeStationFit, ReportsTheResidualOfABlunderItKeeps)
     EXPECT_GT(fit.residuals[1].positionMm, 10.0);
 }
 
+TEST(FreeStationFit, ReportsTheScaleOfTheDistances)
+{
+    // Every distance measured 50 ppm long, as an uncalibrated instrument
+    // would: the known points are 50 ppm closer than measured.
+    FitCase c = kFitCases[2];
+    for (Sight& sight : c.sights) sight.distanceError = sight.distance * 50e-6;
+    const FreeStationFit fit = FitFreeStation(Targets(c), FreeStationPrecisions(), kToleranceMm);
+    ASSERT_TRUE(fit.solved);
+    EXPECT_NEAR(fit.scalePpm, -50.0, 0.01);
+}
+
 struct RefusedCase {
     const char* name;
     std::vector<Sight> sights;
