@@ -323,7 +323,8 @@ void OutputPipeline::DrawStation(const StationSolution& station)
                                         " mgon, limit " +
                                         Formatted("%.1f", station.angularLimit * kMgonPerGon) +
                                         " mgon: " + (station.AngularWithinLimit() ? "pass" : "fail")});
-        for (const std::string& line : {ReciprocalSummary(station), CompassSummary(station)})
+        for (const std::string& line : {ReciprocalSummary(station), CompassSummary(station),
+                                        FreeStationFitSummary(station)})
             if (!line.empty()) plan->AddCheck(station.name + ": " + line);
     }
 }

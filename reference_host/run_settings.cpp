@@ -17,6 +17,8 @@ RunSettings SettingsOf(const Options& options, bool localGrid, const GridScale& 
     settings.survey.rule = options.traverseRule;
     settings.survey.precisions.sdDirectionMgon = options.sdDirectionMgon;
     settings.survey.precisions.sdCenteringMm = options.sdCenteringMm;
+    settings.survey.precisions.sdDistanceMm = options.sdDistanceMm;
+    settings.survey.precisions.sdDistancePpm = options.sdDistancePpm;
     settings.survey.localGrid = localGrid;
     settings.adjustment.sdDirectionMgon = options.sdDirectionMgon;
     settings.adjustment.sdDistanceMm = options.sdDistanceMm;

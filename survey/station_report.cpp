@@ -226,6 +226,23 @@ std::string ReciprocalSummary(const StationSolution& station)
            Formatted("%.0f", std::fabs(station.reciprocalDiscrepancy) * kMmPerMetre) + " mm)";
 }
 
+std::string FreeStationFitSummary(const StationSolution& station)
+{
+    if (station.source != StationSource::Free) return std::string();
+    std::string line = "free-station fit on ";
+    if (station.orientingBacksights < station.backsights.size())
+        line += std::to_string(station.orientingBacksights) + " of ";
+    line += std::to_string(station.backsights.size()) +
+            (station.backsights.size() == 1 ? " known point" : " known points");
+    line += ": position ± " + Formatted(kMm, station.sdEasting * kMmPerMetre) + " mm E, ± " +
+            Formatted(kMm, station.sdNorthing * kMmPerMetre) + " mm N, orientation ± " +
+            Formatted(kColumnMgon, station.orientationSdOfMean * kMgonPerGon) + " mgon";
+    if (std::isfinite(station.fitScalePpm))
+        line += ", scale " + Formatted("%+.1f", station.fitScalePpm) + " ppm";
+    if (!station.OrientationChecked()) line += " (no check)";
+    return line;
+}
+
 std::string CompassSummary(const StationSolution& station)
 {
     if (std::isfinite(station.correctionEasting))
@@ -239,6 +256,24 @@ std::string CompassSummary(const StationSolution& station)
 
 namespace {
 
+// What a free station's fit is worth: " ± 0.52 mgon, position ± 0.8 mm E,
+// ± 0.6 mm N from a free-station fit on 3 of 4 known points (scale +4.1 ppm)".
+std::string FreeStationSummary(const StationSolution& station)
+{
+    std::string line = " ± " + Formatted(kColumnMgon, station.orientationSdOfMean * kMgonPerGon) +
+                       " mgon, position ± " + Formatted(kMm, station.sdEasting * kMmPerMetre) +
+                       " mm E, ± " + Formatted(kMm, station.sdNorthing * kMmPerMetre) +
+                       " mm N from a free-station fit on ";
+    if (station.orientingBacksights < station.backsights.size())
+        line += std::to_string(station.orientingBacksights) + " of ";
+    line += std::to_string(station.backsights.size()) +
+            (station.backsights.size() == 1 ? " known point" : " known points");
+    if (std::isfinite(station.fitScalePpm))
+        line += " (scale " + Formatted("%+.1f", station.fitScalePpm) + " ppm)";
+    if (!station.OrientationChecked()) line += " (no check)";
+    return line;
+}
+
 // How the orientation was found: given, assumed, or from how many of the
 // station's backsights, with its deviation.
 std::string OrientationSummary(const StationSolution& station)
@@ -247,6 +282,7 @@ std::string OrientationSummary(const StationSolution& station)
     std::size_t orienting = 0;
     for (const Backsight& backsight : station.backsights) orienting += backsight.carried ? 0 : 1;
     std::string line = "orientation " + Formatted(kGon, station.orientation) + " gon";
+    if (station.source == StationSource::Free) return line + FreeStationSummary(station);
     if (station.source == StationSource::Local) {
         line += " assumed (the origin of a local grid)";
     } else if (station.orientationGiven) {

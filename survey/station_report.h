@@ -46,7 +46,10 @@ struct StationAdjustment {
 // One row of the station report with its LF line end: the name (RFC 4180
 // quoting), the ground mark's coordinates, orientation and its deviation in
 // gon, the number of backsights, the largest residual in mm and the source
-// of the coordinates (given, local, control or traverse); then the angular
+// of the coordinates (given, local, control, traverse or free: a free
+// station's backsights are its known points, its residual their largest
+// miss in position, its OrientationSdMgon the fit's SD of the orientation,
+// and the SDs of its easting and northing are in StationSummary); then the angular
 // misclosure measured at the station in mgon, the largest linear
 // misclosure of its foresights with its traverse length and ratio ("1:N",
 // or "exact"), the largest face difference (|c| or |i|) in mgon and the
@@ -107,7 +110,8 @@ private:
 
 // One or two lines about the station for people, without line ends: its
 // name, the source of its coordinates, its orientation with the SD of the
-// mean in mgon, its residuals (or "no check") and check sights, its
+// mean in mgon (a free station: with the SDs of its position and the
+// known points of its fit), its residuals (or "no check") and check sights, its
 // largest c and i, a line per misclosure with its limit and whether it is
 // within, a line for a height from reciprocal sights and one for what the
 // compass rule did, and its grid scale factor where its distances were
@@ -119,6 +123,11 @@ std::vector<std::string> StationSummary(const StationSolution& station);
 // mean of the reciprocal height differences with T2 (forward and back
 // differ by 1 mm)"); empty for a height carried one way.
 std::string ReciprocalSummary(const StationSolution& station);
+
+// What a free station's fit is worth ("free-station fit on 3 of 4 known
+// points: position ± 1.9 mm E, ± 1.6 mm N, orientation ± 0.72 mgon, scale
+// -2.5 ppm"); empty for any other station.
+std::string FreeStationFitSummary(const StationSolution& station);
 
 // What the compass rule did to the station ("compass rule: moved dE +0.010 m,
 // dN -0.013 m, dH +0.000 m, turned -3.3 mgon"), or why it did not ("compass

@@ -23,11 +23,12 @@ enum class StationSource {
     Given,    // given by the surveyor with its coordinates
     Local,    // the origin of a local grid: 0,0,0 and orientation 0, assumed
     Control,  // the control-point file
-    Traverse,  // the coordinates an earlier station observed for a point of its name
-    Intersection  // the intersection of earlier stations' directions to a point of its name
+    Traverse,      // the coordinates an earlier station observed for a point of its name
+    Intersection,  // the intersection of earlier stations' directions to a point of its name
+    Free           // fitted to the known points it observes (a free station, see FreeStationFit)
 };
 
-// "given", "local", "control", "traverse", "intersection"; "" for None.
+// "given", "local", "control", "traverse", "intersection", "free"; "" for None.
 const char* StationSourceName(StationSource source);
 
 // What a survey check found, on the download line of the point block it is
@@ -154,14 +155,24 @@ struct StationSolution {
     // The combined scale factor its horizontal distances were reduced to
     // the grid by; unknown when they were taken as measured.
     double gridScaleFactor = kUnknown;
+    // A free station: the SDs of its fitted easting and northing (m; the
+    // orientation's is orientationSdOfMean), the redundancy of the fit and
+    // the scale of a free similarity fit (ppm, reported only); unknown and
+    // 0 for other stations.
+    double sdEasting = kUnknown;
+    double sdNorthing = kUnknown;
+    int fitRedundancy = 0;
+    double fitScalePpm = kUnknown;
 
     // Its points have coordinates.
     bool Solved() const { return mark.known && oriented; }
     // Its backsights check its orientation: two or more in the mean, or
     // any against a given orientation. One backsight orienting the station
     // alone is no check.
+    // A free station's fit is checked when it has redundancy.
     bool OrientationChecked() const
     {
+        if (source == StationSource::Free) return fitRedundancy > 0;
         return orientingBacksights >= 2 || (orientationGiven && !backsights.empty());
     }
     // The backsights that check the orientation without orienting it: the

@@ -36,6 +36,7 @@ const char* StationSourceName(StationSource source)
     case StationSource::Control: return "control";
     case StationSource::Traverse: return "traverse";
     case StationSource::Intersection: return "intersection";
+    case StationSource::Free: return "free";
     case StationSource::None: break;
     }
     return "";
@@ -139,6 +140,10 @@ void TraverseSolver::BeginStation(const ImpPolData& record)
     passThrough_ = !current_.mark.known || current_.orientationGiven;
     deferring_ = false;
     if (settings_.rule == TraverseRule::Compass) BeginDeferral();
+    // A station placed nowhere may be a free station, when there are known
+    // points: its records wait for those it observes.
+    const bool anyKnown = !stations_.empty() || !control_.empty() || earlier_.Size() > 0;
+    if (current_.source == StationSource::None && anyKnown) passThrough_ = false;
 }
 
 void TraverseSolver::ResetStation(const ImpPolData& record)
@@ -154,6 +159,7 @@ void TraverseSolver::ResetStation(const ImpPolData& record)
     observedDeterminations_ = 0;
     medianOrientation_ = kUnknown;
     observedFrom_.clear();
+    freeStationReason_.clear();
     hasFromBacksight_ = false;
     held_.clear();
     ++setup_;
@@ -370,6 +376,7 @@ void TraverseSolver::ReportNoCoordinates()
         if (observed_.Forgotten())
             reason += " among the last " + std::to_string(observed_.Capacity()) + " remembered";
     }
+    if (!freeStationReason_.empty()) reason += "; " + freeStationReason_;
     reason += "; its " + Points(current_.points) + " left without coordinates";
     current_.warnings.push_back(reason);
 }
@@ -377,8 +384,9 @@ void TraverseSolver::ReportNoCoordinates()
 void TraverseSolver::EndStation()
 {
     inStation_ = false;
+    if (current_.source == StationSource::None && !passThrough_) PlaceFreeStation();
     if (!current_.mark.known) ReportNoCoordinates();
-    if (!passThrough_) {
+    if (!passThrough_ && current_.source != StationSource::Free) {
         for (const HeldRecord& held : held_)
             if (PointName(held.record) == observedFrom_ && !observedFrom_.empty() &&
                 Known(observedFrom_).known)
@@ -390,7 +398,7 @@ void TraverseSolver::EndStation()
                 AddBacksight(held.record, held.line, pointName, target);
         }
     }
-    Orient();
+    if (current_.source != StationSource::Free) Orient();
     ApplyReciprocalHeight();
     if (!deferring_ && !deferred_.empty()) {
         // A fixed station that sees the held traverse's last station gives

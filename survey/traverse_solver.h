@@ -7,7 +7,15 @@
 // - Coordinates: given (--station, --stations) first, then a control point
 //   of its name, then an earlier station of its name, then the coordinates
 //   the most recent earlier station computed for a point of its name (a
-//   traverse). None of these: its points stay without coordinates.
+//   traverse). None of these: a free station, fitted to the known points it
+//   observes (two or more with distances, or three or more in all; see
+//   FitFreeStation), which gives its orientation too; its height is the
+//   mean of the known heights less the measured height differences (those
+//   of points sighted without a distance over the fitted one). A
+//   known point that misses beyond the backsight tolerance is a check on
+//   its line (left out and the fit repeated while three or more remain).
+//   A station not fitted either: its points stay without coordinates,
+//   and its warning says why.
 // - Orientation: given, or the weighted circular mean of its backsights:
 //   each observation of a point of known coordinates gives
 //   Oi = bearing(station -> point) - horizontal angle, weighted by 1 / s_i^2
@@ -70,8 +78,11 @@
 // with compassNote saying why.
 //
 // Memory: a station whose orientation comes from its backsights keeps its
-// own records (315 bytes each) until it ends; a station with a given
-// orientation, or without coordinates, passes each record on at once. Beyond
+// own records (315 bytes each) until it ends, and so does a station placed
+// nowhere while there are known points (a free station maybe, which needs
+// all its observations of them first); a station with a given orientation,
+// or placed nowhere in a job without known points, passes each record on
+// at once. Beyond
 // that the solver remembers the coordinates of the last
 // SurveySettings::rememberedPoints point names observed and of as many
 // stations (and the rays of as many names observed by directions only,
@@ -93,6 +104,7 @@
 #include "survey/face_reduction.h"
 #include "survey/intersection.h"
 #include "survey/grid_scale.h"
+#include "survey/free_station.h"
 #include "survey/point_coordinates.h"
 #include "survey/recent_points.h"
 #include "survey/station_coordinates.h"
@@ -137,6 +149,11 @@ struct SurveyPrecisions {
     // (0 or more): a direction over a horizontal distance D then has
     // sigma^2 = sigma_direction^2 + 2 (c / D)^2.
     double sdCenteringMm = 1.0;
+    // SD of a horizontal distance, A mm + B ppm of its length (0 or more):
+    // with the centring, sigma^2 = (A + B D)^2 + 2 c^2. Weighs a free
+    // station's distances against its directions.
+    double sdDistanceMm = 3.0;
+    double sdDistancePpm = 2.0;
 };
 
 // What the survey does with a traverse's misclosures.
@@ -275,6 +292,19 @@ private:
     void AddBacksight(const ImpPolData& record, std::uint64_t line, const std::string& pointName,
                       const KnownPoint& target);
     void Orient();
+    // Fits a station placed nowhere to the known points its held records
+    // observe (see FitFreeStation); not fitted, freeStationReason_ says why
+    // when it observes any.
+    void PlaceFreeStation();
+    // The known points the held records observe, each once with the mean of
+    // its pointings, in the order first observed; `sights` the same as
+    // backsights, their residuals still to come.
+    void GatherFreeStationTargets(std::vector<FreeStationTarget>& targets,
+                                  std::vector<Backsight>& sights) const;
+    // The fit's known points as the station's backsights (`sights`, taken),
+    // and a check for each that misses beyond the backsight tolerance.
+    void ReportFreeStationFit(const std::vector<FreeStationTarget>& targets,
+                              const FreeStationFit& fit, std::vector<Backsight>& sights);
     double MedianOrientation() const;
     void LeaveOutOutliers(double median);
     void WeightedMean();
@@ -346,6 +376,7 @@ private:
     std::int32_t observedDeterminations_ = 0;  // of the point it is set up on
     double medianOrientation_ = kUnknown;  // of the orienting backsights, gon
     std::string observedFrom_;    // a traverse station: the station that observed it
+    std::string freeStationReason_;  // why a station placed nowhere is not a free one
     // The station's last foresight to a fixed point, to pair it with its
     // other face (same point, same target height).
     FaceOneReading foresightReading_{};

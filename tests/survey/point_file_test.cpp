@@ -197,6 +197,9 @@ const HeaderCase kHeaderCases[] = {
          "B,,,,,,0,,none,,,,,,0,,,,,0,,,,,,\n"
          "A,5000,8000,50,37.500079477639986,,1,0,control,,,,,,0,,,,,1,,,,,,\n",
      5000, 8000, 50, 37.500079477639986, true},
+    {"StationReportOfAFreeStation", kReportHeader +
+         "A,5140.5123,8081.3362,50.2140,123.45643,,4,40.0,free,,,,,,1,,,,,3,,,,,,\n",
+     5140.5123, 8081.3362, 50.214, 123.45643, true},
 };
 
 class PointFileHeaderTest : public testing::TestWithParam<HeaderCase> {};

@@ -336,7 +336,8 @@ constexpr OptionRow kOptionRows[] = {
              "--backsight-tolerance needs a number of mm",
              "warn of a backsight whose distance or height\n"
              "difference differs this much from the coordinates'\n"
-             "(default 10)"),
+             "(default 10), and of a free station's known point\n"
+             "that misses its fit by this much"),
     ValueRow(nullptr, "--face-tolerance", "MGON", TakeTolerance<&CheckTolerances::faceMgon>,
              "--face-tolerance needs a number of mgon",
              "warn of a pointing in both faces with c or i beyond\n"
