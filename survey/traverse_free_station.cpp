@@ -75,7 +75,7 @@ void TraverseSolver::GatherFreeStationTargets(std::vector<FreeStationTarget>& ta
         const std::string pointName = PointName(held.record);
         const KnownPoint known = Known(pointName);
         if (pointName == current_.name || !known.known) continue;
-        const Sighting sighting = SightingOf(held.record);
+        const Sighting sighting = GridSighting(held.record, current_);
         const auto [entry, first] = index.emplace(pointName, targets.size());
         const std::size_t at = entry->second;
         if (first) {
@@ -118,15 +118,30 @@ void TraverseSolver::GatherFreeStationTargets(std::vector<FreeStationTarget>& ta
     for (std::size_t i = 0; i < targets.size(); ++i) Average(pointings[i], targets[i]);
 }
 
+FreeStationFit TraverseSolver::FitHeldTargets(std::vector<FreeStationTarget>& targets,
+                                              std::vector<Backsight>& sights) const
+{
+    targets.clear();
+    sights.clear();
+    GatherFreeStationTargets(targets, sights);
+    const SurveyPrecisions& p = settings_.precisions;
+    return FitFreeStation(targets, {p.sdDirectionMgon, p.sdCenteringMm, p.sdDistanceMm, p.sdDistancePpm},
+                          settings_.tolerances.backsightMm, CurvatureFactor());
+}
+
 void TraverseSolver::PlaceFreeStation()
 {
     std::vector<FreeStationTarget> targets;
     std::vector<Backsight> sights;  // the same points, as the report shows them
-    GatherFreeStationTargets(targets, sights);
-    const SurveyPrecisions& p = settings_.precisions;
-    const FreeStationFit fit = FitFreeStation(
-        targets, {p.sdDirectionMgon, p.sdCenteringMm, p.sdDistanceMm, p.sdDistancePpm},
-        settings_.tolerances.backsightMm, CurvatureFactor());
+    FreeStationFit fit = FitHeldTargets(targets, sights);
+    if (fit.solved && settings_.gridScale) {
+        // Its grid scale factor is known only once it stands somewhere: the
+        // fit is repeated on the distances reduced by the factor there.
+        current_.mark = {true, fit.easting, fit.northing, fit.height};
+        TakeGridFactor();
+        if (std::isfinite(current_.gridScaleFactor)) fit = FitHeldTargets(targets, sights);
+        if (!fit.solved) current_.mark = PointCoordinates();
+    }
     if (!fit.solved) {
         if (!targets.empty()) freeStationReason_ = "not a free station either: " + fit.reason;
         return;

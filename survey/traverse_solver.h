@@ -294,8 +294,13 @@ private:
     void Orient();
     // Fits a station placed nowhere to the known points its held records
     // observe (see FitFreeStation); not fitted, freeStationReason_ says why
-    // when it observes any.
+    // when it observes any. With a grid scale, fitted again on distances
+    // reduced by the factor where the first fit placed it.
     void PlaceFreeStation();
+    // Gathers the held records' known points and fits the station to them,
+    // distances reduced by the station's grid scale factor where it has one.
+    FreeStationFit FitHeldTargets(std::vector<FreeStationTarget>& targets,
+                                  std::vector<Backsight>& sights) const;
     // The known points the held records observe, each once with the mean of
     // its pointings, in the order first observed; `sights` the same as
     // backsights, their residuals still to come.

@@ -172,6 +172,57 @@ TEST(OnePassGridScale, TheStationReportEndsInTheFactorAndTheSummarySaysIt)
               "  distances reduced to the grid by 1.00046300 (+463.0 ppm)");
 }
 
+// A free station on P, fitted to control points R, A and C from its ground
+// distances: on the grid once its distances are reduced by the factor where
+// the first fit placed it.
+struct FreeStationCase {
+    const char* name;
+    bool reduce;
+    double offsetMm;  // P from its truth, mm (within 0.1)
+};
+
+const FreeStationCase kFreeStation[] = {
+    {"reduced_at_its_fitted_place", true, 0.0},
+    // Not reduced: the three distances 463 ppm short (0.25, 0.13 and
+    // 0.15 m), the directions exact.
+    {"not_reduced", false, 199.3},
+};
+
+R326_PRINT_ROW_BY_NAME(FreeStationCase)
+
+class FreeStationGridScale : public ::testing::TestWithParam<FreeStationCase> {};
+
+TEST_P(FreeStationGridScale, FitsOnTheGrid)
+{
+    const FreeStationCase& c = GetParam();
+    constexpr double kFactor = 1.000463;
+    std::vector<Shot> shots;
+    const TruePoint& from = Truth("P");
+    for (const char* name : {"R", "A", "C"}) {
+        const TruePoint& to = Truth(name);
+        const double de = to.easting - from.easting, dn = to.northing - from.northing;
+        double bearing = std::atan2(de, dn) / kRadPerGon;
+        if (bearing < 0.0) bearing += 400.0;
+        shots.push_back({"P", name, bearing, std::hypot(de, dn) / kFactor, to.height - from.height});
+    }
+    ControlTable control = Control();
+    control["A"] = {1000.0, 2000.0, 500.0};
+    SurveySettings settings;
+    if (c.reduce) settings.gridScale = ConstantGridScale(kFactor);
+    const KeepingSink sink = Solve(shots, {}, control, settings);
+    const StationSolution& p = sink.At("P");
+    ASSERT_EQ(p.source, StationSource::Free);
+    EXPECT_NEAR(OffsetMm(p.mark, "P"), c.offsetMm, 0.1);
+    if (c.reduce) {
+        EXPECT_DOUBLE_EQ(p.gridScaleFactor, kFactor);
+    } else {
+        EXPECT_TRUE(std::isnan(p.gridScaleFactor));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FreeStationGridScale, ::testing::ValuesIn(kFreeStation),
+                         CaseName());
+
 // The same job adjusted: slope distances and zenith angles from the ground
 // distances and the height differences.
 ObservationSet GroundObservations(const StationFactors& factors)
