@@ -84,8 +84,11 @@ bool Adjuster::LeaveOut(const std::vector<int>& free)
     for (std::size_t i = 0; i < names; ++i) {
         if (column_[i] < 0 || !(isFree(column_[i]) || isFree(column_[i] + 1))) continue;
         approximation_.points[i].role = PointRole::Unsolved;
-        warnings_.push_back("point '" + set_.Name(static_cast<std::uint32_t>(i)) +
-                            "' is not determined by the network: it is left without coordinates");
+        const std::string& name = set_.Name(static_cast<std::uint32_t>(i));
+        undetermined_.push_back({name, FirstLineOf(static_cast<std::uint32_t>(i)),
+                                 "point '" + name +
+                                     "' is not determined by the network: it is left without "
+                                     "coordinates"});
         any = true;
     }
     for (std::size_t i = 0; i < approximation_.setups.size(); ++i) {
@@ -109,6 +112,18 @@ bool Adjuster::LeaveOut(const std::vector<int>& free)
         if (approximation_.points[i].role == PointRole::SideShot && !sighted[i])
             approximation_.points[i].role = PointRole::Unsolved;
     return any;
+}
+
+long Adjuster::FirstLineOf(std::uint32_t name) const
+{
+    const std::vector<Observation>& observations = set_.Observations();
+    for (const ApproximateSetup& setup : approximation_.setups) {
+        if (!setup.solved) continue;
+        for (std::size_t i = setup.begin; i < setup.end; ++i)
+            if (observations[i].point == name || observations[i].station == name)
+                return observations[i].line;
+    }
+    return 0;
 }
 
 AdjustmentDatum Adjuster::Datum(const AdjustmentResult& out) const

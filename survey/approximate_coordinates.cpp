@@ -244,18 +244,25 @@ void AssignRoles(const ObservationSet& set, Approximation& result)
 {
     const std::vector<Observation>& observations = set.Observations();
     std::vector<std::uint32_t> sightings(set.Names(), 0);
+    std::vector<long> firstLine(set.Names(), 0);
     for (const ApproximateSetup& setup : result.setups) {
         if (!setup.solved) continue;
         result.points[observations[setup.begin].station].station = true;
-        for (std::size_t i = setup.begin; i < setup.end; ++i)
-            if (observations[i].point != observations[i].station) ++sightings[observations[i].point];
+        for (std::size_t i = setup.begin; i < setup.end; ++i) {
+            const std::uint32_t point = observations[i].point;
+            if (point == observations[i].station) continue;
+            if (sightings[point]++ == 0) firstLine[point] = observations[i].line;
+        }
     }
     for (std::uint32_t i = 0; i < set.Names(); ++i) {
         ApproximatePoint& point = result.points[i];
         if (point.role == PointRole::Unsolved && sightings[i] > 0)
-            result.warnings.push_back("point '" + set.Name(i) +
-                                      "' is observed by directions alone that do not cross: it "
-                                      "has no coordinates");
+            result.undetermined.push_back(
+                {set.Name(i), firstLine[i],
+                 "point '" + set.Name(i) + "' is observed by " +
+                     (sightings[i] == 1 ? std::string("one direction alone")
+                                        : std::string("directions alone that do not cross")) +
+                     ": it has no coordinates"});
         if (point.role != PointRole::Network) continue;
         if (!point.station && sightings[i] < 2) point.role = PointRole::SideShot;
     }

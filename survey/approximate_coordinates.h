@@ -14,7 +14,8 @@
 // backsight keeps orientation 0, held fixed, with a warning. Without any
 // given station or control point at all the first station stands at 0,0,0
 // with orientation 0 (the local grid). A point sighted from a solved setup
-// that none of this locates is Unsolved, with a warning naming it.
+// that none of this locates is Unsolved, named with its line in
+// `undetermined`.
 
 #include <string>
 #include <vector>
@@ -45,6 +46,7 @@ struct Approximation {
     std::vector<ApproximateSetup> setups;
     bool localGrid = false;
     std::vector<std::string> warnings;
+    std::vector<UndeterminedPoint> undetermined;
 };
 
 // A face-1 pointing of an observation in the adjustment's units: direction

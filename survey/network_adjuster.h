@@ -79,8 +79,9 @@ public:
     std::vector<InseparableObservation> Inseparable(std::size_t flagged,
                                                     const AdjustmentResult& current,
                                                     const std::vector<char>& excluded) const;
-    // The warnings of the points and setups left out.
+    // The warnings of the setups left out, and the points.
     const std::vector<std::string>& Warnings() const { return warnings_; }
+    const std::vector<UndeterminedPoint>& Undetermined() const { return undetermined_; }
     // The points and setups of `out` (after a Run) at the approximate
     // values, without SDs: what a network that cannot be adjusted gives.
     void Approximate(AdjustmentResult& out) const;
@@ -134,6 +135,9 @@ private:
     // Leaves out the points and setups of the free columns; false when
     // none of them is a point or setup.
     bool LeaveOut(const std::vector<int>& free);
+    // The line of the first point block of a solved setup that observes
+    // point `name` or stands on it; 0 when none does.
+    long FirstLineOf(std::uint32_t name) const;
     // Numbers the horizontal unknowns (points, then orientations) from the
     // approximation and starts the values there; their count.
     int NumberUnknowns();
@@ -176,6 +180,7 @@ private:
     // The columns the last failed factor left free.
     std::vector<int> free_;
     std::vector<std::string> warnings_;
+    std::vector<UndeterminedPoint> undetermined_;
     // The horizontal values of the last converged adjustment.
     bool converged_ = false;
     std::vector<double> solvedEasting_, solvedNorthing_, solvedOrientation_;
