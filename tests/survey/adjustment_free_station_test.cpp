@@ -8,12 +8,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "survey/adjustment_input.h"
 #include "survey/network_adjustment.h"
+#include "survey/resection.h"
 #include "tests/support/adjustment_jobs.h"
 
 namespace r326 {
@@ -63,6 +65,114 @@ double Miss(const Job& job, const AdjustedPoint& point)
     return std::hypot(point.easting - t.e, point.northing - t.n);
 }
 
+// ------------------------------------------------------------- resection
+
+struct ResectionCase {
+    const char* name;
+    std::vector<std::string> known;  // of Site(), observed from F
+    bool distances;
+    bool placed;
+};
+
+TEST(Resection, PlacesTheStationOrSaysItCannot)
+{
+    const ResectionCase cases[] = {
+        {"two with distances", {"K1", "K2"}, true, true},
+        {"three by directions", {"K1", "K2", "K3"}, false, true},
+        {"four by directions", {"K1", "K2", "K3", "K4"}, false, true},
+        {"two by directions", {"K1", "K2"}, false, false},
+        {"one with a distance", {"K1"}, true, false},
+        {"the same point twice", {"K1", "K1"}, true, false},
+    };
+    const Job job = Site();
+    const Truth& f = job.truth.at("F");
+    const double orientation = 1.234;  // radians
+    for (const ResectionCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<ResectionPointing> pointings;
+        for (const std::string& name : c.known) {
+            const Truth& k = job.truth.at(name);
+            const double bearing = std::atan2(k.e - f.e, k.n - f.n);
+            pointings.push_back({k.e, k.n, std::fmod(bearing - orientation + 4.0 * kJobPi, 2.0 * kJobPi),
+                                 c.distances ? std::hypot(k.e - f.e, k.n - f.n) : 0.0});
+        }
+        const std::optional<ResectedStation> station = Resect(pointings);
+        ASSERT_EQ(station.has_value(), c.placed);
+        if (!station) continue;
+        EXPECT_NEAR(station->easting, f.e, 1e-6);
+        EXPECT_NEAR(station->northing, f.n, 1e-6);
+        EXPECT_NEAR(station->orientation, orientation, 1e-9);
+    }
+}
+
+TEST(Resection, DirectionsOnTheDangerCircleFixNothing)
+{
+    // The station on the circle of radius 100 through the three known
+    // points: every point of that circle sees them at the same angles.
+    std::vector<ResectionPointing> pointings;
+    const double station[2] = {0.0, -100.0};
+    for (double angle : {0.3, 1.9, 2.8}) {
+        const double e = 100.0 * std::sin(angle), n = 100.0 * std::cos(angle);
+        pointings.push_back({e, n, std::atan2(e - station[0], n - station[1]), 0.0});
+    }
+    EXPECT_FALSE(Resect(pointings).has_value());
+}
+
+// ------------------------------------------------- free stations adjusted
+
+struct FreeStationCase {
+    const char* name;
+    std::vector<Setup> setups;
+    std::set<std::string> directionsOnly;
+    std::vector<std::string> placed;  // the free stations adjusted
+    std::size_t redundancy;           // of the horizontal network
+};
+
+TEST(FreeStation, AdjustedLikeAnyStation)
+{
+    const FreeStationCase cases[] = {
+        {"on two known points", {{"F", {"K1", "K2", "P1"}}}, {}, {"F"}, 1},
+        {"on three known points", {{"F", {"K1", "K2", "K3", "P1"}}}, {}, {"F"}, 3},
+        {"on four known points", {{"F", {"K1", "K2", "K3", "K4", "P1"}}}, {}, {"F"}, 5},
+        {"on three by directions", {{"F", {"K1", "K2", "K3", "P1"}}}, {"K1", "K2", "K3"}, {"F"}, 0},
+        {"on four by directions", {{"F", {"K1", "K2", "K3", "K4", "P1"}}}, {"K1", "K2", "K3", "K4"}, {"F"}, 1},
+        // G sees no known point: it stands on P1 to P3, which F located.
+        {"on points located first", {{"F", {"K1", "K2", "K3", "P1", "P2", "P3"}}, {"G", {"P1", "P2", "P3", "Y"}}},
+         {}, {"F", "G"}, 6},
+    };
+    for (const FreeStationCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Job job = Site();
+        job.setups = c.setups;
+        const ObservationSet set = Observed(job, c.directionsOnly);
+        const AdjustmentResult result = AdjustNetwork(set, {}, ControlOf(job), AdjustmentSettings());
+        ASSERT_TRUE(result.Solved()) << result.failure->message;
+        EXPECT_TRUE(result.undetermined.empty());
+        EXPECT_EQ(result.horizontal.redundancy, c.redundancy);
+        for (const std::string& name : c.placed) {
+            const AdjustedPoint& station = result.points[set.Find(name)];
+            EXPECT_EQ(station.role, PointRole::Network) << name;
+            EXPECT_TRUE(station.station) << name;
+            EXPECT_LT(Miss(job, station), kTruthTolerance) << name;
+            EXPECT_GT(station.sdEasting, 0.0) << name;
+            EXPECT_GT(station.sdNorthing, 0.0) << name;
+            if (c.directionsOnly.empty()) {
+                EXPECT_TRUE(station.hasHeight) << name;
+                EXPECT_NEAR(station.height, job.truth.at(name).h, kTruthTolerance) << name;
+            }
+        }
+        for (const AdjustedSetup& setup : result.setups) {
+            EXPECT_TRUE(setup.solved) << setup.station;
+            EXPECT_GT(setup.sdOrientation, 0.0) << setup.station;
+        }
+        for (const char* point : {"P1", "P2", "P3", "Y"}) {
+            const std::uint32_t index = set.Find(point);
+            if (index == set.Names()) continue;
+            EXPECT_LT(Miss(job, result.points[index]), kTruthTolerance) << point;
+        }
+    }
+}
+
 // ------------------------------------------- directions alone, and what
 // ------------------------------------------- the network cannot determine
 
@@ -83,6 +193,9 @@ TEST(DirectionsOnly, IntersectedOrNamedWhileTheRestIsAdjusted)
          {{"K1", {"K2", "X", "P1"}}, {"K3", {"K4", "X"}}, {"K2", {"K1", "X"}}}, {"X"}, {}},
         {"one ray to Y", {{"K1", {"K2", "X", "P1"}}, {"K3", {"K4", "X", "Y"}}}, {"X"}, {"Y"}},
         {"one ray each", {{"K1", {"K2", "X", "P1"}}, {"K3", {"K4", "Y"}}}, {}, {"X", "Y"}},
+        // F sees one known point only: it and Y (seen only from F) are named.
+        {"a free station with one known point",
+         {{"K1", {"K2", "X", "P1"}}, {"K3", {"K4", "X"}}, {"F", {"K1", "Y"}}}, {"X"}, {"F"}},
     };
     for (const DirectionOnlyCase& c : cases) {
         SCOPED_TRACE(c.name);
