@@ -1,6 +1,8 @@
 // Adjuster: the heights. The trigonometric height differences are linear
 // in the heights, so one solution is the adjustment; the side shots take
-// their station's height plus their one height difference.
+// their station's height plus their one height difference, and points
+// that only pointings without a distance reach take theirs from the
+// zenith angles over the adjusted horizontal distance.
 
 #include "survey/network_adjuster.h"
 
@@ -9,6 +11,8 @@
 #include <cstddef>
 #include <memory>
 #include <vector>
+
+#include "geometry/survey_geometry.h"
 
 namespace r326 {
 
@@ -72,7 +76,11 @@ void Adjuster::AdjustVertical(const std::vector<char>& excluded, AdjustmentResul
         out.vertical.redundancy = out.vertical.observations;
     }
     StoreHeights(equations, out);
-    SideShotHeights(out);
+    // A height from zenith angles may give a side shot's station its
+    // height, and that side shot a height in turn.
+    do {
+        SideShotHeights(out);
+    } while (ZenithHeights(out));
 }
 
 void Adjuster::StoreHeights(const NormalEquations& equations, AdjustmentResult& out)
@@ -107,6 +115,56 @@ void Adjuster::SideShotHeights(AdjustmentResult& out) const
         point.sdHeight = std::sqrt(heightVariance_[observation.station] + row.sd * row.sd);
         point.hasHeight = true;
     }
+}
+
+bool Adjuster::ZenithHeights(AdjustmentResult& out) const
+{
+    const std::vector<Observation>& observations = set_.Observations();
+    struct Sum {
+        double weighted = 0.0, weights = 0.0;
+    };
+    std::vector<Sum> sums(set_.Names());
+    auto located = [&out](std::uint32_t name) {
+        const PointRole role = out.points[name].role;
+        return role == PointRole::Network || role == PointRole::Fixed;
+    };
+    for (std::size_t index = 0; index < observations.size(); ++index) {
+        const Observation& observation = observations[index];
+        const std::uint32_t p = observation.point, s = observation.station;
+        if (observation.slopeDist > 0.0 || p == s || !approximation_.setups[observation.setup].solved)
+            continue;
+        if (!located(p) || !located(s) || out.points[p].hasHeight == out.points[s].hasHeight) continue;
+        const ReducedObservation& reduced = reduced_[index];
+        const double sine = std::sin(reduced.zenith);
+        if (!std::isfinite(reduced.zenith) || !(sine > kSmallestZenithSine)) continue;
+        const AdjustedPoint& from = out.points[s];
+        const AdjustedPoint& to = out.points[p];
+        const double d = std::hypot(to.easting - from.easting, to.northing - from.northing);
+        if (!(d > 0.0)) continue;
+        // The height difference over the adjusted distance; its variance
+        // from the zenith angle's SD and the known end's height.
+        double rise = d * std::cos(reduced.zenith) / sine + reduced.heightDifference;
+        if (settings_.curvature) rise += (1.0 - settings_.refraction) * CurvatureTerm(d, 0.0);
+        const double sdRise = d * settings_.sdZenithMgon * kRadPerMgon / (sine * sine);
+        const bool upward = from.hasHeight;  // the point's height from the station's
+        const std::uint32_t known = upward ? s : p, unknown = upward ? p : s;
+        const double sdKnown = out.points[known].sdHeight;  // a-priori, 0 when fixed
+        const double variance = sdRise * sdRise + sdKnown * sdKnown;
+        const double height = out.points[known].height + (upward ? rise : -rise);
+        const double weight = 1.0 / variance;
+        sums[unknown].weighted += weight * height;
+        sums[unknown].weights += weight;
+    }
+    bool any = false;
+    for (std::size_t i = 0; i < sums.size(); ++i) {
+        if (!(sums[i].weights > 0.0)) continue;
+        AdjustedPoint& point = out.points[i];
+        point.height = sums[i].weighted / sums[i].weights;
+        point.sdHeight = std::sqrt(1.0 / sums[i].weights);
+        point.hasHeight = true;
+        any = true;
+    }
+    return any;
 }
 
 }  // namespace r326

@@ -37,6 +37,9 @@ inline constexpr double kPerPpm = 1e-6;
 inline constexpr double kRadPerMgon = kRadPerGon / 1000.0;
 // Gon in a radian.
 inline constexpr double kGonPerRadian = 1.0 / kRadPerGon;
+// A zenith angle whose sine is below this (within some 0.6 gon of the
+// zenith or nadir) gives no height over a distance.
+inline constexpr double kSmallestZenithSine = 0.01;
 // The three observations of a point block, one residual slot each.
 inline constexpr std::size_t kKinds = 3;
 
@@ -159,6 +162,13 @@ private:
     void StoreHeights(const NormalEquations& equations, AdjustmentResult& out);
     // A side shot's height: its station's plus its one height difference.
     void SideShotHeights(AdjustmentResult& out) const;
+    // Heights from pointings without a distance: a located point (or free
+    // station) without a height takes the weighted mean over its zenith
+    // angles to or from points with heights, over the adjusted horizontal
+    // distance, its SD from the zenith angles' and the known heights'.
+    // Points the vertical network or a side shot gave a height keep it.
+    // True when a height was added (a second pass may then reach more).
+    bool ZenithHeights(AdjustmentResult& out) const;
     void Residuals(const std::vector<char>& excluded, const NormalEquations& equations,
                    ObservationKind first, ObservationKind last, AdjustmentResult& out,
                    NetworkStatistics& statistics) const;

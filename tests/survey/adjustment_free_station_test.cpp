@@ -156,10 +156,10 @@ TEST(FreeStation, AdjustedLikeAnyStation)
             EXPECT_LT(Miss(job, station), kTruthTolerance) << name;
             EXPECT_GT(station.sdEasting, 0.0) << name;
             EXPECT_GT(station.sdNorthing, 0.0) << name;
-            if (c.directionsOnly.empty()) {
-                EXPECT_TRUE(station.hasHeight) << name;
-                EXPECT_NEAR(station.height, job.truth.at(name).h, kTruthTolerance) << name;
-            }
+            // By directions alone, the height from the zenith angles.
+            EXPECT_TRUE(station.hasHeight) << name;
+            EXPECT_NEAR(station.height, job.truth.at(name).h, kTruthTolerance) << name;
+            EXPECT_GT(station.sdHeight, 0.0) << name;
         }
         for (const AdjustedSetup& setup : result.setups) {
             EXPECT_TRUE(setup.solved) << setup.station;
@@ -169,6 +169,7 @@ TEST(FreeStation, AdjustedLikeAnyStation)
             const std::uint32_t index = set.Find(point);
             if (index == set.Names()) continue;
             EXPECT_LT(Miss(job, result.points[index]), kTruthTolerance) << point;
+            EXPECT_NEAR(result.points[index].height, job.truth.at(point).h, kTruthTolerance) << point;
         }
     }
 }
@@ -209,6 +210,10 @@ TEST(DirectionsOnly, IntersectedOrNamedWhileTheRestIsAdjusted)
             EXPECT_EQ(point.role, PointRole::Network) << name;
             EXPECT_LT(Miss(job, point), kTruthTolerance) << name;
             EXPECT_GT(point.ellipse.semiMajor, 0.0) << name;
+            // Its height from the zenith angles over the adjusted distances.
+            EXPECT_TRUE(point.hasHeight) << name;
+            EXPECT_NEAR(point.height, job.truth.at(name).h, kTruthTolerance) << name;
+            EXPECT_GT(point.sdHeight, 0.0) << name;
         }
         ASSERT_EQ(result.undetermined.size(), c.undetermined.size());
         for (std::size_t i = 0; i < c.undetermined.size(); ++i) {

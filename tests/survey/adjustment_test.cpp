@@ -540,7 +540,9 @@ TEST(NetworkAdjustment, DirectionsAloneIntersectAndAPointTheyCannotFixIsNamed)
     EXPECT_EQ(x.role, PointRole::Network);
     EXPECT_NEAR(x.easting, 150.0, kNoiseFreeTolerance);
     EXPECT_NEAR(x.northing, 200.0, kNoiseFreeTolerance);
-    EXPECT_FALSE(x.hasHeight);
+    // Its height from the zenith angles over the adjusted distances.
+    EXPECT_TRUE(x.hasHeight);
+    EXPECT_NEAR(x.height, 10.0, kNoiseFreeTolerance);
     EXPECT_GT(x.ellipse.semiMajor, 0.0);
     EXPECT_EQ(result.points[set.Find("Y")].role, PointRole::Unsolved);
     EXPECT_TRUE(result.warnings.empty());
