@@ -1,8 +1,9 @@
 // Adjuster: the heights. The trigonometric height differences are linear
 // in the heights, so one solution is the adjustment; the side shots take
 // their station's height plus their one height difference, and points
-// that only pointings without a distance reach take theirs from the
-// zenith angles over the adjusted horizontal distance.
+// the vertical network leaves without one take theirs along their
+// pointings: pointings without a distance by the zenith angle over the
+// adjusted horizontal distance.
 
 #include "survey/network_adjuster.h"
 
@@ -10,13 +11,14 @@
 #include <cmath>
 #include <cstddef>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "geometry/survey_geometry.h"
 
 namespace r326 {
 
-int Adjuster::NumberHeights(const std::vector<char>& excluded, const AdjustmentResult& out,
+int Adjuster::NumberHeights(const std::vector<char>& excluded, AdjustmentResult& out,
                             std::vector<std::size_t>& rows)
 {
     const std::vector<Observation>& observations = set_.Observations();
@@ -31,11 +33,67 @@ int Adjuster::NumberHeights(const std::vector<char>& excluded, const AdjustmentR
         reached[observations[index].point] = 1;
         reached[observations[index].station] = 1;
     }
+    LeaveOutFloatingHeights(rows, reached, out);
     int unknowns = 0;
     for (std::size_t i = 0; i < names; ++i)
         if (approximation_.points[i].role == PointRole::Network && reached[i])
             heightColumn_[i] = unknowns++;
     return unknowns;
+}
+
+namespace {
+
+// The root of `i` in the union-find forest `parent`, halving the path.
+std::size_t Root(std::vector<std::size_t>& parent, std::size_t i)
+{
+    while (parent[i] != i) {
+        parent[i] = parent[parent[i]];
+        i = parent[i];
+    }
+    return i;
+}
+
+}  // namespace
+
+void Adjuster::LeaveOutFloatingHeights(std::vector<std::size_t>& rows, std::vector<char>& reached,
+                                       AdjustmentResult& out)
+{
+    const std::vector<Observation>& observations = set_.Observations();
+    const std::size_t names = set_.Names();
+    std::vector<std::size_t> parent(names);
+    for (std::size_t i = 0; i < names; ++i) parent[i] = i;
+    for (std::size_t slot : rows) {
+        const Observation& observation = observations[slot / kKinds];
+        parent[Root(parent, observation.point)] = Root(parent, observation.station);
+    }
+    std::vector<char> anchored(names, 0);
+    for (std::size_t i = 0; i < names; ++i)
+        if (reached[i] && approximation_.points[i].role == PointRole::Fixed) anchored[Root(parent, i)] = 1;
+    // Each group without a fixed height: one warning, its first point named.
+    std::vector<std::size_t> members(names, 0);
+    std::vector<std::size_t> first(names, names);
+    for (std::size_t i = 0; i < names; ++i) {
+        const std::size_t root = Root(parent, i);
+        if (!reached[i] || anchored[root]) continue;
+        if (members[root]++ == 0) first[root] = i;
+        reached[i] = 0;
+    }
+    for (std::size_t root = 0; root < names; ++root) {
+        if (members[root] == 0) continue;
+        const std::string name = set_.Name(static_cast<std::uint32_t>(first[root]));
+        out.warnings.push_back("points '" + name + "' and " + std::to_string(members[root] - 1) +
+                               " more are joined by height differences to no known height: "
+                               "their heights are left out of the vertical network");
+    }
+    std::vector<std::size_t> kept;
+    for (std::size_t slot : rows) {
+        if (reached[observations[slot / kKinds].point]) {
+            kept.push_back(slot);
+        } else {
+            out.residuals[slot].used = false;
+        }
+    }
+    rows.swap(kept);
 }
 
 void Adjuster::AdjustVertical(const std::vector<char>& excluded, AdjustmentResult& out)
@@ -76,11 +134,11 @@ void Adjuster::AdjustVertical(const std::vector<char>& excluded, AdjustmentResul
         out.vertical.redundancy = out.vertical.observations;
     }
     StoreHeights(equations, out);
-    // A height from zenith angles may give a side shot's station its
-    // height, and that side shot a height in turn.
+    // A height carried to a station may give its side shots theirs, and
+    // further points theirs in turn.
     do {
         SideShotHeights(out);
-    } while (ZenithHeights(out));
+    } while (CarryHeights(excluded, out));
 }
 
 void Adjuster::StoreHeights(const NormalEquations& equations, AdjustmentResult& out)
@@ -117,7 +175,7 @@ void Adjuster::SideShotHeights(AdjustmentResult& out) const
     }
 }
 
-bool Adjuster::ZenithHeights(AdjustmentResult& out) const
+bool Adjuster::CarryHeights(const std::vector<char>& excluded, AdjustmentResult& out) const
 {
     const std::vector<Observation>& observations = set_.Observations();
     struct Sum {
@@ -131,28 +189,16 @@ bool Adjuster::ZenithHeights(AdjustmentResult& out) const
     for (std::size_t index = 0; index < observations.size(); ++index) {
         const Observation& observation = observations[index];
         const std::uint32_t p = observation.point, s = observation.station;
-        if (observation.slopeDist > 0.0 || p == s || !approximation_.setups[observation.setup].solved)
-            continue;
+        if (p == s || !approximation_.setups[observation.setup].solved) continue;
+        if (excluded[Slot(index, ObservationKind::HeightDifference)]) continue;
         if (!located(p) || !located(s) || out.points[p].hasHeight == out.points[s].hasHeight) continue;
-        const ReducedObservation& reduced = reduced_[index];
-        const double sine = std::sin(reduced.zenith);
-        if (!std::isfinite(reduced.zenith) || !(sine > kSmallestZenithSine)) continue;
-        const AdjustedPoint& from = out.points[s];
-        const AdjustedPoint& to = out.points[p];
-        const double d = std::hypot(to.easting - from.easting, to.northing - from.northing);
-        if (!(d > 0.0)) continue;
-        // The height difference over the adjusted distance; its variance
-        // from the zenith angle's SD and the known end's height.
-        double rise = d * std::cos(reduced.zenith) / sine + reduced.heightDifference;
-        if (settings_.curvature) rise += (1.0 - settings_.refraction) * CurvatureTerm(d, 0.0);
-        const double sdRise = d * settings_.sdZenithMgon * kRadPerMgon / (sine * sine);
-        const bool upward = from.hasHeight;  // the point's height from the station's
+        double rise = 0.0, sdRise = 0.0;
+        if (!RiseOf(index, out, rise, sdRise)) continue;
+        const bool upward = out.points[s].hasHeight;  // the point's height from the station's
         const std::uint32_t known = upward ? s : p, unknown = upward ? p : s;
         const double sdKnown = out.points[known].sdHeight;  // a-priori, 0 when fixed
-        const double variance = sdRise * sdRise + sdKnown * sdKnown;
-        const double height = out.points[known].height + (upward ? rise : -rise);
-        const double weight = 1.0 / variance;
-        sums[unknown].weighted += weight * height;
+        const double weight = 1.0 / (sdRise * sdRise + sdKnown * sdKnown);
+        sums[unknown].weighted += weight * (out.points[known].height + (upward ? rise : -rise));
         sums[unknown].weights += weight;
     }
     bool any = false;
@@ -165,6 +211,29 @@ bool Adjuster::ZenithHeights(AdjustmentResult& out) const
         any = true;
     }
     return any;
+}
+
+bool Adjuster::RiseOf(std::size_t index, const AdjustmentResult& out, double& rise,
+                      double& sd) const
+{
+    const Observation& observation = set_.Observations()[index];
+    const ReducedObservation& reduced = reduced_[index];
+    if (observation.slopeDist > 0.0) {
+        if (!std::isfinite(reduced.heightDifference)) return false;
+        rise = reduced.heightDifference;
+        sd = Linearize(index, ObservationKind::HeightDifference).sd;
+        return true;
+    }
+    const double sine = std::sin(reduced.zenith);
+    if (!std::isfinite(reduced.zenith) || !(sine > kSmallestZenithSine)) return false;
+    const AdjustedPoint& from = out.points[observation.station];
+    const AdjustedPoint& to = out.points[observation.point];
+    const double d = std::hypot(to.easting - from.easting, to.northing - from.northing);
+    if (!(d > 0.0)) return false;
+    rise = d * std::cos(reduced.zenith) / sine + reduced.heightDifference;
+    if (settings_.curvature) rise += (1.0 - settings_.refraction) * CurvatureTerm(d, 0.0);
+    sd = d * settings_.sdZenithMgon * kRadPerMgon / (sine * sine);
+    return true;
 }
 
 }  // namespace r326

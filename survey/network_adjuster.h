@@ -151,10 +151,16 @@ private:
     void StoreHorizontal(AdjustmentResult& out) const;
     bool AdjustHorizontal(const std::vector<char>& excluded, AdjustmentResult& out);
     // Numbers the heights of the network points that the vertical
-    // observations outside `excluded` reach, those observations' slots
-    // into `rows`; their count.
-    int NumberHeights(const std::vector<char>& excluded, const AdjustmentResult& out,
+    // observations outside `excluded` reach and tie to a fixed height,
+    // those observations' slots into `rows`; their count.
+    int NumberHeights(const std::vector<char>& excluded, AdjustmentResult& out,
                       std::vector<std::size_t>& rows);
+    // Takes the points of `rows` that no height difference ties to a fixed
+    // height, however indirectly, out of `reached`, and their rows out of
+    // `rows` (no longer used), with a warning per such group: their
+    // heights would leave the vertical network undetermined.
+    void LeaveOutFloatingHeights(std::vector<std::size_t>& rows, std::vector<char>& reached,
+                                 AdjustmentResult& out);
     // Adjusts the heights without the `excluded` slots; when they cannot be
     // adjusted, a warning, and `out` keeps no heights.
     void AdjustVertical(const std::vector<char>& excluded, AdjustmentResult& out);
@@ -162,13 +168,17 @@ private:
     void StoreHeights(const NormalEquations& equations, AdjustmentResult& out);
     // A side shot's height: its station's plus its one height difference.
     void SideShotHeights(AdjustmentResult& out) const;
-    // Heights from pointings without a distance: a located point (or free
-    // station) without a height takes the weighted mean over its zenith
-    // angles to or from points with heights, over the adjusted horizontal
-    // distance, its SD from the zenith angles' and the known heights'.
-    // Points the vertical network or a side shot gave a height keep it.
-    // True when a height was added (a second pass may then reach more).
-    bool ZenithHeights(AdjustmentResult& out) const;
+    // Heights carried along pointings outside `excluded` to the located
+    // points (and free stations) the vertical network left without one:
+    // the weighted mean over their pointings to or from points with
+    // heights, of the measured height difference or, for a pointing
+    // without a distance, the zenith angle's over the adjusted horizontal
+    // distance; SD from theirs and the known heights'. True when a height
+    // was added (a second pass may then reach more).
+    bool CarryHeights(const std::vector<char>& excluded, AdjustmentResult& out) const;
+    // The height difference of point block `index`, station to point, and
+    // its SD; false when it has none (a zenith angle too steep or flat).
+    bool RiseOf(std::size_t index, const AdjustmentResult& out, double& rise, double& sd) const;
     void Residuals(const std::vector<char>& excluded, const NormalEquations& equations,
                    ObservationKind first, ObservationKind last, AdjustmentResult& out,
                    NetworkStatistics& statistics) const;

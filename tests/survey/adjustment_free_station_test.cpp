@@ -126,19 +126,26 @@ struct FreeStationCase {
     std::set<std::string> directionsOnly;
     std::vector<std::string> placed;  // the free stations adjusted
     std::size_t redundancy;           // of the horizontal network
+    const char* warning;              // the start of its one warning, or "" for none
 };
 
 TEST(FreeStation, AdjustedLikeAnyStation)
 {
     const FreeStationCase cases[] = {
-        {"on two known points", {{"F", {"K1", "K2", "P1"}}}, {}, {"F"}, 1},
-        {"on three known points", {{"F", {"K1", "K2", "K3", "P1"}}}, {}, {"F"}, 3},
-        {"on four known points", {{"F", {"K1", "K2", "K3", "K4", "P1"}}}, {}, {"F"}, 5},
-        {"on three by directions", {{"F", {"K1", "K2", "K3", "P1"}}}, {"K1", "K2", "K3"}, {"F"}, 0},
-        {"on four by directions", {{"F", {"K1", "K2", "K3", "K4", "P1"}}}, {"K1", "K2", "K3", "K4"}, {"F"}, 1},
+        {"on two known points", {{"F", {"K1", "K2", "P1"}}}, {}, {"F"}, 1, ""},
+        {"on three known points", {{"F", {"K1", "K2", "K3", "P1"}}}, {}, {"F"}, 3, ""},
+        {"on four known points", {{"F", {"K1", "K2", "K3", "K4", "P1"}}}, {}, {"F"}, 5, ""},
+        {"on three by directions", {{"F", {"K1", "K2", "K3", "P1"}}}, {"K1", "K2", "K3"}, {"F"}, 0, ""},
+        {"on four by directions", {{"F", {"K1", "K2", "K3", "K4", "P1"}}}, {"K1", "K2", "K3", "K4"}, {"F"}, 1, ""},
         // G sees no known point: it stands on P1 to P3, which F located.
         {"on points located first", {{"F", {"K1", "K2", "K3", "P1", "P2", "P3"}}, {"G", {"P1", "P2", "P3", "Y"}}},
-         {}, {"F", "G"}, 6},
+         {}, {"F", "G"}, 6, ""},
+        // No height difference ties F, G and P1 to a known height: theirs
+        // come from the zenith angles to K1 to K4 and are carried to P1.
+        {"two by directions sharing a point",
+         {{"F", {"K1", "K2", "K3", "K4", "P1"}}, {"G", {"K1", "K2", "K3", "K4", "P1"}}},
+         {"K1", "K2", "K3", "K4"}, {"F", "G"}, 4,
+         "points 'F' and 2 more are joined by height differences to no known height"},
     };
     for (const FreeStationCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -149,6 +156,10 @@ TEST(FreeStation, AdjustedLikeAnyStation)
         ASSERT_TRUE(result.Solved()) << result.failure->message;
         EXPECT_TRUE(result.undetermined.empty());
         EXPECT_EQ(result.horizontal.redundancy, c.redundancy);
+        ASSERT_EQ(result.warnings.size(), *c.warning == '\0' ? 0u : 1u);
+        if (*c.warning != '\0') {
+            EXPECT_EQ(result.warnings[0].find(c.warning), 0u) << result.warnings[0];
+        }
         for (const std::string& name : c.placed) {
             const AdjustedPoint& station = result.points[set.Find(name)];
             EXPECT_EQ(station.role, PointRole::Network) << name;
