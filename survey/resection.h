@@ -13,6 +13,7 @@
 // circle"), where directions alone do not fix it. The adjustment refines
 // what this gives; the height is not part of it.
 
+#include <cstddef>
 #include <optional>
 #include <vector>
 
