@@ -81,11 +81,12 @@ bool Adjuster::LeaveOut(const std::vector<int>& free)
     };
     const std::vector<Observation>& observations = set_.Observations();
     bool any = false;
+    const std::vector<long> firstLines = FirstLines();
     for (std::size_t i = 0; i < names; ++i) {
         if (column_[i] < 0 || !(isFree(column_[i]) || isFree(column_[i] + 1))) continue;
         approximation_.points[i].role = PointRole::Unsolved;
         const std::string& name = set_.Name(static_cast<std::uint32_t>(i));
-        undetermined_.push_back({name, FirstLineOf(static_cast<std::uint32_t>(i)),
+        undetermined_.push_back({name, firstLines[i],
                                  "point '" + name +
                                      "' is not determined by the network: it is left without "
                                      "coordinates"});
@@ -114,16 +115,18 @@ bool Adjuster::LeaveOut(const std::vector<int>& free)
     return any;
 }
 
-long Adjuster::FirstLineOf(std::uint32_t name) const
+std::vector<long> Adjuster::FirstLines() const
 {
     const std::vector<Observation>& observations = set_.Observations();
+    std::vector<long> lines(set_.Names(), 0);
     for (const ApproximateSetup& setup : approximation_.setups) {
         if (!setup.solved) continue;
-        for (std::size_t i = setup.begin; i < setup.end; ++i)
-            if (observations[i].point == name || observations[i].station == name)
-                return observations[i].line;
+        for (std::size_t i = setup.begin; i < setup.end; ++i) {
+            for (std::uint32_t name : {observations[i].station, observations[i].point})
+                if (lines[name] == 0) lines[name] = observations[i].line;
+        }
     }
-    return 0;
+    return lines;
 }
 
 AdjustmentDatum Adjuster::Datum(const AdjustmentResult& out) const

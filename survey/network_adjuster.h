@@ -138,9 +138,9 @@ private:
     // Leaves out the points and setups of the free columns; false when
     // none of them is a point or setup.
     bool LeaveOut(const std::vector<int>& free);
-    // The line of the first point block of a solved setup that observes
-    // point `name` or stands on it; 0 when none does.
-    long FirstLineOf(std::uint32_t name) const;
+    // Per name, the line of the first point block of a solved setup that
+    // observes it or stands on it; 0 when none does.
+    std::vector<long> FirstLines() const;
     // Numbers the horizontal unknowns (points, then orientations) from the
     // approximation and starts the values there; their count.
     int NumberUnknowns();

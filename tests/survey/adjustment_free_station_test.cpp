@@ -245,5 +245,36 @@ TEST(DirectionsOnly, IntersectedOrNamedWhileTheRestIsAdjusted)
     }
 }
 
+TEST(DirectionsOnly, APointTheNormalEquationsLeaveFreeIsTakenOut)
+{
+    // K1 set up twice (another instrument height: two setups), each time
+    // pointing at X without a distance; the second direction 10 gon off,
+    // so that the two rays, from one place, seem to cross there. X is
+    // located but nothing fixes it along its rays: taken out, named on its
+    // first line, and the rest adjusted again.
+    Job job = Site();
+    job.setups = {{"K1", {"K2", "X", "P1"}}, {"K1", {"K2", "X"}}, {"K3", {"K4", "P1"}}};
+    const ObservationSet observed = Observed(job, {"X"});
+    ObservationSet set;
+    long xLine = 0;
+    for (const Observation& o : observed.Observations()) {
+        const std::string point = observed.Name(o.point);
+        const bool second = point == "X" && xLine != 0;
+        if (point == "X" && xLine == 0) xLine = o.line;
+        set.Add({o.line, observed.Name(o.station), point, o.horizAngle + (second ? 10.0 : 0.0),
+                 o.zenithAngle, o.slopeDist, o.instHeight, o.targetHeight});
+    }
+    const AdjustmentResult result = AdjustNetwork(set, {}, ControlOf(job), AdjustmentSettings());
+    ASSERT_TRUE(result.Solved()) << result.failure->message;
+    ASSERT_EQ(result.undetermined.size(), 1u);
+    EXPECT_EQ(result.undetermined[0].name, "X");
+    EXPECT_EQ(result.undetermined[0].line, xLine);
+    EXPECT_EQ(result.undetermined[0].message,
+              "point 'X' is not determined by the network: it is left without coordinates");
+    EXPECT_EQ(result.points[set.Find("X")].role, PointRole::Unsolved);
+    EXPECT_LT(Miss(job, result.points[set.Find("P1")]), kTruthTolerance);
+    EXPECT_GT(result.points[set.Find("P1")].sdEasting, 0.0);
+}
+
 }  // namespace
 }  // namespace r326
