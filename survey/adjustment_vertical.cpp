@@ -43,6 +43,10 @@ int Adjuster::NumberHeights(const std::vector<char>& excluded, AdjustmentResult&
 
 namespace {
 
+// A zenith angle whose sine is below this (within some 0.6 gon of the
+// zenith or nadir) gives no height over a distance.
+constexpr double kSmallestZenithSine = 0.01;
+
 // The root of `i` in the union-find forest `parent`, halving the path.
 std::size_t Root(std::vector<std::size_t>& parent, std::size_t i)
 {

@@ -8,7 +8,8 @@
 //   observation equations and their residuals and statistics;
 // - adjustment_horizontal.cpp: the horizontal network, Gauss-Newton with
 //   step control, its adjusted values and the side shots;
-// - adjustment_vertical.cpp: the heights;
+// - adjustment_vertical.cpp: the heights, less the groups tied to no known
+//   height, and the heights carried along pointings afterwards;
 // - network_adjustment.cpp: a run of both networks, data snooping and
 //   AdjustNetwork.
 
@@ -37,9 +38,6 @@ inline constexpr double kPerPpm = 1e-6;
 inline constexpr double kRadPerMgon = kRadPerGon / 1000.0;
 // Gon in a radian.
 inline constexpr double kGonPerRadian = 1.0 / kRadPerGon;
-// A zenith angle whose sine is below this (within some 0.6 gon of the
-// zenith or nadir) gives no height over a distance.
-inline constexpr double kSmallestZenithSine = 0.01;
 // The three observations of a point block, one residual slot each.
 inline constexpr std::size_t kKinds = 3;
 
