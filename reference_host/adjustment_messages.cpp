@@ -101,11 +101,10 @@ std::vector<std::string> SummaryLines(const JobAdjustment& adjustment)
     const AdjustmentResult& result = adjustment.Result();
     const ObservationSet& set = adjustment.Observations();
     std::vector<std::string> lines;
-    std::size_t sideShots = 0, unsolved = 0;
+    std::size_t sideShots = 0;
     const AdjustedPoint* largest = nullptr;
     for (const AdjustedPoint& point : result.points) {
         if (point.role == PointRole::SideShot) ++sideShots;
-        if (point.role == PointRole::Unsolved) ++unsolved;
         if ((point.role == PointRole::Network || point.role == PointRole::SideShot) &&
             (largest == nullptr || point.ellipse.semiMajor > largest->ellipse.semiMajor))
             largest = &point;
@@ -126,7 +125,7 @@ std::vector<std::string> SummaryLines(const JobAdjustment& adjustment)
                         "; x 2.45 for 95 %)");
     lines.push_back("adjustment: " + Counted(result.flagged.size(), "observation") +
                     " flagged by data snooping (|w| > 3.29)");
-    if (unsolved > 0 || result.unsolvedObservations > 0)
+    if (result.unsolvedObservations > 0)
         lines.push_back("adjustment: " + Counted(result.unsolvedObservations, "point block") +
                         " left out: their stations have no coordinates");
     for (const std::string& warning : result.warnings) lines.push_back("warning: " + warning);
@@ -141,6 +140,8 @@ std::vector<std::string> FlagLines(const JobAdjustment& adjustment, const std::s
     if (!result.Solved())
         lines.push_back(label + ": warning: the adjustment failed: " + result.failure->message +
                         "; the outputs have the approximate (one-pass) coordinates, without SDs");
+    for (const UndeterminedPoint& point : result.undetermined)
+        lines.push_back(label + ":" + std::to_string(point.line) + ": warning: " + point.message);
     for (const FlaggedObservation& flagged : result.flagged) {
         const ObservationResidual& residual = result.residuals[flagged.residual];
         const Observation& observation = set.Observations()[residual.observation];

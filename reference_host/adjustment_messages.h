@@ -20,9 +20,10 @@ std::vector<std::string> SummaryLines(const JobAdjustment& adjustment);
 std::string DatumText(const AdjustmentDatum& datum);
 // The same without its "datum: ", as the GIS files' metadata keep it.
 std::string DatumDescription(const AdjustmentDatum& datum);
-// "LABEL:LINE: warning: ..." for every flagged observation, worst first;
-// first "LABEL: warning: the adjustment failed: ..." when the network
-// could not be adjusted.
+// "LABEL:LINE: warning: ..." for every point the network left without
+// coordinates, then for every flagged observation, worst first; first
+// "LABEL: warning: the adjustment failed: ..." when the network could not
+// be adjusted.
 std::vector<std::string> FlagLines(const JobAdjustment& adjustment, const std::string& label);
 
 }  // namespace r326

@@ -73,6 +73,7 @@ void JobAdjustment::Adjust(const StationTable& stations, const ControlTable& con
 std::size_t JobAdjustment::Warnings() const
 {
     std::size_t warnings = result_.Solved() ? 0 : 1;
+    warnings += result_.undetermined.size();
     for (const FlaggedObservation& flagged : result_.flagged) warnings += 1 + flagged.inseparable.size();
     return warnings;
 }

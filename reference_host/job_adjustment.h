@@ -54,8 +54,9 @@ public:
     const AdjustmentResult& Result() const { return result_; }
     const AdjustmentSettings& Settings() const { return settings_; }
     // The warnings it gives, after Adjust (for --strict): the flagged
-    // observations and those they cannot be told apart from, and one when
-    // the network could not be adjusted.
+    // observations and those they cannot be told apart from, the points
+    // and free stations it left without coordinates, and one when the
+    // network could not be adjusted.
     std::size_t Warnings() const;
 
 private:

@@ -81,11 +81,15 @@ bool Adjuster::LeaveOut(const std::vector<int>& free)
     };
     const std::vector<Observation>& observations = set_.Observations();
     bool any = false;
+    const std::vector<long> firstLines = FirstLines();
     for (std::size_t i = 0; i < names; ++i) {
         if (column_[i] < 0 || !(isFree(column_[i]) || isFree(column_[i] + 1))) continue;
         approximation_.points[i].role = PointRole::Unsolved;
-        warnings_.push_back("point '" + set_.Name(static_cast<std::uint32_t>(i)) +
-                            "' is not determined by the network: it is left without coordinates");
+        const std::string& name = set_.Name(static_cast<std::uint32_t>(i));
+        undetermined_.push_back({name, firstLines[i],
+                                 "point '" + name +
+                                     "' is not determined by the network: it is left without "
+                                     "coordinates"});
         any = true;
     }
     for (std::size_t i = 0; i < approximation_.setups.size(); ++i) {
@@ -109,6 +113,20 @@ bool Adjuster::LeaveOut(const std::vector<int>& free)
         if (approximation_.points[i].role == PointRole::SideShot && !sighted[i])
             approximation_.points[i].role = PointRole::Unsolved;
     return any;
+}
+
+std::vector<long> Adjuster::FirstLines() const
+{
+    const std::vector<Observation>& observations = set_.Observations();
+    std::vector<long> lines(set_.Names(), 0);
+    for (const ApproximateSetup& setup : approximation_.setups) {
+        if (!setup.solved) continue;
+        for (std::size_t i = setup.begin; i < setup.end; ++i) {
+            for (std::uint32_t name : {observations[i].station, observations[i].point})
+                if (lines[name] == 0) lines[name] = observations[i].line;
+        }
+    }
+    return lines;
 }
 
 AdjustmentDatum Adjuster::Datum(const AdjustmentResult& out) const

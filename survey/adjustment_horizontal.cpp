@@ -28,8 +28,11 @@ constexpr double kOrientationLever = 1000.0;
 // A step that raises the weighted sum of squares by more than this part is
 // halved ...
 constexpr double kRiseTolerance = 1e-6;
-// ... at most this many times.
+// ... at most this many times. A rise below this weighted sum of squares
+// is rounding, not overshoot: without it an exact fit (no redundancy, or
+// observations without error) would halve its steps forever.
 constexpr int kMaxHalvings = 10;
+constexpr double kRoundingSquares = 1e-12;
 
 // The inverse of the normal matrix, 0 where an unknown is held fixed.
 double Cofactor(const NormalEquations& equations, int a, int b)
@@ -132,6 +135,7 @@ bool Adjuster::Iterate(const std::vector<std::size_t>& rows, int unknowns, Adjus
 {
     StartValues();
     horizontal_.reset();
+    free_.clear();  // a failure to converge leaves nothing free to take out
     bool converged = unknowns == 0;
     double squares = WeightedSquares(rows);
     double largest = 0.0;
@@ -158,7 +162,7 @@ bool Adjuster::Iterate(const std::vector<std::size_t>& rows, int unknowns, Adjus
         double scale = 1.0;
         const double full = Apply(dx, scale, unknown);
         double after = WeightedSquares(rows);
-        for (int halving = 0; halving < kMaxHalvings && !(after <= squares * (1.0 + kRiseTolerance));
+        for (int halving = 0; halving < kMaxHalvings && !(after <= squares * (1.0 + kRiseTolerance) + kRoundingSquares);
              ++halving) {
             Apply(dx, -scale / 2.0, unknown);
             scale /= 2.0;

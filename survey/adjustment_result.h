@@ -138,6 +138,14 @@ struct AdjustmentDatum {
     std::vector<std::string> stations;
 };
 
+// A point or free station the adjustment leaves without coordinates, and
+// why: named on a line of the download, the rest adjusted without it.
+struct UndeterminedPoint {
+    std::string name;     // UTF-8
+    long line = 0;        // its first point block from a solved setup, or its setup's first
+    std::string message;  // "point 'X' is ...: it has no coordinates"
+};
+
 struct AdjustmentResult {
     // Why the horizontal network was not adjusted (ErrorKind::Data); then
     // the points and setups hold the approximate values, without SDs.
@@ -153,6 +161,9 @@ struct AdjustmentResult {
     std::vector<FlaggedObservation> flagged;
     std::size_t unsolvedObservations = 0;  // observations left out: their setup has no coordinates
     std::vector<std::string> warnings;
+    // The points the network cannot determine, in the order they were
+    // found (each a warning on its line).
+    std::vector<UndeterminedPoint> undetermined;
     // The SDs of the horizontal network and of the heights were scaled by
     // their sigma0 (aPosteriori asked and the network had redundancy).
     bool horizontalScaled = false;

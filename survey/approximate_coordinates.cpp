@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <unordered_map>
 
 #include "geometry/angle_constants.h"
 #include "geometry/survey_geometry.h"
 #include "survey/face_reduction.h"
+#include "survey/resection.h"
 
 namespace r326 {
 
@@ -147,6 +149,63 @@ bool Intersect(const ObservationSet& set, const AdjustmentSettings& settings,
     return located;
 }
 
+// The height of a free station placed at `station`: the mean over its
+// pointings with a distance to points with heights of their height less
+// the height difference measured; NaN without any.
+double FreeStationHeight(const ObservationSet& set, const AdjustmentSettings& settings,
+                         const ApproximateSetup& setup, const std::vector<ApproximatePoint>& points)
+{
+    const std::vector<Observation>& observations = set.Observations();
+    double sum = 0.0;
+    std::size_t count = 0;
+    for (std::size_t i = setup.begin; i < setup.end; ++i) {
+        const Observation& observation = observations[i];
+        const ApproximatePoint& target = points[observation.point];
+        if (observation.point == observation.station || !HasCoordinates(target)) continue;
+        const ReducedObservation reduced = Reduce(observation, settings);
+        if (!(observation.slopeDist > 0.0) || !std::isfinite(reduced.heightDifference) ||
+            !std::isfinite(target.height))
+            continue;
+        sum += target.height - reduced.heightDifference;
+        ++count;
+    }
+    return count > 0 ? sum / static_cast<double>(count) : std::numeric_limits<double>::quiet_NaN();
+}
+
+// Places the stations of unsolved setups that have no coordinates by
+// resection on the points with coordinates they observe. True when a
+// station was placed.
+bool ResectFreeStations(const ObservationSet& set, const AdjustmentSettings& settings,
+                        const std::vector<ApproximateSetup>& setups,
+                        std::vector<ApproximatePoint>& points)
+{
+    const std::vector<Observation>& observations = set.Observations();
+    bool placed = false;
+    for (const ApproximateSetup& setup : setups) {
+        const std::uint32_t name = observations[setup.begin].station;
+        if (setup.solved || HasCoordinates(points[name])) continue;
+        std::vector<ResectionPointing> pointings;
+        for (std::size_t i = setup.begin; i < setup.end; ++i) {
+            const Observation& observation = observations[i];
+            const ApproximatePoint& target = points[observation.point];
+            if (observation.point == name || !HasCoordinates(target)) continue;
+            const ReducedObservation reduced = Reduce(observation, settings);
+            if (!std::isfinite(reduced.direction)) continue;
+            pointings.push_back({target.easting, target.northing, reduced.direction,
+                                 std::isfinite(reduced.horizontal) ? reduced.horizontal : 0.0});
+        }
+        const std::optional<ResectedStation> station = Resect(pointings);
+        if (!station) continue;
+        ApproximatePoint& point = points[name];
+        point.easting = station->easting;
+        point.northing = station->northing;
+        point.height = FreeStationHeight(set, settings, setup, points);
+        point.role = PointRole::Network;
+        placed = true;
+    }
+    return placed;
+}
+
 // The given stations and control points, fixed at their coordinates.
 void FixGivenPoints(const ObservationSet& set, const StationTable& stations,
                     const ControlTable& control, Approximation& result)
@@ -221,6 +280,8 @@ void SolveSetups(const ObservationSet& set, const StationTable& stations,
                 progress = true;
             }
             if (!progress) progress = Intersect(set, settings, result.setups, result.points);
+            if (!progress)
+                progress = ResectFreeStations(set, settings, result.setups, result.points);
         }
         bool assumed = false;
         for (ApproximateSetup& setup : result.setups) {
@@ -237,6 +298,26 @@ void SolveSetups(const ObservationSet& set, const StationTable& stations,
     }
 }
 
+// The free stations the resection could not place, each named on its
+// first setup's first line.
+void NameUnplacedStations(const ObservationSet& set, Approximation& result)
+{
+    const std::vector<Observation>& observations = set.Observations();
+    std::vector<char> named(set.Names(), 0);
+    for (const ApproximateSetup& setup : result.setups) {
+        const Observation& first = observations[setup.begin];
+        if (setup.solved || HasCoordinates(result.points[first.station]) || named[first.station])
+            continue;
+        named[first.station] = 1;
+        const std::string& name = set.Name(first.station);
+        result.undetermined.push_back(
+            {name, first.line,
+             "free station '" + name +
+                 "' observes too few points with coordinates to be placed (two with "
+                 "distances, or three by directions): it and its point blocks are left out"});
+    }
+}
+
 // Roles: a station of a solved setup, or a point observed from two or
 // more solved setups' pointings, is an unknown; one observation only
 // makes a side shot.
@@ -244,18 +325,25 @@ void AssignRoles(const ObservationSet& set, Approximation& result)
 {
     const std::vector<Observation>& observations = set.Observations();
     std::vector<std::uint32_t> sightings(set.Names(), 0);
+    std::vector<long> firstLine(set.Names(), 0);
     for (const ApproximateSetup& setup : result.setups) {
         if (!setup.solved) continue;
         result.points[observations[setup.begin].station].station = true;
-        for (std::size_t i = setup.begin; i < setup.end; ++i)
-            if (observations[i].point != observations[i].station) ++sightings[observations[i].point];
+        for (std::size_t i = setup.begin; i < setup.end; ++i) {
+            const std::uint32_t point = observations[i].point;
+            if (point == observations[i].station) continue;
+            if (sightings[point]++ == 0) firstLine[point] = observations[i].line;
+        }
     }
     for (std::uint32_t i = 0; i < set.Names(); ++i) {
         ApproximatePoint& point = result.points[i];
         if (point.role == PointRole::Unsolved && sightings[i] > 0)
-            result.warnings.push_back("point '" + set.Name(i) +
-                                      "' is observed by directions alone that do not cross: it "
-                                      "has no coordinates");
+            result.undetermined.push_back(
+                {set.Name(i), firstLine[i],
+                 "point '" + set.Name(i) + "' is observed by " +
+                     (sightings[i] == 1 ? std::string("one direction alone")
+                                        : std::string("directions alone that do not cross")) +
+                     ": it has no coordinates"});
         if (point.role != PointRole::Network) continue;
         if (!point.station && sightings[i] < 2) point.role = PointRole::SideShot;
     }
@@ -291,6 +379,7 @@ Approximation ApproximateValues(const ObservationSet& set, const StationTable& s
     const bool anyFixed = !stations.empty() || !control.empty();
     FindSetups(set, stations, anyFixed, result);
     SolveSetups(set, stations, settings, result);
+    NameUnplacedStations(set, result);
     AssignRoles(set, result);
     return result;
 }

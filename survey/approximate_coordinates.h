@@ -10,11 +10,17 @@
 // coordinates; it then computes every point it observes with a distance
 // that has none yet. Points that only pointings without a distance reach
 // are put where the rays of two or more solved setups cross (at 6 gon or
-// more), without a height. A given station with neither orientation nor
-// backsight keeps orientation 0, held fixed, with a warning. Without any
-// given station or control point at all the first station stands at 0,0,0
-// with orientation 0 (the local grid). A point sighted from a solved setup
-// that none of this locates is Unsolved, with a warning naming it.
+// more), without a height. When neither solves anything more, a free
+// station (a setup whose station has no coordinates) is placed by
+// resection on the points with coordinates it observes (resection.h), its
+// height the mean of theirs less the height differences measured to them
+// (unknown without a distance), and the passes go on. A given station
+// with neither orientation nor backsight keeps orientation 0, held fixed,
+// with a warning. Without any given station or control point at all the
+// first station stands at 0,0,0 with orientation 0 (the local grid). A
+// point sighted from a solved setup that none of this locates, and a free
+// station the resection cannot place, is Unsolved, named with its line in
+// `undetermined`.
 
 #include <string>
 #include <vector>
@@ -45,6 +51,7 @@ struct Approximation {
     std::vector<ApproximateSetup> setups;
     bool localGrid = false;
     std::vector<std::string> warnings;
+    std::vector<UndeterminedPoint> undetermined;
 };
 
 // A face-1 pointing of an observation in the adjustment's units: direction

@@ -8,7 +8,8 @@
 //   observation equations and their residuals and statistics;
 // - adjustment_horizontal.cpp: the horizontal network, Gauss-Newton with
 //   step control, its adjusted values and the side shots;
-// - adjustment_vertical.cpp: the heights;
+// - adjustment_vertical.cpp: the heights, less the groups tied to no known
+//   height, and the heights carried along pointings afterwards;
 // - network_adjustment.cpp: a run of both networks, data snooping and
 //   AdjustNetwork.
 
@@ -79,8 +80,9 @@ public:
     std::vector<InseparableObservation> Inseparable(std::size_t flagged,
                                                     const AdjustmentResult& current,
                                                     const std::vector<char>& excluded) const;
-    // The warnings of the points and setups left out.
+    // The warnings of the setups left out, and the points.
     const std::vector<std::string>& Warnings() const { return warnings_; }
+    const std::vector<UndeterminedPoint>& Undetermined() const { return undetermined_; }
     // The points and setups of `out` (after a Run) at the approximate
     // values, without SDs: what a network that cannot be adjusted gives.
     void Approximate(AdjustmentResult& out) const;
@@ -134,6 +136,9 @@ private:
     // Leaves out the points and setups of the free columns; false when
     // none of them is a point or setup.
     bool LeaveOut(const std::vector<int>& free);
+    // Per name, the line of the first point block of a solved setup that
+    // observes it or stands on it; 0 when none does.
+    std::vector<long> FirstLines() const;
     // Numbers the horizontal unknowns (points, then orientations) from the
     // approximation and starts the values there; their count.
     int NumberUnknowns();
@@ -144,10 +149,16 @@ private:
     void StoreHorizontal(AdjustmentResult& out) const;
     bool AdjustHorizontal(const std::vector<char>& excluded, AdjustmentResult& out);
     // Numbers the heights of the network points that the vertical
-    // observations outside `excluded` reach, those observations' slots
-    // into `rows`; their count.
-    int NumberHeights(const std::vector<char>& excluded, const AdjustmentResult& out,
+    // observations outside `excluded` reach and tie to a fixed height,
+    // those observations' slots into `rows`; their count.
+    int NumberHeights(const std::vector<char>& excluded, AdjustmentResult& out,
                       std::vector<std::size_t>& rows);
+    // Takes the points of `rows` that no height difference ties to a fixed
+    // height, however indirectly, out of `reached`, and their rows out of
+    // `rows` (no longer used), with a warning per such group: their
+    // heights would leave the vertical network undetermined.
+    void LeaveOutFloatingHeights(std::vector<std::size_t>& rows, std::vector<char>& reached,
+                                 AdjustmentResult& out);
     // Adjusts the heights without the `excluded` slots; when they cannot be
     // adjusted, a warning, and `out` keeps no heights.
     void AdjustVertical(const std::vector<char>& excluded, AdjustmentResult& out);
@@ -155,6 +166,17 @@ private:
     void StoreHeights(const NormalEquations& equations, AdjustmentResult& out);
     // A side shot's height: its station's plus its one height difference.
     void SideShotHeights(AdjustmentResult& out) const;
+    // Heights carried along pointings outside `excluded` to the located
+    // points (and free stations) the vertical network left without one:
+    // the weighted mean over their pointings to or from points with
+    // heights, of the measured height difference or, for a pointing
+    // without a distance, the zenith angle's over the adjusted horizontal
+    // distance; SD from theirs and the known heights'. True when a height
+    // was added (a second pass may then reach more).
+    bool CarryHeights(const std::vector<char>& excluded, AdjustmentResult& out) const;
+    // The height difference of point block `index`, station to point, and
+    // its SD; false when it has none (a zenith angle too steep or flat).
+    bool RiseOf(std::size_t index, const AdjustmentResult& out, double& rise, double& sd) const;
     void Residuals(const std::vector<char>& excluded, const NormalEquations& equations,
                    ObservationKind first, ObservationKind last, AdjustmentResult& out,
                    NetworkStatistics& statistics) const;
@@ -176,6 +198,7 @@ private:
     // The columns the last failed factor left free.
     std::vector<int> free_;
     std::vector<std::string> warnings_;
+    std::vector<UndeterminedPoint> undetermined_;
     // The horizontal values of the last converged adjustment.
     bool converged_ = false;
     std::vector<double> solvedEasting_, solvedNorthing_, solvedOrientation_;

@@ -160,11 +160,14 @@ AdjustmentResult AdjustNetwork(const ObservationSet& set, const StationTable& st
     }
     Approximation approximation = ApproximateValues(set, stations, control, settings);
     result.warnings = approximation.warnings;
+    result.undetermined = approximation.undetermined;
     Adjuster adjuster(set, std::move(approximation), settings);
     std::vector<char> excluded(set.Observations().size() * kKinds, 0);
     const bool solved = adjuster.Run(excluded, result);
     result.warnings.insert(result.warnings.end(), adjuster.Warnings().begin(),
                            adjuster.Warnings().end());
+    result.undetermined.insert(result.undetermined.end(), adjuster.Undetermined().begin(),
+                               adjuster.Undetermined().end());
     result.datum = adjuster.Datum(result);
     if (!solved) {
         adjuster.Approximate(result);

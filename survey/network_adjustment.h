@@ -24,8 +24,9 @@
 // A point observed once is computed from its adjusted station afterwards,
 // its SDs propagated from the station's and the observation's. A pointing
 // without a distance is a direction alone; a point or setup the
-// horizontal network leaves free is left out with a warning and the rest
-// adjusted.
+// horizontal network leaves free is left out and the rest adjusted, again
+// until the rest is determined. Every point left without coordinates is
+// named with a line that observes it in AdjustmentResult::undetermined.
 //
 // Statistics per network: sigma0 and the two-sided chi-square global test
 // at 5 %. Per observation: residual, redundancy number, standardized

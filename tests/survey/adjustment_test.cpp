@@ -540,11 +540,16 @@ TEST(NetworkAdjustment, DirectionsAloneIntersectAndAPointTheyCannotFixIsNamed)
     EXPECT_EQ(x.role, PointRole::Network);
     EXPECT_NEAR(x.easting, 150.0, kNoiseFreeTolerance);
     EXPECT_NEAR(x.northing, 200.0, kNoiseFreeTolerance);
-    EXPECT_FALSE(x.hasHeight);
+    // Its height from the zenith angles over the adjusted distances.
+    EXPECT_TRUE(x.hasHeight);
+    EXPECT_NEAR(x.height, 10.0, kNoiseFreeTolerance);
     EXPECT_GT(x.ellipse.semiMajor, 0.0);
     EXPECT_EQ(result.points[set.Find("Y")].role, PointRole::Unsolved);
-    ASSERT_EQ(result.warnings.size(), 1u);
-    EXPECT_NE(result.warnings[0].find("'Y'"), std::string::npos) << result.warnings[0];
+    EXPECT_TRUE(result.warnings.empty());
+    ASSERT_EQ(result.undetermined.size(), 1u);
+    EXPECT_EQ(result.undetermined[0].name, "Y");
+    EXPECT_EQ(result.undetermined[0].line, set.Observations().back().line);
+    EXPECT_NE(result.undetermined[0].message.find("'Y'"), std::string::npos);
     // The rest is adjusted as without them.
     EXPECT_LT(AdjustedErrors(Network(), set, result).largest, kNoiseFreeTolerance);
     for (const ObservationResidual& r : result.residuals)
