@@ -47,7 +47,11 @@ def main():
     by_layer = {}
     for text in texts:
         by_layer.setdefault(text.dxf.layer, []).append(text.dxf.text)
-    if len(by_layer.get("PT-NAME", [])) != points or len(by_layer.get("PT-HEIGHT", [])) != points + stations:
+    # A station that is also a point carries the point's labels alone; any
+    # other station has its name on STA-NAME and a height of its own.
+    separate_stations = len(by_layer.get("STA-NAME", []))
+    if (len(by_layer.get("PT-NAME", [])) != points
+            or len(by_layer.get("PT-HEIGHT", [])) != points + separate_stations):
         errors.append(f"labels: {sorted((k, len(v)) for k, v in by_layer.items())}")
     if not set(by_layer) <= LABEL_LAYERS:
         errors.append(f"labels on other layers: {set(by_layer) - LABEL_LAYERS}")
