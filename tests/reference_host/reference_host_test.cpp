@@ -38,6 +38,7 @@
 #include "text/shortest_number.h"
 #include "text/text_encoding.h"
 #include "tools/r326-import/command_line.h"
+#include "tools/r326-import/output_formats.h"
 
 namespace r326 {
 
@@ -519,6 +520,25 @@ TEST(CommandLine, HelpFitsEightyColumns)
         const std::size_t end = formats.find('\n', start);
         EXPECT_LE(end - start, 79u) << formats.substr(start, end - start);
         start = end + 1;
+    }
+}
+
+TEST(CommandLine, HelpNamesEveryFormatsExtension)
+{
+    // The words of the help's head that begin with a dot (".txt"): the
+    // extensions it names.
+    const std::string usage = UsageText();
+    const std::string head = usage.substr(0, usage.find("Options:"));
+    std::vector<std::string> named;
+    for (std::size_t start = head.find('.'); start != std::string::npos;
+         start = head.find('.', start + 1)) {
+        const std::size_t end = head.find_first_of(" \n()", start);
+        named.push_back(head.substr(start, end - start));
+    }
+    for (const FormatEntry& entry : Formats()) {
+        if (entry.extension == nullptr) continue;
+        EXPECT_NE(std::find(named.begin(), named.end(), entry.extension), named.end())
+            << entry.name;
     }
 }
 
