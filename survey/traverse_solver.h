@@ -61,6 +61,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -130,6 +131,10 @@ struct SurveySettings {
     bool localGrid = false;   // the first station, without coordinates, stands at 0,0,0,
                               // orientation 0 (a plan view of a survey without control)
     std::size_t rememberedPoints = kDefaultRememberedPoints;  // at least 1
+    // How a check's text names another download line than its own ("line
+    // 122"); none: "line N". A job of several downloads names the download
+    // too.
+    std::function<std::string(std::uint64_t line)> lineName;
 };
 
 // Where the solver hands its results, in download order.
@@ -268,6 +273,8 @@ private:
                        const KnownPoint& target, const Sighting& sighting,
                        const PointCoordinates& point, double length, double bearing);
     void Check(std::uint64_t line, CheckKind kind, std::string text);
+    // "line 122", or as settings_.lineName names it.
+    std::string LineName(std::uint64_t line) const;
     double CurvatureFactor() const;
     void ReportNoCoordinates();
 
