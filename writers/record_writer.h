@@ -35,12 +35,21 @@ struct OutputRecord {
     // the adjustment did not determine the point. Writers made with the
     // precision columns leave them empty then; the others ignore it.
     const PointPrecision* precision = nullptr;
+    // The download it came from, by its name in messages (a path, or
+    // "<stdin>"); written by the formats with room for it when the writer
+    // was made with `source` (a job of several downloads).
+    std::string_view source = {};
 };
 
 // The columns a record writer adds behind the record's fields and its code.
 struct RecordColumns {
     bool coordinates = false;  // Easting, Northing, Height: the points are located
     bool precision = false;    // SdEasting, SdNorthing, SdHeight after an adjustment
+    // Source, the download of each record, last: a job of several
+    // downloads, in the formats with room for it (JSON Lines, the
+    // GeoPackage's records); CSV, the table and the point lists keep their
+    // columns.
+    bool source = false;
 };
 
 // `columns` as a writer writes them: the precision only with the coordinates.

@@ -53,6 +53,9 @@ constexpr const char* kPointNameField = "Name";
 constexpr const char* kPointCodeField = "Code";
 constexpr const char* kDeterminationsField = "Determinations";
 constexpr const char* kSpreadField = "SpreadMm";
+// The attribute of a record of a job of several downloads: the download
+// it came from.
+constexpr const char* kSourceField = "Source";
 // KML shows a placemark's "Name" field as its label.
 constexpr const char* kKmlNameField = "Name";
 // GeoJSON holds points and stations in its one layer: this field tells
@@ -104,7 +107,7 @@ enum class LayerKind { Records, Points, Stations };
 
 // The attributes of a layer; a KML placemark also has its label (Name,
 // which is the point's name in the point list).
-FieldList Fields(GisFormat format, LayerKind kind, bool precision)
+FieldList Fields(GisFormat format, LayerKind kind, bool precision, bool source = false)
 {
     FieldList fields;
     if (format == GisFormat::Kml) fields.emplace_back(kKmlNameField, OFTString);
@@ -127,6 +130,7 @@ FieldList Fields(GisFormat format, LayerKind kind, bool precision)
     for (const char* name : kRealFields) fields.emplace_back(name, OFTReal);
     if (precision)
         for (const char* name : kPrecisionFields) fields.emplace_back(name, OFTReal);
+    if (source) fields.emplace_back(kSourceField, OFTString);
     return fields;
 }
 
@@ -260,7 +264,8 @@ void GdalGisWriter::CreatePointsLayer()
     if (dataset_ == nullptr) OpenDataset();
     const bool named = format_ == GisFormat::GeoJson && !title.empty();
     if (format_ == GisFormat::Gpkg)
-        points_ = CreateLayer(kObservationsLayer, Fields(format_, LayerKind::Records, columns_.precision));
+        points_ = CreateLayer(kObservationsLayer, Fields(format_, LayerKind::Records, columns_.precision,
+                                                                 columns_.source));
     else
         points_ = CreateLayer(named ? title.c_str() : kPointsLayer,
                               Fields(format_, LayerKind::Points, columns_.precision));
@@ -404,6 +409,7 @@ void GdalGisWriter::Write(const OutputRecord& output)
         for (std::size_t i = 0; i < std::size(precision); ++i)
             SetReal(feature, kPrecisionFields[i], precision[i]);
     }
+    if (columns_.source) feature.SetField(kSourceField, std::string(output.source).c_str());
     const OGRPoint place = Geometry(output.point, ptName);
     feature.SetGeometry(&place);
     Add(*points_, feature);
