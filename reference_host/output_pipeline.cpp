@@ -58,6 +58,7 @@ OutputPipeline::OutputPipeline(StationTable stations, ControlTable control,
 void OutputPipeline::Add(const ImpPolData& record, std::string code, std::uint64_t line)
 {
     codes_.push_back(std::move(code));
+    if (outputs_.source) lines_.push_back(line);
     surveyFinished_ = false;
     solver_.Add(record, line);
 }
@@ -136,8 +137,11 @@ void OutputPipeline::WriteHeld(const JobAdjustment& adjustment)
             points_->SetAdjusted(FieldBytes(record.PtName), point.point,
                                  point.precise ? &adjusted : nullptr);
         }
+        const std::vector<Observation>& observations = adjustment.Observations().Observations();
+        const std::string_view source =
+            SourceOfLine(i < observations.size() ? static_cast<std::uint64_t>(observations[i].line) : 0);
         for (RecordWriter* writer : outputs_.writers)
-            writer->Write(OutputRecord{record, code, shown, precision});
+            writer->Write(OutputRecord{record, code, shown, precision, source});
         if (plan != nullptr) plan->SetPointCoordinates(i, point.point);
     }
     heldRecords_.Clear();
@@ -170,11 +174,22 @@ void OutputPipeline::Finish()
     if (outputs_.stationReport != nullptr) outputs_.stationReport->Finish();
 }
 
+std::string_view OutputPipeline::SourceOfLine(std::uint64_t line) const
+{
+    return outputs_.source ? outputs_.source(line) : std::string_view();
+}
+
 void OutputPipeline::Point(const ImpPolData& record, const PointCoordinates& point)
 {
     SendHeader();
     const std::string code = std::move(codes_.front());
     codes_.pop_front();
+    std::uint64_t line = 0;
+    if (!lines_.empty()) {
+        line = lines_.front();
+        lines_.pop_front();
+    }
+    const std::string_view source = SourceOfLine(line);
     if (points_) {
         points_->AddStation(FieldBytes(record.StaName), FieldBytes(record.StaCode));
         points_->AddObservation(PointObservation{FieldBytes(record.PtName), code, point, setups_,
@@ -184,9 +199,10 @@ void OutputPipeline::Point(const ImpPolData& record, const PointCoordinates& poi
         heldRecords_.Append(record, code);
     } else {
         const PointCoordinates shown = outputs_.showCoordinates ? point : PointCoordinates();
-        for (RecordWriter* writer : outputs_.writers) writer->Write(OutputRecord{record, code, shown});
+        for (RecordWriter* writer : outputs_.writers)
+            writer->Write(OutputRecord{record, code, shown, nullptr, source});
     }
-    if (outputs_.plan != nullptr) outputs_.plan->Write(OutputRecord{record, code, point});
+    if (outputs_.plan != nullptr) outputs_.plan->Write(OutputRecord{record, code, point, nullptr, source});
 }
 
 void OutputPipeline::Station(const StationSolution& station)

@@ -79,6 +79,7 @@ RecordColumns RecordColumnsOf(const Options& options)
     RecordColumns columns;
     columns.coordinates = options.LocatesPoints();
     columns.precision = options.adjust;
+    columns.source = options.files.size() > 1;
     return columns;
 }
 
@@ -226,7 +227,10 @@ void OpenOutputs(const Options& options, bool localGrid, Outputs& outputs)
     if (options.DrawsPlan()) {
         outputs.plan = std::make_unique<PlanWriter>(PlanOutput(outputs.plotFile),
                                                     PlanOutput(outputs.reportFile));
-        outputs.plan->SetTitle(FileNameOf(options.DownloadLabel()));
+        std::string title;
+        for (const std::string& label : options.DownloadLabels())
+            title += (title.empty() ? "" : ", ") + FileNameOf(label);
+        outputs.plan->SetTitle(title);
         outputs.plan->SetCoordinatesAssumed(localGrid);
         outputs.plan->SetCrs(options.crs);
         outputs.plan->SetRunDate(RunDate(std::getenv(kSourceDateEpoch), std::time(nullptr)));

@@ -64,7 +64,7 @@ TEST_P(RunFailureTest, EndsInOneLineWithItsExitCode)
 {
     const RunCase& c = GetParam();
     Options options;
-    options.file = c.file;
+    options.files = {c.file};
     options.format = c.format;
     options.outputPath = c.output;
     options.pluginPath = c.plugin.empty() ? R326_MODULE_PATH : c.plugin;
@@ -87,7 +87,7 @@ TEST(Run, AnExistingOutputIsRefusedAndKept)
     const std::string output = Scratch("existing.csv");
     WriteFile(output, "earlier\n");
     Options options;
-    options.file = kExamples + "/small.txt";
+    options.files = {kExamples + "/small.txt"};
     options.format = OutputFormat::Csv;
     options.outputPath = output;
     options.pluginPath = R326_MODULE_PATH;
@@ -112,7 +112,7 @@ TEST(Run, AFailedRunRemovesItsOutput)
     const std::string output = Scratch("unreadable.csv");
     std::remove(output.c_str());
     Options options;
-    options.file = "/proc/self/mem";
+    options.files = {"/proc/self/mem"};
     options.format = OutputFormat::Csv;
     options.outputPath = output;
     options.pluginPath = R326_MODULE_PATH;
@@ -131,7 +131,7 @@ TEST(Run, WritesTheRecordsOfADownload)
     const std::string output = Scratch("traverse.jsonl");
     std::remove(output.c_str());
     Options options;
-    options.file = kExamples + "/traverse.txt";
+    options.files = {kExamples + "/traverse.txt"};
     options.format = OutputFormat::Jsonl;
     options.outputPath = output;
     options.pluginPath = R326_MODULE_PATH;
@@ -179,7 +179,7 @@ TEST(Run, ReturnsWhatItDid)
     };
     for (const Row& row : rows) {
         Options options;
-        options.file = row.file;
+        options.files = {row.file};
         options.pluginPath = R326_MODULE_PATH;
         options.check = true;  // no records written
         options.bounded = row.limit > 0;
@@ -237,7 +237,7 @@ TEST(ReportOutcome, GivesTheLastMessagesAndTheExitCode)
     };
     for (const Row& row : rows) {
         Options options;
-        options.file = "a.txt";
+        options.files = {"a.txt"};
         options.check = row.check;
         options.strict = row.strict;
         RunSummary summary;
