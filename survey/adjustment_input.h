@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -34,6 +35,9 @@ struct AdjustmentSettings {
     bool aPosteriori = false;
     bool localGrid = false;        // no coordinates at all: the first station at 0,0,0,
                                    // its first setup's orientation 0
+    // How a message names an observation's download line ("line 168");
+    // none: "line N". A job of several downloads names the download too.
+    std::function<std::string(long line)> lineName;
 };
 
 // One point block as the adjustment sees it. Angles in gon as the instrument
