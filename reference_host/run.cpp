@@ -370,7 +370,12 @@ void RunJob(const Options& options, MessageSink& messages, RunSummary& summary)
     InTargetTerms(job.outputs, [&] { OpenOutputs(options, localGrid, job.outputs); });
     const RunSettings settings = SettingsOf(options, localGrid);
     if (options.adjust) {
-        job.adjustment = std::make_unique<JobAdjustment>(settings.adjustment);
+        AdjustmentSettings adjustment = settings.adjustment;
+        if (downloads.Several())
+            adjustment.lineName = [&downloads](long line) {
+                return downloads.LineName(static_cast<std::uint64_t>(line));
+            };
+        job.adjustment = std::make_unique<JobAdjustment>(adjustment);
         job.datum = known;
     }
     ImportAndWrite(job, plugin, std::move(known), settings);
