@@ -47,12 +47,15 @@ public:
     // The next download of the job is read from now on; on the plug-in's
     // thread.
     void NextDownload();
+    // The bytes read so far and the size of the whole job, as the line
+    // shows them (0: not known); the size only when the line is shown.
+    std::uint64_t BytesRead() const;
+    std::uint64_t Size() const { return size_; }
     // The import has ended: the line is cleared and not drawn again.
     void Finish();
 
 private:
     void ClearLocked();
-    std::uint64_t BytesRead() const;
 
     MessageSink& messages_;
     std::vector<int> downloads_;
