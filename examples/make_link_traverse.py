@@ -1,5 +1,7 @@
 #!/usr/bin/env python3
-"""Writes examples/link-traverse.txt and examples/link-traverse.control.csv.
+"""Writes examples/link-traverse.txt and examples/link-traverse.control.csv,
+and the same traverse measured over two days as two downloads,
+examples/two-day.day1.txt and examples/two-day.day2.txt.
 
 A link traverse from control A1 (backsight R1) through T2, T3 and T4 to
 control A5 (backsight R5), observed as an R-326N writes it: directions
@@ -9,6 +11,10 @@ c = 1.5 mgon, detail points in face 1, every reading with a little noise
 (0.3 mgon, 2 mm) so that the traverse misses A5 by a few millimetres. One
 observation is a little off: T4 observes T3's point 3005 again, 25 mm too
 long, which the survey's repeat check names on its line.
+
+The two-day job is the same observations cut before the setup on T4: day
+one ends with T3's foresight to T4 (T4 has coordinates from it), day two
+sets up on T4 and closes on A5; each day's download has its own header.
 
 Run from the repository root: python3 examples/make_link_traverse.py
 """
@@ -82,6 +88,19 @@ def observe(station, zero, inst, point, true_point, code, target, face, extra=0.
     return block(point, code, target, direction, zenith, slope)
 
 
+# The setup the second day begins with, and its download's header.
+SECOND_DAY_STATION = "T4"
+SECOND_DAY_HEADER = ["JOB:LINK-TRAVERSE-EXAMPLE", "DAT:03-06-2026", "INS:R-326N SN 4Q1187", "UNT:M GON"]
+
+
+def write_two_days(lines):
+    cut = next(i for i in range(len(lines) - 1)
+               if lines[i] == "STA:" and lines[i + 1] == "    " + SECOND_DAY_STATION)
+    for name, day in (("day1", lines[:cut]), ("day2", SECOND_DAY_HEADER + lines[cut:])):
+        with open("examples/two-day.%s.txt" % name, "w", newline="") as out:
+            out.write("".join(line + "\r\n" for line in day))
+
+
 def main():
     lines = ["JOB:LINK-TRAVERSE-EXAMPLE", "DAT:02-06-2026", "INS:R-326N SN 4Q1187", "UNT:M GON"]
     for station, back, ahead, zero, inst, details in STATIONS:
@@ -99,6 +118,7 @@ def main():
             lines += observe(station, zero, inst, ahead, TRUE[ahead], "FS", TARGET, face)
     with open("examples/link-traverse.txt", "w", newline="") as out:
         out.write("".join(line + "\r\n" for line in lines))
+    write_two_days(lines)
     with open("examples/link-traverse.control.csv", "w", newline="") as out:
         out.write("name,easting,northing,height\n")
         for name in CONTROL:

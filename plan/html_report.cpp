@@ -325,6 +325,25 @@ void WriteHead(MarkupWriter& html, const std::string& title)
     html.Newline();
 }
 
+// The downloads of a job of several, each with the numbers of its records
+// in the list of records.
+void WriteDownloads(MarkupWriter& html, const PlanModel& model)
+{
+    if (model.downloads.empty()) return;
+    html.Start("ul");
+    html.Attribute("class", "downloads");
+    html.Newline();
+    for (const PlanDownload& download : model.downloads) {
+        const std::size_t last = download.firstRecord + download.records - 1;
+        html.Element("li", "Download " + download.name + ": records " +
+                               Grouped(download.firstRecord) + " to " + Grouped(last) + " (" +
+                               Grouped(download.records) + ")");
+        html.Newline();
+    }
+    html.End();
+    html.Newline();
+}
+
 // The job as the download's header lines name it, its counts of stations
 // and points, and whether its coordinates are assumed.
 void WriteJob(MarkupWriter& html, const PlanModel& model)
@@ -357,6 +376,7 @@ void WriteJob(MarkupWriter& html, const PlanModel& model)
         html.Element("p", Grouped(model.stations.size()) + " stations, " + Grouped(points) +
                               " points, " + Grouped(located) + " with coordinates.");
     html.Newline();
+    WriteDownloads(html, model);
     if (model.coordinatesAssumed) {
         html.Start("p");
         html.Attribute("class", "assumed");

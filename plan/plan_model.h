@@ -189,6 +189,14 @@ struct PlanListedPoint {
     double spreadMm = 0.0;  // not finite without determinations
 };
 
+// One download of a job of several, as the report lists it: its name (a
+// path, or "<stdin>") and its records, numbered on through the job from 1.
+struct PlanDownload {
+    std::string name;
+    std::size_t firstRecord = 0;  // the number of its first record
+    std::size_t records = 0;
+};
+
 struct PlanModel {
     // The download's file name, without its folders; the plan and the
     // report are headed by the job's name (its JOB line) where it has one.
@@ -226,6 +234,9 @@ struct PlanModel {
     // it has take its symbols and colours, the legend its descriptions.
     bool codesListed = false;
     CodeList codeList;
+    // A job of several downloads: each of them, in order (from the records'
+    // source); empty for a job of one.
+    std::vector<PlanDownload> downloads;
 };
 
 }  // namespace r326

@@ -57,6 +57,10 @@ void PlanWriter::Write(const OutputRecord& output)
         stationEnded_ = false;
     }
     ++records_;
+    if (!output.source.empty() &&
+        (model_.downloads.empty() || model_.downloads.back().name != output.source))
+        model_.downloads.push_back(PlanDownload{std::string(output.source), records_, 0});
+    if (!model_.downloads.empty()) ++model_.downloads.back().records;
     const PointCoordinates& at = output.point;
     if (at.known && std::isfinite(at.easting) && std::isfinite(at.northing)) {
         PlanMark mark;

@@ -327,6 +327,22 @@ bool DownloadDiagnostics::PopCode(std::string& code, std::uint64_t& line)
     return true;
 }
 
+void DownloadDiagnostics::NextDownload()
+{
+    // A last line without its line end (kept as it came) still ends here:
+    // the next download's first line is a line of its own.
+    nextLine_ = std::max(nextLine_, lastLine_ + 1);
+    lastLine_ = nextLine_;
+    lastPastEnd_ = false;
+    passOpenedBlock_ = false;
+    passOutside_ = false;
+    staged_.clear();
+    name_.clear();
+    nameLost_ = false;
+    keptFields_.clear();
+    code_.clear();
+}
+
 void DownloadDiagnostics::Add(DiagnosticKind kind, std::uint64_t line, std::string text)
 {
     KindFindings& counted = kinds_[static_cast<std::size_t>(kind)];
@@ -336,9 +352,16 @@ void DownloadDiagnostics::Add(DiagnosticKind kind, std::uint64_t line, std::stri
 
 std::vector<std::string> FindingLines(const std::string& file, const DownloadDiagnostics& diagnostics)
 {
+    return FindingLines(JobDownloads({file}), diagnostics);
+}
+
+std::vector<std::string> FindingLines(const JobDownloads& downloads,
+                                      const DownloadDiagnostics& diagnostics)
+{
     std::vector<std::string> lines;
     for (const Finding& finding : diagnostics.Findings())
-        lines.push_back(file + ":" + std::to_string(finding.line) + ": warning: " + finding.text);
+        lines.push_back(downloads.Where(finding.line) + ": warning: " + finding.text);
+    const std::string file = downloads.JobLabel();
     for (std::size_t k = 0; k < kDiagnosticKinds; ++k) {
         const auto kind = static_cast<DiagnosticKind>(k);
         const std::size_t count = diagnostics.Count(kind);
@@ -351,7 +374,11 @@ std::vector<std::string> FindingLines(const std::string& file, const DownloadDia
 
 std::string OutsideLinesNote(const std::string& file, const DownloadDiagnostics& diagnostics)
 {
-    const std::size_t count = diagnostics.OutsideLines();
+    return OutsideLinesNote(file, diagnostics.OutsideLines());
+}
+
+std::string OutsideLinesNote(const std::string& file, std::size_t count)
+{
     if (count == 0) return std::string();
     return file + ": note: " + Counted(count, "line") + " outside any block skipped";
 }

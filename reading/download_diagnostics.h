@@ -13,6 +13,7 @@
 
 #include "import/download_observer.h"
 #include "reading/download_header.h"
+#include "reading/job_downloads.h"
 
 namespace r326 {
 
@@ -109,6 +110,17 @@ public:
     // block's line.
     void Add(DiagnosticKind kind, std::uint64_t line, std::string text);
 
+    // The next download of a job follows: the grammar's state starts
+    // afresh (as the plug-in's does in a new import: no block open, no code
+    // in effect), while the findings, the counts and the header lines (the
+    // first download's) are kept and the lines count on, the next
+    // download's first line after the last line of this one (see
+    // job_downloads.h). Call between two downloads, with no code waiting.
+    void NextDownload();
+    // The line the next download read would start on: after NextDownload,
+    // the job line of the new download's first line.
+    std::uint64_t NextLine() const { return nextLine_; }
+
 private:
     void Stage(DiagnosticKind kind, std::uint64_t line, std::string text);
     void Flush(const std::string& subject);
@@ -154,10 +166,16 @@ private:
 // read: "FILE:LINE: warning: TEXT", in line order, then for each kind with
 // more than kShownPerKind findings one line "FILE: warning: and N more: KIND".
 std::vector<std::string> FindingLines(const std::string& file, const DownloadDiagnostics& diagnostics);
+// The same for the downloads of a job: each finding names its own download
+// and line, an "and N more" line the job (JobDownloads::JobLabel).
+std::vector<std::string> FindingLines(const JobDownloads& downloads,
+                                      const DownloadDiagnostics& diagnostics);
 
 // The note on lines outside any block, "FILE: note: N lines outside any
 // block skipped", or empty when there are none.
 std::string OutsideLinesNote(const std::string& file, const DownloadDiagnostics& diagnostics);
+// The same note for `count` such lines of the download `file`.
+std::string OutsideLinesNote(const std::string& file, std::size_t count);
 
 // The summary of a check: "FILE: S stations, P points, W warnings", then
 // one line "  KIND: N" for each kind met.

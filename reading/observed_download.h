@@ -44,6 +44,9 @@ public:
     bool UpstreamFailed() const { return tap_.Failed(); }
     // The most bytes held at once: one pass and one chunk of read-ahead.
     std::size_t HeldMost() const { return tap_.HeldMost(); }
+    // The reads the host's grammar made so far: the plug-in's, once it has
+    // read everything (what a line limit counts).
+    std::uint32_t Reads() const { return reader_.ReadCount(); }
 
 protected:
     int_type underflow() override;

@@ -65,13 +65,14 @@ std::string ObservationText(const ObservationSet& set, const AdjustmentResult& r
            "': " + ObservationKindName(residual.kind);
 }
 
-// "the distance on line 168".
+// "the distance on line 168"; in a job of several downloads "the distance
+// on line 168 of day2.txt".
 std::string ObservationOn(const ObservationSet& set, const AdjustmentResult& result,
-                          std::size_t slot)
+                          std::size_t slot, const JobDownloads& downloads)
 {
     const ObservationResidual& residual = result.residuals[slot];
-    return std::string("the ") + ObservationKindName(residual.kind) + " on line " +
-           std::to_string(set.Observations()[residual.observation].line);
+    const auto line = static_cast<std::uint64_t>(set.Observations()[residual.observation].line);
+    return std::string("the ") + ObservationKindName(residual.kind) + " on " + downloads.LineName(line);
 }
 
 }  // namespace
@@ -134,6 +135,12 @@ std::vector<std::string> SummaryLines(const JobAdjustment& adjustment)
 
 std::vector<std::string> FlagLines(const JobAdjustment& adjustment, const std::string& label)
 {
+    return FlagLines(adjustment, JobDownloads({label}));
+}
+
+std::vector<std::string> FlagLines(const JobAdjustment& adjustment, const JobDownloads& downloads)
+{
+    const std::string label = downloads.JobLabel();
     const AdjustmentResult& result = adjustment.Result();
     const ObservationSet& set = adjustment.Observations();
     std::vector<std::string> lines;
@@ -145,13 +152,13 @@ std::vector<std::string> FlagLines(const JobAdjustment& adjustment, const std::s
     for (const FlaggedObservation& flagged : result.flagged) {
         const ObservationResidual& residual = result.residuals[flagged.residual];
         const Observation& observation = set.Observations()[residual.observation];
-        std::string line = label + ":" + std::to_string(observation.line) + ": warning: " +
+        std::string line = downloads.Where(static_cast<std::uint64_t>(observation.line)) + ": warning: " +
                            ObservationText(set, result, flagged.residual) + " residual " +
                            ResidualText(residual) + ", w = " + Fixed(flagged.w, 1) +
                            " (above 3.29): a blunder?";
         std::string apart;
         for (const InseparableObservation& other : flagged.inseparable)
-            apart += (apart.empty() ? "" : ", ") + ObservationOn(set, result, other.residual);
+            apart += (apart.empty() ? "" : ", ") + ObservationOn(set, result, other.residual, downloads);
         if (!apart.empty()) line += "; cannot be told apart from " + apart;
         if (flagged.without.tested) {
             line += "; without it sigma0 " + Fixed(flagged.without.sigma0, 2) + ", global test " +
@@ -163,10 +170,10 @@ std::vector<std::string> FlagLines(const JobAdjustment& adjustment, const std::s
         lines.push_back(line);
         for (const InseparableObservation& other : flagged.inseparable) {
             const Observation& its = set.Observations()[result.residuals[other.residual].observation];
-            lines.push_back(label + ":" + std::to_string(its.line) + ": warning: " +
+            lines.push_back(downloads.Where(static_cast<std::uint64_t>(its.line)) + ": warning: " +
                             ObservationText(set, result, other.residual) + ", w = " +
                             Fixed(other.w, 1) + ": cannot be told apart from " +
-                            ObservationOn(set, result, flagged.residual) +
+                            ObservationOn(set, result, flagged.residual, downloads) +
                             " (flagged; their standardized residuals correlate at " +
                             Fixed(other.correlation, 2) + ")");
         }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "reading/job_downloads.h"
 #include "reference_host/job_adjustment.h"
 
 namespace r326 {
@@ -25,5 +26,8 @@ std::string DatumDescription(const AdjustmentDatum& datum);
 // "LABEL: warning: the adjustment failed: ..." when the network could not
 // be adjusted.
 std::vector<std::string> FlagLines(const JobAdjustment& adjustment, const std::string& label);
+// The same for a job of several downloads: each line names the download
+// and line of its observation (a failure the whole job).
+std::vector<std::string> FlagLines(const JobAdjustment& adjustment, const JobDownloads& downloads);
 
 }  // namespace r326

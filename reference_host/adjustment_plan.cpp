@@ -8,6 +8,11 @@ namespace r326 {
 
 PlanAdjustment AdjustmentForPlan(const JobAdjustment& adjustment, const std::string& label)
 {
+    return AdjustmentForPlan(adjustment, JobDownloads({label}));
+}
+
+PlanAdjustment AdjustmentForPlan(const JobAdjustment& adjustment, const JobDownloads& downloads)
+{
     const AdjustmentResult& result = adjustment.Result();
     const ObservationSet& set = adjustment.Observations();
     PlanAdjustment plan;
@@ -22,12 +27,13 @@ PlanAdjustment AdjustmentForPlan(const JobAdjustment& adjustment, const std::str
     plan.vertical = result.vertical;
     for (const AdjustedPoint& point : result.points)
         if (point.role != PointRole::Unsolved) plan.points.push_back(point);
-    plan.flagged = FlagLines(adjustment, label);
+    plan.flagged = FlagLines(adjustment, downloads);
     const std::vector<Observation>& observations = set.Observations();
     for (const FlaggedObservation& flagged : result.flagged) {
         const std::size_t index = result.residuals[flagged.residual].observation;
         const Observation& observation = observations[index];
-        PlanFlag flag{set.Name(observation.station), set.Name(observation.point), observation.line, 0};
+        PlanFlag flag{set.Name(observation.station), set.Name(observation.point),
+                      static_cast<long>(downloads.LineIn(static_cast<std::uint64_t>(observation.line))), 0};
         for (std::size_t i = 0; i < index; ++i)
             if (observations[i].station == observation.station &&
                 observations[i].point == observation.point)

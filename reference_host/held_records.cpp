@@ -24,7 +24,7 @@ void Check(bool ok)
 HeldRecords::~HeldRecords() { Clear(); }
 
 void HeldRecords::Append(const ImpPolData& record, const std::string& code,
-                         const PointCoordinates& surveyed)
+                         const PointCoordinates& surveyed, std::uint64_t line)
 {
     static_assert(sizeof(InMemory) <= kHeldBytesPerRecord);
     if (!triedFile_) {
@@ -33,12 +33,13 @@ void HeldRecords::Append(const ImpPolData& record, const std::string& code,
     }
     ++size_;
     if (file_ == nullptr) {
-        memory_.push_back(InMemory{record, code, surveyed});
+        memory_.push_back(InMemory{record, code, surveyed, line});
         return;
     }
     const auto length = static_cast<CodeLength>(code.size());
     Check(std::fwrite(&record, sizeof record, 1, file_) == 1 &&
           std::fwrite(&surveyed, sizeof surveyed, 1, file_) == 1 &&
+          std::fwrite(&line, sizeof line, 1, file_) == 1 &&
           std::fwrite(&length, sizeof length, 1, file_) == 1 &&
           (length == 0 || std::fwrite(code.data(), length, 1, file_) == 1));
 }
@@ -49,18 +50,21 @@ void HeldRecords::Rewind()
     if (file_ != nullptr) Check(std::fflush(file_) == 0 && std::fseek(file_, 0, SEEK_SET) == 0);
 }
 
-void HeldRecords::Next(ImpPolData& record, std::string& code, PointCoordinates& surveyed)
+void HeldRecords::Next(ImpPolData& record, std::string& code, PointCoordinates& surveyed,
+                       std::uint64_t& line)
 {
     if (file_ == nullptr) {
         record = memory_[next_].record;
         code = memory_[next_].code;
         surveyed = memory_[next_].surveyed;
+        line = memory_[next_].line;
         ++next_;
         return;
     }
     CodeLength length = 0;
     Check(std::fread(&record, sizeof record, 1, file_) == 1 &&
           std::fread(&surveyed, sizeof surveyed, 1, file_) == 1 &&
+          std::fread(&line, sizeof line, 1, file_) == 1 &&
           std::fread(&length, sizeof length, 1, file_) == 1);
     code.resize(length);
     Check(length == 0 || std::fread(&code[0], length, 1, file_) == 1);

@@ -1,11 +1,12 @@
 #pragma once
 // The records --adjust and --fit-to hold until the adjustment or the fit is
-// done, with the code in effect for each and the survey's coordinates of
-// its point: in a temporary file, so that memory stays flat however
+// done, with the code in effect for each, the survey's coordinates of its
+// point and the job's line of its point block: in a temporary file, so that memory stays flat however
 // long the job (kHeldBytesPerRecord each in memory only when no temporary
 // file can be made), and read back in the order they came.
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -17,7 +18,7 @@ namespace r326 {
 
 // The memory a record held in memory takes at most (its code short), on 64
 // and 32 bits.
-inline constexpr std::size_t kHeldBytesPerRecord = 392;
+inline constexpr std::size_t kHeldBytesPerRecord = 400;
 
 class HeldRecords {
 public:
@@ -28,11 +29,12 @@ public:
 
     // Holds one more. A temporary file that cannot be written is a Failure
     // (ErrorKind::Io).
-    void Append(const ImpPolData& record, const std::string& code, const PointCoordinates& surveyed);
+    void Append(const ImpPolData& record, const std::string& code, const PointCoordinates& surveyed,
+                std::uint64_t line);
     std::size_t Size() const { return size_; }
     // Reads the records back from the first: Rewind, then Next Size() times.
     void Rewind();
-    void Next(ImpPolData& record, std::string& code, PointCoordinates& surveyed);
+    void Next(ImpPolData& record, std::string& code, PointCoordinates& surveyed, std::uint64_t& line);
     // Forgets every record (the temporary file goes with it).
     void Clear();
 
@@ -41,6 +43,7 @@ private:
         ImpPolData record;
         std::string code;
         PointCoordinates surveyed;
+        std::uint64_t line;
     };
 
     bool triedFile_ = false;

@@ -135,7 +135,8 @@ std::vector<NamedPath> OutputsOf(const Options& options)
 
 std::vector<NamedPath> InputsOf(const Options& options)
 {
-    std::vector<NamedPath> inputs{{"the download", options.file}};
+    std::vector<NamedPath> inputs;
+    for (const std::string& path : options.files) inputs.push_back({"the download", path});
     for (const std::string& path : options.stationFiles) inputs.push_back({"--stations", path});
     for (const std::string& path : options.controlFiles) inputs.push_back({"--control", path});
     if (!options.fitToPath.empty()) inputs.push_back({"--fit-to", options.fitToPath});
@@ -157,6 +158,20 @@ void CheckInputStreams(const std::vector<NamedPath>& inputs)
                 throw Failure{ErrorKind::Usage, Describe(inputs[j]) + " and " + Describe(inputs[i]) +
                                                     " are one input stream: it can be read once"};
         }
+    }
+}
+
+// A download named twice would import its observations twice: the same
+// path, or the same file under another name, is refused. (The standard
+// input twice is one input stream, above.)
+void CheckDownloadsOnce(const std::vector<std::string>& files)
+{
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (files[i] == "-" || IsNullDevice(files[i])) continue;
+        for (std::size_t j = 0; j < i; ++j)
+            if (files[j] != "-" && SameOutput(files[j], files[i]))
+                throw Failure{ErrorKind::Usage, "the download '" + files[i] +
+                                                    "' is named twice: each download is imported once"};
     }
 }
 
@@ -207,6 +222,7 @@ void CheckOutputPaths(const Options& options)
         throw Failure{ErrorKind::Usage,
                       "--format gpkg needs a file: a GeoPackage cannot go to the standard output"};
     CheckInputStreams(inputs);
+    CheckDownloadsOnce(options.files);
 
     const NamedPath* onStandardOutput = nullptr;
     for (std::size_t i = 0; i < outputs.size(); ++i) {

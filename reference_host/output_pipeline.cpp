@@ -88,6 +88,7 @@ OutputPipeline::OutputPipeline(StationTable stations, ControlTable control,
 void OutputPipeline::Add(const ImpPolData& record, std::string code, std::uint64_t line)
 {
     codes_.push_back(std::move(code));
+    if (outputs_.source) lines_.push_back(line);
     surveyFinished_ = false;
     solver_.Add(record, line);
 }
@@ -134,8 +135,9 @@ void OutputPipeline::WriteHeld(const JobAdjustment* adjustment, const JobFit* fi
             WriteHeldStation(solution, i - std::min(i, solution.points), adjustment, planStation);
         }
         if (i == heldRecords_.Size()) break;
-        heldRecords_.Next(record, code, surveyed);
-        WriteHeldRecord(i, record, code, surveyed, adjustment);
+        std::uint64_t line = 0;
+        heldRecords_.Next(record, code, surveyed, line);
+        WriteHeldRecord(i, record, code, surveyed, line, adjustment);
     }
     heldRecords_.Clear();
     heldStations_.clear();
@@ -191,7 +193,7 @@ void OutputPipeline::WriteHeldStation(const StationSolution& solution, std::size
 
 void OutputPipeline::WriteHeldRecord(std::size_t index, const ImpPolData& record,
                                      const std::string& code, const PointCoordinates& surveyed,
-                                     const JobAdjustment* adjustment)
+                                     std::uint64_t line, const JobAdjustment* adjustment)
 {
     const AdjustedOutput point =
         adjustment != nullptr ? adjustment->PointOf(index) : AdjustedOutput{surveyed, {}, false};
@@ -203,11 +205,12 @@ void OutputPipeline::WriteHeldRecord(std::size_t index, const ImpPolData& record
     const AdjustedOutput placed = Fitted(fit_, point);
     const PointCoordinates shown = outputs_.showCoordinates ? placed.point : PointCoordinates();
     const PointPrecision* precision = placed.precise ? &placed.precision : nullptr;
+    const std::string_view source = SourceOfLine(line);
     for (RecordWriter* writer : outputs_.writers)
-        writer->Write(OutputRecord{record, code, shown, precision});
+        writer->Write(OutputRecord{record, code, shown, precision, source});
     if (outputs_.plan == nullptr) return;
     if (outputs_.holdForFit)
-        outputs_.plan->Write(OutputRecord{record, code, placed.point});
+        outputs_.plan->Write(OutputRecord{record, code, placed.point, nullptr, source});
     else
         outputs_.plan->SetPointCoordinates(index, point.point);
 }
@@ -242,11 +245,22 @@ void OutputPipeline::Finish()
     if (outputs_.stationReport != nullptr) outputs_.stationReport->Finish();
 }
 
+std::string_view OutputPipeline::SourceOfLine(std::uint64_t line) const
+{
+    return outputs_.source ? outputs_.source(line) : std::string_view();
+}
+
 void OutputPipeline::Point(const ImpPolData& record, const PointCoordinates& point)
 {
     SendHeader();
     const std::string code = std::move(codes_.front());
     codes_.pop_front();
+    std::uint64_t line = 0;
+    if (!lines_.empty()) {
+        line = lines_.front();
+        lines_.pop_front();
+    }
+    const std::string_view source = SourceOfLine(line);
     if (points_) {
         points_->AddStation(FieldBytes(record.StaName), FieldBytes(record.StaCode));
         points_->AddObservation(PointObservation{FieldBytes(record.PtName), code, point, setups_,
@@ -254,13 +268,14 @@ void OutputPipeline::Point(const ImpPolData& record, const PointCoordinates& poi
                                                  DirectionOnly(record)});
     }
     if (Holds()) {
-        heldRecords_.Append(record, code, point);
+        heldRecords_.Append(record, code, point, line);
     } else {
         const PointCoordinates shown = outputs_.showCoordinates ? point : PointCoordinates();
-        for (RecordWriter* writer : outputs_.writers) writer->Write(OutputRecord{record, code, shown});
+        for (RecordWriter* writer : outputs_.writers)
+            writer->Write(OutputRecord{record, code, shown, nullptr, source});
     }
     if (outputs_.plan != nullptr && !outputs_.holdForFit)
-        outputs_.plan->Write(OutputRecord{record, code, point});
+        outputs_.plan->Write(OutputRecord{record, code, point, nullptr, source});
 }
 
 void OutputPipeline::Station(const StationSolution& station)

@@ -24,6 +24,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/imp_pol_data.h"
@@ -44,6 +45,10 @@ using NoteSink = std::function<void(const std::string&)>;
 // Takes one of the survey's checks that warned, about the point block on
 // `line` of the download.
 using CheckSink = std::function<void(const SurveyCheck&)>;
+// The name of the download that the job line `line` is in (see
+// job_downloads.h), for the record outputs' Source; the text lives as long
+// as the pipeline.
+using SourceOf = std::function<std::string_view(std::uint64_t line)>;
 
 struct PipelineOutputs {
     // Get every record; its coordinates only when `showCoordinates`.
@@ -72,6 +77,9 @@ struct PipelineOutputs {
     // Some output is a list of points: the pipeline keeps one entry per
     // point name (JobPoints) and hands the list to the writers at Finish.
     bool pointList = false;
+    // A job of several downloads: each record's download, as the writers'
+    // OutputRecord::source; none: no source.
+    SourceOf source;
 };
 
 class OutputPipeline final : public RecordSink, public SurveySink {
@@ -118,7 +126,8 @@ private:
     void WriteHeldStation(const StationSolution& solution, std::size_t first,
                           const JobAdjustment* adjustment, std::size_t& planStation);
     void WriteHeldRecord(std::size_t index, const ImpPolData& record, const std::string& code,
-                         const PointCoordinates& surveyed, const JobAdjustment* adjustment);
+                         const PointCoordinates& surveyed, std::uint64_t line,
+                         const JobAdjustment* adjustment);
 
     // A station held for WriteHeld: written after the record `end - 1`,
     // its first record `end - solution.points`.
@@ -138,6 +147,9 @@ private:
     // Codes of the records the survey holds until their station ends, in
     // order: the survey hands the records on in the order they came.
     std::deque<std::string> codes_;
+    std::deque<std::uint64_t> lines_;  // and their lines, with a source
+    // The source of the record of job line `line`; empty without one.
+    std::string_view SourceOfLine(std::uint64_t line) const;
     bool surveyFinished_ = false;
     // The fit WriteHeld brought the outputs into; the point list follows.
     const JobFit* fit_ = nullptr;

@@ -69,10 +69,30 @@ std::string ProgressText(std::uint64_t bytes, std::uint64_t size, std::uint64_t 
 }
 
 ProgressLine::ProgressLine(MessageSink& messages, int download, bool show)
-    : messages_(messages), download_(download), show_(show),
+    : ProgressLine(messages, std::vector<int>{download}, show)
+{
+}
+
+ProgressLine::ProgressLine(MessageSink& messages, const std::vector<int>& downloads, bool show)
+    : messages_(messages), downloads_(downloads), show_(show),
       start_(std::chrono::steady_clock::now()), lastDrawn_(start_)
 {
-    if (show_) size_ = SizeOf(download);
+    if (!show_) return;
+    for (const int download : downloads_) {
+        const std::uint64_t size = SizeOf(download);
+        if (size == 0) {
+            size_ = 0;
+            break;
+        }
+        size_ += size;
+    }
+}
+
+void ProgressLine::NextDownload()
+{
+    if (current_ >= downloads_.size()) return;
+    bytesBefore_ += OffsetOf(downloads_[current_]);
+    ++current_;
 }
 
 ProgressLine::~ProgressLine() { Finish(); }
@@ -95,7 +115,7 @@ void ProgressLine::Tick()
     if (!lock.owns_lock() || !show_) return;
     lastDrawn_ = now;
     const double seconds = std::chrono::duration<double>(now - start_).count();
-    const std::string text = ProgressText(OffsetOf(download_), size_, points_, seconds);
+    const std::string text = ProgressText(BytesRead(), size_, points_, seconds);
     std::fprintf(stderr, "%sr326-import: %s", kClearLine, text.c_str());
     std::fflush(stderr);
     shown_ = true;
@@ -106,6 +126,11 @@ void ProgressLine::Finish()
     const std::lock_guard<std::mutex> lock(mutex_);
     ClearLocked();
     show_ = false;
+}
+
+std::uint64_t ProgressLine::BytesRead() const
+{
+    return bytesBefore_ + (current_ < downloads_.size() ? OffsetOf(downloads_[current_]) : 0);
 }
 
 void ProgressLine::ClearLocked()

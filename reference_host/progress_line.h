@@ -5,9 +5,11 @@
 // other message and at the end, so that nothing of it stays on the screen.
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "reference_host/message_sink.h"
 
@@ -28,6 +30,11 @@ public:
     // `download` is the descriptor of the download: its offset is the bytes
     // read, its size (a regular file) the whole.
     ProgressLine(MessageSink& messages, int download, bool show);
+    // The same for the downloads of a job, read one after another: the
+    // bytes read are those of the downloads before and the current one's
+    // offset, the size that of them all (known only when every one is a
+    // regular file). The first is the current one.
+    ProgressLine(MessageSink& messages, const std::vector<int>& downloads, bool show);
     ~ProgressLine() override;
     ProgressLine(const ProgressLine&) = delete;
     ProgressLine& operator=(const ProgressLine&) = delete;
@@ -37,6 +44,13 @@ public:
     // clock every kPointsPerLook points and redraws at most every
     // kRedrawInterval, after kShowAfter.
     void Tick();
+    // The next download of the job is read from now on; on the plug-in's
+    // thread.
+    void NextDownload();
+    // The bytes read so far and the size of the whole job, as the line
+    // shows them (0: not known); the size only when the line is shown.
+    std::uint64_t BytesRead() const;
+    std::uint64_t Size() const { return size_; }
     // The import has ended: the line is cleared and not drawn again.
     void Finish();
 
@@ -44,7 +58,9 @@ private:
     void ClearLocked();
 
     MessageSink& messages_;
-    int download_;
+    std::vector<int> downloads_;
+    std::size_t current_ = 0;       // the download read now
+    std::uint64_t bytesBefore_ = 0; // read of the downloads before it
     bool show_;
     std::uint64_t size_ = 0;
     std::uint64_t points_ = 0;

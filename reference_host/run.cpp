@@ -1,20 +1,24 @@
 // The whole run of the reference host: loads the plug-in by its exported
-// name, imports one Pentax R-326N download into a record grid that writes
-// each record as it arrives, with point coordinates when station
-// coordinates are given, and reports on the download.
+// name, imports the job's Pentax R-326N downloads one after another (the
+// plug-in once for each, as the host application calls it) into record
+// grids that write each record as it arrives, with point coordinates when
+// station coordinates are given, and reports on the downloads.
 
 #include "reference_host/run.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <memory>
 #include <new>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "plan/plan_writer.h"
 #include "reading/download_diagnostics.h"
 #include "reading/download_file.h"
+#include "reading/job_downloads.h"
 #include "reading/line_end_buffer.h"
 #include "reading/observed_download.h"
 #include "reference_host/exit_status.h"
@@ -80,7 +84,8 @@ struct Job {
     const Options& options;
     MessageSink& messages;
     RunSummary& summary;
-    const DownloadFile& download;
+    const std::vector<std::unique_ptr<DownloadFile>>& files;  // every download, open
+    JobDownloads& downloads;  // their names, and the job lines each begins at
     Outputs outputs;
     // The survey's checks arrive on the thread that runs the survey (as do
     // the plan's records); they join the download's findings once it has
@@ -128,34 +133,45 @@ PipelineOutputs RoutesOf(Job& job)
     routes.pointList = job.options.WritesPointList() || job.options.DrawsPlan() || job.fit;
     SurveyChecks& checks = job.checks;
     PlanWriter* plan = job.outputs.plan.get();
-    const std::string label = job.options.DownloadLabel();
-    routes.check = [&checks, plan, label](const SurveyCheck& check) {
+    const JobDownloads& downloads = job.downloads;
+    routes.check = [&checks, plan, &downloads](const SurveyCheck& check) {
         checks.Take(check);
-        if (plan != nullptr)
-            plan->AddCheck(label + ":" + std::to_string(check.line) + ": warning: " + check.text);
+        if (plan != nullptr) plan->AddCheck(downloads.Where(check.line) + ": warning: " + check.text);
     };
+    if (downloads.Several())
+        routes.source = [&downloads](std::uint64_t line) -> std::string_view {
+            return downloads.Label(downloads.DownloadOf(line));
+        };
     return routes;
 }
 
-// Imports the download through the plug-in into `grid`. The plug-in reads
-// a real std::ifstream whose buffer runs the host's own grammar one pass
-// ahead (for the diagnostics and the codes) over the line-end buffer over
-// the file. Returns whether a bounded import stopped at its limit with more
-// of the download left unread.
-bool Import(const Job& job, const LoadedPlugin& plugin, LineEndBuffer& input, WritingGrid& grid)
+// How one download's import ended.
+struct Imported {
+    bool more = false;        // a bounded import stopped at its limit with bytes left
+    std::uint32_t reads = 0;  // the reads it made (what the limit counts)
+};
+
+// Imports `download` through the plug-in into `grid`, whose line limit is
+// what is left of the job's. The plug-in reads a real std::ifstream whose
+// buffer runs the host's own grammar one pass ahead (for the diagnostics
+// and the codes) over the line-end buffer over the file.
+Imported Import(const Job& job, const LoadedPlugin& plugin, const DownloadFile& download,
+                LineEndBuffer& input, WritingGrid& grid)
 {
     const Options& options = job.options;
-    ObservedDownloadBuf observed(input, job.summary.findings, options.bounded, options.limit);
+    ObservedDownloadBuf observed(input, job.summary.findings, options.bounded, grid.LineLimit());
     std::ifstream stream;
     stream.std::basic_ios<char>::rdbuf(&observed);
     plugin.insertRecsFromTxt(kReferenceHostCdp, grid, stream, std::string(), options.bounded);
-    if (input.ReadError() != 0) throw job.download.ReadFailure(input.ReadError());
+    if (input.ReadError() != 0) throw download.ReadFailure(input.ReadError());
     // The plug-in stops reading at the end, at a failure or at the limit:
     // with bytes still to come it was the limit.
-    const bool more = options.bounded && stream.good() &&
-                      observed.sgetc() != std::char_traits<char>::eof();
-    if (input.ReadError() != 0) throw job.download.ReadFailure(input.ReadError());
-    return more;
+    Imported imported;
+    imported.more = options.bounded && stream.good() &&
+                    observed.sgetc() != std::char_traits<char>::eof();
+    if (input.ReadError() != 0) throw download.ReadFailure(input.ReadError());
+    imported.reads = observed.Reads();
+    return imported;
 }
 
 // "point 'P': code 'KREB' is not in the code list 'codes.csv' (did you
@@ -214,7 +230,7 @@ void FinishOutputs(Job& job, OutputPipeline& pipeline)
     // The report's diagnostics are the download's own findings; the
     // survey's checks have their section (the plan model's checks).
     if (outputs.plan)
-        for (const std::string& line : FindingLines(job.options.DownloadLabel(), job.summary.findings))
+        for (const std::string& line : FindingLines(job.downloads, job.summary.findings))
             outputs.plan->AddDiagnostic(line);
     job.checks.HandTo(job.summary.findings);
     const bool adjusts = job.adjustment && job.summary.records > 0;
@@ -228,7 +244,7 @@ void FinishOutputs(Job& job, OutputPipeline& pipeline)
             outputs.writer->JobMetadata(kDatumMetadataKey,
                                         DatumDescription(job.adjustment->Result().datum));
         if (outputs.plan) {
-            PlanAdjustment plan = AdjustmentForPlan(*job.adjustment, job.options.DownloadLabel());
+            PlanAdjustment plan = AdjustmentForPlan(*job.adjustment, job.downloads);
             if (fits) FitAdjustedPoints(job.fit->Result(), plan.points);
             outputs.plan->SetAdjustment(std::move(plan));
         }
@@ -236,12 +252,60 @@ void FinishOutputs(Job& job, OutputPipeline& pipeline)
     pipeline.Finish();
     if (adjusts && outputs.residualsFile)
         WriteResiduals(outputs.residualsFile->Stream(), outputs.residualsFile->Path(),
-                       job.adjustment->Observations(), job.adjustment->Result());
+                       job.adjustment->Observations(), job.adjustment->Result(), &job.downloads);
     outputs.Close();
     outputs.Keep();
 }
 
-// Imports the download into every output of `job`, the survey running
+// Imports the downloads one after another into `sink`, each through the
+// plug-in into a grid of its own (whose limit is what the job's has left),
+// the host's reading and the survey carrying on from one to the next; the
+// line ends each repaired go to `repairs`. With `stop` (a descriptor, -1:
+// none) readable, every input ends. Stops at the job's limit.
+void ImportDownloads(Job& job, const LoadedPlugin& plugin, RecordSink& sink,
+                     const RecordObserver& observe, int stop, std::vector<LineEndRepairs>& repairs)
+{
+    const Options& options = job.options;
+    DownloadDiagnostics& findings = job.summary.findings;
+    std::uint32_t left = options.limit;
+    for (std::size_t i = 0; i < job.files.size(); ++i) {
+        if (i > 0) {
+            if (options.bounded && left == 0) {
+                job.summary.stoppedAtLimit = true;
+                return;
+            }
+            findings.NextDownload();
+            job.downloads.Begin(i, findings.NextLine());
+            if (job.progress != nullptr) job.progress->NextDownload();
+        }
+        const DownloadFile& download = *job.files[i];
+        LineEndBuffer input(download.Descriptor(),
+                            options.keepLineEndings ? LineEnds::Keep : LineEnds::Repair);
+        // A writer that fails on the worker stops the import at once, also
+        // while the input stalls.
+        if (stop >= 0) input.StopWhenReadable(stop);
+        WritingGrid grid(left, sink, CodesOf(job, findings), observe);
+        DownloadSummary counted{download.Name(), 0, 0, findings.Stations(), findings.Points()};
+        const std::size_t outsideBefore = findings.OutsideLines();
+        const Imported imported = Import(job, plugin, download, input, grid);
+        counted.records = grid.Records();
+        counted.stations = grid.Stations();
+        counted.stationBlocks = findings.Stations() - counted.stationBlocks;
+        counted.pointBlocks = findings.Points() - counted.pointBlocks;
+        job.summary.records += counted.records;
+        job.summary.stations += counted.stations;
+        counted.outsideLines = findings.OutsideLines() - outsideBefore;
+        job.summary.downloads.push_back(std::move(counted));
+        repairs.push_back(RepairsOf(input));
+        left -= std::min(left, imported.reads);
+        if (imported.more) {
+            job.summary.stoppedAtLimit = true;
+            return;
+        }
+    }
+}
+
+// Imports the downloads into every output of `job`, the survey running
 // with `known` coordinates and `settings`.
 void ImportAndWrite(Job& job, const LoadedPlugin& plugin, KnownCoordinates known,
                     const RunSettings& settings)
@@ -258,30 +322,29 @@ void ImportAndWrite(Job& job, const LoadedPlugin& plugin, KnownCoordinates known
     } else if (job.progress != nullptr && options.progress) {
         observe = [progress = job.progress](const ImpPolData&, std::uint64_t) { progress->Tick(); };
     }
-    OutputPipeline pipeline(std::move(known.stations), std::move(known.control), settings.survey,
+    SurveySettings survey = settings.survey;
+    if (job.downloads.Several()) {
+        const JobDownloads& downloads = job.downloads;
+        survey.lineName = [&downloads](std::uint64_t line) { return downloads.LineName(line); };
+    }
+    OutputPipeline pipeline(std::move(known.stations), std::move(known.control), survey,
                             RoutesOf(job));
-    LineEndBuffer input(job.download.Descriptor(),
-                        options.keepLineEndings ? LineEnds::Keep : LineEnds::Repair);
     // With more than one thread the survey and the writers run on a thread
     // of their own while the plug-in reads; the outputs are the same bytes.
     // The adjustment's observations are taken on the plug-in's thread, with
     // the line of their point block.
     std::unique_ptr<PipelinedSink> pipelined =
         options.threads > 1 ? std::make_unique<PipelinedSink>(pipeline) : nullptr;
-    // A writer that fails on the worker stops the import at once, also
-    // while the input stalls.
-    if (pipelined) input.StopWhenReadable(pipelined->FailureDescriptor());
-    WritingGrid grid(options.limit, pipelined ? static_cast<RecordSink&>(*pipelined) : pipeline,
-                     CodesOf(job, job.summary.findings), observe);
+    std::vector<LineEndRepairs> repairs;
     InTargetTerms(job.outputs, [&] {
-        job.summary.stoppedAtLimit = Import(job, plugin, input, grid);
+        ImportDownloads(job, plugin, pipelined ? static_cast<RecordSink&>(*pipelined) : pipeline,
+                        observe, pipelined ? pipelined->FailureDescriptor() : -1, repairs);
         if (job.progress != nullptr) job.progress->Finish();
         if (pipelined) pipelined->Drain();
-        job.summary.records = grid.Records();
-        job.summary.stations = grid.Stations();
         FinishOutputs(job, pipeline);
     });
-    ReportLineEnds(job.download, input, job.messages);
+    for (std::size_t i = 0; i < repairs.size(); ++i)
+        ReportLineEnds(job.files[i]->Name(), repairs[i], job.messages);
 }
 
 // The reports of a run that kept its outputs, after the line ends'.
@@ -289,18 +352,29 @@ void ReportRun(const Job& job, const std::vector<ControlConflict>& conflicts)
 {
     ReportConflicts(conflicts, job.messages);
     if (job.summary.stoppedAtLimit)
-        ReportStoppedAtLimit(job.download, job.options.limit, job.messages);
-    ReportFindings(job.options.DownloadLabel(), job.summary.findings, job.messages);
+        ReportStoppedAtLimit(job.summary.downloads.back().name, job.options.limit,
+                             job.summary.downloads.size() < job.files.size(), job.messages);
+    ReportFindings(job.downloads, job.summary, job.messages);
     ReportWriterNotes(job.options, job.outputs.writer.get(), job.messages);
     if (!job.outputs.crsNote.empty()) job.messages.Say(MessageKind::Note, job.outputs.crsNote);
     if (job.adjustment && job.summary.records > 0)
-        ReportAdjustment(job.options.DownloadLabel(), *job.adjustment, job.messages);
+        ReportAdjustment(job.downloads, *job.adjustment, job.messages);
     if (job.fit && job.summary.records > 0) {
         for (const std::string& line : job.fit->WarningLines())
             job.messages.Say(MessageKind::Finding, line);
         for (const std::string& line : job.fit->SummaryLines())
             job.messages.Say(MessageKind::Note, line);
     }
+}
+
+// Every download of the job, open: one that cannot be opened ends the run
+// (ErrorKind::NoInput, naming it) before any output is made.
+std::vector<std::unique_ptr<DownloadFile>> OpenDownloads(const std::vector<std::string>& paths)
+{
+    std::vector<std::unique_ptr<DownloadFile>> files;
+    for (const std::string& path : paths) files.push_back(std::make_unique<DownloadFile>(path));
+    if (files.empty()) throw Failure{ErrorKind::Usage, "no download file given"};
+    return files;
 }
 
 // The run up to its last messages; throws Failure.
@@ -320,20 +394,28 @@ void RunJob(const Options& options, MessageSink& messages, RunSummary& summary)
     const LoadedPlugin plugin = LoadPlugin(options.pluginPath.empty()
                                                ? DefaultPluginPath()
                                                : PluginPathOf(options.pluginPath));
-    const DownloadFile download(options.file);
-    summary.download = download.Name();
+    const std::vector<std::unique_ptr<DownloadFile>> files = OpenDownloads(options.files);
+    summary.download = files.front()->Name();
+    JobDownloads downloads(options.DownloadLabels());
     // A job without coordinates given is surveyed on the plan's local grid,
     // for the plan alone or to be fitted.
     const bool localGrid =
         (options.DrawsPlan() || !options.fitToPath.empty()) && !options.GivesCoordinates();
-    ProgressLine progress(messages, download.Descriptor(), options.progress);
-    Job job{options, progress, summary, download, {}, {}, nullptr, {}, &progress, std::move(codes),
-            std::move(fit)};
+    std::vector<int> descriptors;
+    for (const auto& file : files) descriptors.push_back(file->Descriptor());
+    ProgressLine progress(messages, descriptors, options.progress);
+    Job job{options, progress, summary, files, downloads, {}, {}, nullptr, {}, &progress,
+            std::move(codes), std::move(fit)};
     const CodeList* codeList = options.codeListPath.empty() ? nullptr : &job.codes;
     InTargetTerms(job.outputs, [&] { OpenOutputs(options, localGrid, codeList, job.outputs); });
     const RunSettings settings = SettingsOf(options, localGrid, gridScale);
     if (options.adjust) {
-        job.adjustment = std::make_unique<JobAdjustment>(settings.adjustment);
+        AdjustmentSettings adjustment = settings.adjustment;
+        if (downloads.Several())
+            adjustment.lineName = [&downloads](long line) {
+                return downloads.LineName(static_cast<std::uint64_t>(line));
+            };
+        job.adjustment = std::make_unique<JobAdjustment>(adjustment);
         job.datum = known;
     }
     ImportAndWrite(job, plugin, std::move(known), settings);

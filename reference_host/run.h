@@ -7,8 +7,9 @@
 
 namespace r326 {
 
-// Imports `options.file` as the options ask and writes every output; what
-// it has to say while it runs and about the download goes to `messages`
+// Imports `options.files`, one job of one or more downloads, as the
+// options ask and writes every output; what it has to say while it runs
+// and about the downloads goes to `messages`
 // (its last messages and exit code come from ReportOutcome, run_report.h).
 // A failure ends the run in summary.failure, with no output kept. Memory
 // running out throws std::bad_alloc, with no output kept.

@@ -51,7 +51,8 @@ struct Options {
     bool strict = false;      // any warning about the download makes the exit code 65
     bool check = false;       // no records: the download's diagnostics and a summary only
     unsigned threads = kDefaultThreads;  // 1: everything on the caller's thread
-    std::string file;         // "-": standard input
+    // The downloads of the job, imported in this order ("-": standard input).
+    std::vector<std::string> files;
     // --adjust: the least-squares adjustment of the whole job, after the import.
     bool adjust = false;
     double sdDirectionMgon = 1.0;   // --sd-direction
@@ -100,8 +101,19 @@ struct Options {
     // A plan is drawn: without given coordinates, on a local grid.
     bool DrawsPlan() const { return !plotPath.empty() || !reportPath.empty(); }
     bool WritesToFile() const { return !outputPath.empty() && outputPath != "-"; }
-    // The download's name in the findings: its path, or "<stdin>".
-    std::string DownloadLabel() const { return file == "-" ? kStandardInputName : file; }
+    // Download `download`'s name in the findings: its path, or "<stdin>".
+    std::string DownloadLabel(std::size_t download = 0) const
+    {
+        if (download >= files.size()) return std::string();
+        return files[download] == "-" ? kStandardInputName : files[download];
+    }
+    // Every download's name, in order.
+    std::vector<std::string> DownloadLabels() const
+    {
+        std::vector<std::string> labels;
+        for (std::size_t i = 0; i < files.size(); ++i) labels.push_back(DownloadLabel(i));
+        return labels;
+    }
 };
 
 }  // namespace r326

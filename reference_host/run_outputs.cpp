@@ -80,6 +80,7 @@ RecordColumns RecordColumnsOf(const Options& options)
     RecordColumns columns;
     columns.coordinates = options.LocatesPoints();
     columns.precision = options.adjust;
+    columns.source = options.files.size() > 1;
     return columns;
 }
 
@@ -231,7 +232,10 @@ void OpenOutputs(const Options& options, bool localGrid, const CodeList* codes, 
     if (options.DrawsPlan()) {
         outputs.plan = std::make_unique<PlanWriter>(PlanOutput(outputs.plotFile),
                                                     PlanOutput(outputs.reportFile));
-        outputs.plan->SetTitle(FileNameOf(options.DownloadLabel()));
+        std::string title;
+        for (const std::string& label : options.DownloadLabels())
+            title += (title.empty() ? "" : ", ") + FileNameOf(label);
+        outputs.plan->SetTitle(title);
         // A fitted job's coordinates are the fit's, not assumed.
         outputs.plan->SetCoordinatesAssumed(localGrid && options.fitToPath.empty());
         outputs.plan->SetCrs(options.crs);

@@ -10,19 +10,28 @@
 
 namespace r326 {
 
+LineEndRepairs RepairsOf(const LineEndBuffer& input)
+{
+    return {input.RepairedLineFeeds(), input.RepairedCarriageReturns(), input.EndedLastLine()};
+}
+
 void ReportLineEnds(const DownloadFile& download, const LineEndBuffer& input, MessageSink& messages)
 {
-    if (input.RepairedLineFeeds() > 0)
-        messages.Say(MessageKind::Note, "note: " + download.Name() + ": " +
-                                            Counted(input.RepairedLineFeeds(), "line") +
+    ReportLineEnds(download.Name(), RepairsOf(input), messages);
+}
+
+void ReportLineEnds(const std::string& name, const LineEndRepairs& repairs, MessageSink& messages)
+{
+    if (repairs.lineFeeds > 0)
+        messages.Say(MessageKind::Note, "note: " + name + ": " + Counted(repairs.lineFeeds, "line") +
                                             " ended in LF alone; imported as CR LF");
-    if (input.RepairedCarriageReturns() > 0)
-        messages.Say(MessageKind::Note, "note: " + download.Name() + ": " +
-                                            Counted(input.RepairedCarriageReturns(), "line") +
+    if (repairs.carriageReturns > 0)
+        messages.Say(MessageKind::Note, "note: " + name + ": " +
+                                            Counted(repairs.carriageReturns, "line") +
                                             " ended in CR alone; imported as CR LF");
-    if (input.EndedLastLine())
+    if (repairs.lastLine)
         messages.Say(MessageKind::Note,
-                     "note: " + download.Name() +
+                     "note: " + name +
                          ": the last line has no line end; imported as if it ended in CR LF");
 }
 
@@ -35,10 +44,16 @@ void ReportConflicts(const std::vector<ControlConflict>& conflicts, MessageSink&
 
 void ReportStoppedAtLimit(const DownloadFile& download, std::uint32_t limit, MessageSink& messages)
 {
-    messages.Say(MessageKind::Note, "note: " + download.Name() +
-                                        ": the import stopped at its limit of " +
+    ReportStoppedAtLimit(download.Name(), limit, false, messages);
+}
+
+void ReportStoppedAtLimit(const std::string& name, std::uint32_t limit, bool unread,
+                          MessageSink& messages)
+{
+    messages.Say(MessageKind::Note, "note: " + name + ": the import stopped at its limit of " +
                                         Counted(limit, "read") +
-                                        "; the rest of the download was not read");
+                                        (unread ? "; the rest of the job was not read"
+                                                : "; the rest of the download was not read"));
 }
 
 void ReportFindings(const std::string& label, const DownloadDiagnostics& diagnostics,
@@ -48,6 +63,17 @@ void ReportFindings(const std::string& label, const DownloadDiagnostics& diagnos
         messages.Say(MessageKind::Finding, line);
     const std::string outside = OutsideLinesNote(label, diagnostics);
     if (!outside.empty()) messages.Say(MessageKind::Finding, outside);
+}
+
+void ReportFindings(const JobDownloads& downloads, const RunSummary& summary, MessageSink& messages)
+{
+    for (const std::string& line : FindingLines(downloads, summary.findings))
+        messages.Say(MessageKind::Finding, line);
+    for (std::size_t i = 0; i < summary.downloads.size(); ++i) {
+        const std::string outside =
+            OutsideLinesNote(downloads.Label(i), summary.downloads[i].outsideLines);
+        if (!outside.empty()) messages.Say(MessageKind::Finding, outside);
+    }
 }
 
 void ReportWriterNotes(const Options& options, const RecordWriter* writer, MessageSink& messages)
@@ -70,10 +96,10 @@ void ReportWriterNotes(const Options& options, const RecordWriter* writer, Messa
         if (!line.empty()) messages.Say(MessageKind::Note, line);
 }
 
-void ReportAdjustment(const std::string& label, const JobAdjustment& adjustment,
+void ReportAdjustment(const JobDownloads& downloads, const JobAdjustment& adjustment,
                       MessageSink& messages)
 {
-    for (const std::string& line : FlagLines(adjustment, label))
+    for (const std::string& line : FlagLines(adjustment, downloads))
         messages.Say(MessageKind::Finding, line);
     for (const std::string& line : SummaryLines(adjustment)) messages.Say(MessageKind::Note, line);
 }
@@ -82,23 +108,40 @@ int ReportOutcome(const Options& options, const RunSummary& summary, MessageSink
 {
     if (summary.failure) return ReportFailure(*summary.failure, messages);
     const std::size_t warnings = summary.findings.Warnings();
+    const bool several = summary.downloads.size() > 1;
     if (options.check) {
-        for (const std::string& line : SummaryLines(options.DownloadLabel(), summary.findings))
+        if (several)
+            for (std::size_t i = 0; i < summary.downloads.size(); ++i)
+                messages.Say(MessageKind::Summary,
+                             options.DownloadLabel(i) + ": " +
+                                 Counted(summary.downloads[i].stationBlocks, "station") + ", " +
+                                 Counted(summary.downloads[i].pointBlocks, "point"));
+        const std::string job =
+            several ? Counted(summary.downloads.size(), "download") : options.DownloadLabel();
+        for (const std::string& line : SummaryLines(job, summary.findings))
             messages.Say(MessageKind::Summary, line);
         if (summary.conflicts > 0)
             messages.Say(MessageKind::Summary, "  conflicting control point or station: " +
                                                    std::to_string(summary.conflicts));
         return warnings + summary.conflicts == 0 ? kExitOk : kExitDataError;
     }
+    const std::string job =
+        several ? Counted(summary.downloads.size(), "download") : summary.download;
     if (summary.records == 0)
-        return ReportFailure({ErrorKind::Data, summary.download + " holds no point blocks"}, messages);
+        return ReportFailure({ErrorKind::Data, job + (several ? " hold" : " holds") + " no point blocks"},
+                             messages);
+    if (several)
+        for (const DownloadSummary& download : summary.downloads)
+            messages.Say(MessageKind::Note, Counted(download.records, "record") + " from " +
+                                                Counted(download.stations, "station") + " in " +
+                                                download.name);
     messages.Say(MessageKind::Note, Counted(summary.records, "record") + " from " +
-                                        Counted(summary.stations, "station") + " in " +
-                                        summary.download);
+                                        Counted(summary.stations, "station") + " in " + job);
     if (options.strict && warnings + summary.flagged > 0)
-        return ReportFailure({ErrorKind::Data, summary.download + ": " +
+        return ReportFailure({ErrorKind::Data, job + ": " +
                                                    Counted(warnings + summary.flagged, "warning") +
-                                                   " about the download (--strict)"},
+                                                   (several ? " about the downloads (--strict)"
+                                                            : " about the download (--strict)")},
                              messages);
     if (options.strict && summary.conflicts > 0)
         return ReportFailure({ErrorKind::Data, Counted(summary.conflicts, "conflicting control point") +

@@ -100,9 +100,8 @@ bool Adjuster::LeaveOut(const std::vector<int>& free)
         if (!standsFree && !isFree(orientationColumn_[i])) continue;
         setup.solved = false;
         if (!standsFree)
-            warnings_.push_back("the setup of '" + set_.Name(first.station) + "' (line " +
-                                std::to_string(first.line) +
-                                ") is not oriented by the network: its point blocks are left out");
+            warnings_.push_back("the setup of '" + set_.Name(first.station) + "' (" +
+                                LineName(first.line) + ") is not oriented by the network: its point blocks are left out");
         any = true;
     }
     // A side shot whose setups are all left out has nothing to come from.

@@ -128,7 +128,7 @@ std::string Adjuster::UnknownName(std::size_t unknown) const
 {
     if (unknown < set_.Names()) return "point '" + set_.Name(static_cast<std::uint32_t>(unknown)) + "'";
     const Observation& first = set_.Observations()[approximation_.setups[unknown - set_.Names()].begin];
-    return "the setup of '" + set_.Name(first.station) + "' (line " + std::to_string(first.line) + ")";
+    return "the setup of '" + set_.Name(first.station) + "' (" + LineName(first.line) + ")";
 }
 
 bool Adjuster::Iterate(const std::vector<std::size_t>& rows, int unknowns, AdjustmentResult& out)

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -43,6 +44,9 @@ struct AdjustmentSettings {
     // from gridScale at the approximate coordinates; a station beyond its
     // end, or without a finite factor, keeps its distances as measured.
     std::vector<double> stationGridFactors;
+    // How a message names an observation's download line ("line 168");
+    // none: "line N". A job of several downloads names the download too.
+    std::function<std::string(long line)> lineName;
 };
 
 // One point block as the adjustment sees it. Angles in gon as the instrument

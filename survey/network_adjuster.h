@@ -182,6 +182,12 @@ private:
                    NetworkStatistics& statistics) const;
     void SideShots(const NormalEquations* horizontal, AdjustmentResult& out) const;
 
+    // "line 168", or as settings_.lineName names it.
+    std::string LineName(long line) const
+    {
+        return settings_.lineName ? settings_.lineName(line) : "line " + std::to_string(line);
+    }
+
     const ObservationSet& set_;
     Approximation approximation_;  // less what the network leaves free (LeaveOut)
     const AdjustmentSettings& settings_;

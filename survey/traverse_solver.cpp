@@ -101,6 +101,11 @@ void TraverseSolver::TakeGridFactor()
                                     "distances are taken as measured");
 }
 
+std::string TraverseSolver::LineName(std::uint64_t line) const
+{
+    return settings_.lineName ? settings_.lineName(line) : "line " + std::to_string(line);
+}
+
 void TraverseSolver::Check(std::uint64_t line, CheckKind kind, std::string text)
 {
     current_.checks.push_back({line, kind, std::move(text)});
@@ -331,7 +336,7 @@ void TraverseSolver::Determine(const std::string& pointName, const Sighting& sig
                       SignedMm(riseMm) + " in height from the mean of " +
                       std::to_string(entry.determinations) +
                       (entry.determinations == 1 ? " determination" : " determinations") +
-                      (entry.firstLine != 0 ? " (first on line " + std::to_string(entry.firstLine) + ")"
+                      (entry.firstLine != 0 ? " (first on " + LineName(entry.firstLine) + ")"
                                             : std::string()) +
                       ", tolerance " + Formatted("%.0f", tolerance) + " mm; left out of the mean");
         // A repeat beyond the tolerance is left out of the mean, so that
@@ -366,7 +371,7 @@ void TraverseSolver::ReportNoCoordinates()
     if (const UnsolvedSighting* sighting = unsolved_.Find(current_.name)) {
         reason += "station '" + std::string(sighting->station.View()) +
                   "', which observed a point of its name" +
-                  (sighting->line != 0 ? " on line " + std::to_string(sighting->line) : "") +
+                  (sighting->line != 0 ? " on " + LineName(sighting->line) : "") +
                   ", was not solved itself";
     } else if (const DirectionRays* rays = rays_.Find(current_.name)) {
         reason += std::string("a point of its name was observed by directions only and ") +

@@ -94,6 +94,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -176,6 +177,10 @@ struct SurveySettings {
     // station (empty: as measured); a station without one keeps its
     // distances as measured, with a warning.
     GridScale gridScale;
+    // How a check's text names another download line than its own ("line
+    // 122"); none: "line N". A job of several downloads names the download
+    // too.
+    std::function<std::string(std::uint64_t line)> lineName;
 };
 
 // A pointing read without a distance (slope distance 0): its direction
@@ -337,6 +342,8 @@ private:
                        const KnownPoint& target, const Sighting& sighting,
                        const PointCoordinates& point, double length, double bearing);
     void Check(std::uint64_t line, CheckKind kind, std::string text);
+    // "line 122", or as settings_.lineName names it.
+    std::string LineName(std::uint64_t line) const;
     double CurvatureFactor() const;
     // The record's sighting with its distance on the grid of its station.
     Sighting GridSighting(const ImpPolData& record, const StationSolution& station) const;

@@ -13,6 +13,12 @@ namespace {
 // Room for one line: every text at its longest with each byte escaped
 // (six bytes), every key and every number at its longest.
 constexpr std::size_t kJsonLineSize = 4096;
+// The longest download name a record's Source holds (its bytes; a longer
+// one is cut), and the room it takes at most, each byte escaped, with its
+// key.
+constexpr std::size_t kMaxSourceBytes = 1024;
+constexpr std::size_t kSourceRoom = 6 * kMaxSourceBytes + 16;
+static_assert(kJsonLineSize + kSourceRoom <= OutputFile::kMaxRoom);
 static_assert(kJsonLineSize <= OutputFile::kMaxRoom);
 
 char* WriteLiteral(char* out, const char* text)
@@ -54,6 +60,30 @@ char* WriteJsonString(char* out, std::string_view bytes)
     return out;
 }
 
+// Writes `text` (UTF-8, as a path is) as a JSON string at `out`: its bytes
+// as they are, with JSON's escapes for the quote, the backslash and the
+// control characters.
+char* WriteJsonUtf8String(char* out, std::string_view text)
+{
+    static constexpr char kHex[] = "0123456789abcdef";
+    *out++ = '"';
+    for (const char c : text) {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            *out++ = '\\';
+            *out++ = c;
+        } else if (byte < 0x20) {
+            out = WriteLiteral(out, "\\u00");
+            *out++ = kHex[byte >> 4];
+            *out++ = kHex[byte & 0xF];
+        } else {
+            *out++ = c;
+        }
+    }
+    *out++ = '"';
+    return out;
+}
+
 char* WriteJsonNumber(char* out, double value)
 {
     return std::isfinite(value) ? WriteShortestNumber(out, value) : WriteLiteral(out, "null");
@@ -79,7 +109,7 @@ JsonLinesWriter::JsonLinesWriter(OutputFile& out, RecordColumns columns)
 void JsonLinesWriter::Write(const OutputRecord& output)
 {
     const ImpPolData& record = output.record;
-    char* p = out_.Room(kJsonLineSize);
+    char* p = out_.Room(kJsonLineSize + (columns_.source ? kSourceRoom : 0));
     *p++ = '{';
     for (const RecordField& field : kRecordFields) {
         p = WriteKey(p, field.name, &field == kRecordFields);
@@ -102,6 +132,10 @@ void JsonLinesWriter::Write(const OutputRecord& output)
                     ? WriteJsonNumber(p, PrecisionValue(*output.precision, c))
                     : WriteLiteral(p, "null");
         }
+    }
+    if (columns_.source) {
+        p = WriteKey(p, kSourceColumn, false);
+        p = WriteJsonUtf8String(p, output.source.substr(0, kMaxSourceBytes));
     }
     *p++ = '}';
     *p++ = '\n';

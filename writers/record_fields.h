@@ -43,6 +43,10 @@ inline constexpr RecordField kRecordFields[] = {
 // of PtCode and PtCodeLong its block set (or the one in effect before).
 inline constexpr const char* kCodeColumn = "Code";
 
+// The field of a job of several downloads that names each record's
+// download (its path as given, "<stdin>" for the standard input).
+inline constexpr const char* kSourceColumn = "Source";
+
 // The coordinate columns that follow the fields when points are located.
 inline constexpr const char* kPointColumns[] = {"Easting", "Northing", "Height"};
 inline constexpr std::size_t kPointColumnCount = 3;

@@ -36,6 +36,10 @@ struct OutputRecord {
     // the adjustment did not determine the point. Writers made with the
     // precision columns leave them empty then; the others ignore it.
     const PointPrecision* precision = nullptr;
+    // The download it came from, by its name in messages (a path, or
+    // "<stdin>"); written by the formats with room for it when the writer
+    // was made with `source` (a job of several downloads).
+    std::string_view source = {};
 };
 
 // The columns a record writer adds behind the record's fields and its code.
@@ -46,6 +50,11 @@ struct RecordColumns {
     // description and the DXF its layers and colours. The writer keeps a
     // copy; the other writers ignore it.
     const CodeList* codes = nullptr;
+    // Source, the download of each record, last: a job of several
+    // downloads, in the formats with room for it (JSON Lines, the
+    // GeoPackage's records); CSV, the table and the point lists keep their
+    // columns.
+    bool source = false;
 };
 
 // `columns` as a writer writes them: the precision only with the coordinates.

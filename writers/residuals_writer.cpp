@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "geometry/angle_constants.h"
@@ -48,14 +49,21 @@ double ShownPerUnit(ObservationKind kind)
 }  // namespace
 
 void WriteResiduals(std::FILE* out, const std::string& path, const ObservationSet& set,
-                    const AdjustmentResult& result)
+                    const AdjustmentResult& result, const JobDownloads* downloads)
 {
-    std::string text = "Line,Station,Point,Kind,Observed,Adjusted,Residual,Sd,Redundancy,W,Flag\r\n";
+    const bool several = downloads != nullptr && downloads->Several();
+    std::string text = several ? "Download," : "";
+    text += "Line,Station,Point,Kind,Observed,Adjusted,Residual,Sd,Redundancy,W,Flag\r\n";
     for (const ObservationResidual& residual : result.residuals) {
         const Observation& observation = set.Observations()[residual.observation];
         const char* flag = FlagOf(residual, result, set);
         const bool values = std::strcmp(flag, "unused") != 0 || residual.used;
-        text += std::to_string(observation.line);
+        const auto line = static_cast<std::uint64_t>(observation.line);
+        if (several) {
+            AppendCsvField(text, downloads->Label(downloads->DownloadOf(line)));
+            text += ',';
+        }
+        text += std::to_string(several ? downloads->LineIn(line) : line);
         text += ',';
         AppendCsvField(text, set.Name(observation.station));
         text += ',';

@@ -11,14 +11,18 @@
 #include <cstdio>
 #include <string>
 
+#include "reading/job_downloads.h"
 #include "survey/adjustment_input.h"
 #include "survey/adjustment_result.h"
 
 namespace r326 {
 
 // Writes the whole table to `out`; `path` names it in a Failure (ErrorKind::Io)
-// when a write fails.
+// when a write fails. The observations' lines are job lines of `downloads`
+// (nullptr: of the one download): in a job of several downloads the table
+// begins with a column Download (its path, or "<stdin>") and Line is the
+// line of that download.
 void WriteResiduals(std::FILE* out, const std::string& path, const ObservationSet& set,
-                    const AdjustmentResult& result);
+                    const AdjustmentResult& result, const JobDownloads* downloads = nullptr);
 
 }  // namespace r326

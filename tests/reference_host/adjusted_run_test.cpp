@@ -83,7 +83,7 @@ Table ImportLinkTraverse(const std::string& name, bool adjust, unsigned threads,
     const std::string output = Scratch(name + ".csv");
     const std::string report = Scratch(name + ".stations.csv");
     Options options;
-    options.file = kExamples + "/link-traverse.txt";
+    options.files = {kExamples + "/link-traverse.txt"};
     options.controlFiles = {kExamples + "/link-traverse.control.csv"};
     options.format = OutputFormat::Csv;
     options.outputPath = output;
@@ -231,7 +231,7 @@ TEST(AdjustedRunFormats, APointNotAdjustedHasNoSds)
     for (const Format& f : kFormats) {
         const std::string output = Scratch("unadjusted");
         Options options;
-        options.file = kFixtures + "/coordinates.txt";
+        options.files = {kFixtures + "/coordinates.txt"};
         options.stationFiles = {kFixtures + "/coordinates.stations.csv"};
         options.format = f.format;
         options.outputPath = output;

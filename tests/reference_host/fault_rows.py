@@ -315,6 +315,24 @@ def rows(tools):
                                                  "{ex}/traverse.txt"], 73,
             r"^r326-import: 'keep.csvt' exists; use --force to replace it\n$", earlier=["keep.csvt"],
             absent=["keep.csv"]),
+        # The checks of the inputs hold for every download of a job: each is
+        # opened before any output is made, and named when it cannot be.
+        Row("second_download_missing", ["-q", "--force", "-o", "keep.csv", "--station-report",
+                                        "keep-stations.csv", "in.txt", "day2.txt"], 66,
+            r"^r326-import: cannot open 'day2.txt': No such file or directory\n$",
+            earlier=["keep.csv", "keep-stations.csv"]),
+        Row("second_download_is_a_directory", ["-q", "-o", "out.csv", "in.txt", "."], 66,
+            r"^r326-import: cannot open '.': it is a directory\n$", absent=["out.csv"]),
+        Row("output_is_the_second_download", ["--force", "-o", "in2.txt", "in.txt", "in2.txt"], 64,
+            r"^r326-import: -o 'in2.txt' is the download 'in2.txt': an output never replaces an input\n",
+            files={"in2.txt": lambda ex: open(os.path.join(ex, "traverse.txt"), "rb").read()},
+            check=lambda f: same_file(f, "in2.txt", "traverse.txt")),
+        Row("download_named_twice", ["-q", "-o", "out.csv", "in.txt", "./in.txt"], 64,
+            r"^r326-import: the download './in.txt' is named twice: each download is imported once\n"
+            r"Try 'r326-import --help'.\n$", absent=["out.csv"]),
+        Row("standard_input_named_twice", ["-q", "-o", "out.csv", "-", "in.txt", "-"], 64,
+            r"^r326-import: the download <stdin> and the download <stdin> are one input stream",
+            stdin="in.txt", absent=["out.csv"]),
     ]
 
     # A name near the longest a folder takes (its .csvt one byte longer);

@@ -390,7 +390,7 @@ struct CommandLineCase {
     const char* name;
     std::vector<std::string> args;
     int exitCode;  // 0: parses
-    std::string file;
+    std::vector<std::string> files;
     std::string outputPath;
     OutputFormat format;
     std::string pluginPath;
@@ -398,35 +398,36 @@ struct CommandLineCase {
 R326_PRINT_ROW_BY_NAME(CommandLineCase)
 
 const CommandLineCase kCommandLineCases[] = {
-    {"StandardInput", {"-"}, 0, "-", "", OutputFormat::Table, ""},
-    {"StandardOutput", {"-o", "-", "f.txt"}, 0, "f.txt", "-", OutputFormat::Table, ""},
-    {"EqualsForm", {"--format=csv", "--plugin=p.so", "f.txt"}, 0, "f.txt", "", OutputFormat::Csv, "p.so"},
-    {"SeparateValue", {"--format", "jsonl", "f.txt"}, 0, "f.txt", "", OutputFormat::Jsonl, ""},
-    {"ShortOutputJoined", {"-oout.csv", "f.txt"}, 0, "f.txt", "out.csv", OutputFormat::Csv, ""},
-    {"FormatFromExtension", {"-o", "dir.v2/pts.JSONL", "f.txt"}, 0, "f.txt", "dir.v2/pts.JSONL", OutputFormat::Jsonl, ""},
-    {"GpkgFromExtension", {"-o", "pts.gpkg", "f.txt"}, 0, "f.txt", "pts.gpkg", OutputFormat::Gis, ""},
-    {"TableFromTxt", {"-o", "pts.txt", "f.txt"}, 0, "f.txt", "pts.txt", OutputFormat::Table, ""},
-    {"FormatNameInAnyCase", {"--format=GPKG", "-o", "pts.gpkg", "f.txt"}, 0, "f.txt", "pts.gpkg", OutputFormat::Gis, ""},
-    {"FormatForAnUnknownExtension", {"--format=csv", "-o", "pts.dat", "f.txt"}, 0, "f.txt", "pts.dat", OutputFormat::Csv, ""},
-    {"PnezdAcceptsCsvName", {"--format=pnezd", "--station=A=0,0,0", "-o", "p.csv", "f.txt"}, 0, "f.txt", "p.csv", OutputFormat::Pnezd, ""},
-    {"FormatContradictsExtension", {"--format=csv", "-o", "pts.gpkg", "f.txt"}, 64, "", "", OutputFormat::Table, ""},
-    {"UnknownExtensionAlone", {"-o", "pts.dat", "f.txt"}, 64, "", "", OutputFormat::Table, ""},
-    {"NoExtensionAlone", {"-o", "points", "f.txt"}, 64, "", "", OutputFormat::Table, ""},
-    {"PnezdNeedsCoordinates", {"--format=pnezd", "f.txt"}, 64, "", "", OutputFormat::Table, ""},
-    {"LandxmlFromXml", {"--station=A=0,0,0", "-o", "job.xml", "f.txt"}, 0, "f.txt", "job.xml", OutputFormat::Landxml, ""},
-    {"LandxmlNeedsCoordinates", {"-o", "job.xml", "f.txt"}, 64, "", "", OutputFormat::Table, ""},
-    {"PlotOfAnotherKind", {"--plot", "plan.png", "f.txt"}, 64, "", "", OutputFormat::Table, ""},
-    {"PlotSvgInUpperCase", {"--plot", "PLAN.SVG", "f.txt"}, 0, "f.txt", "", OutputFormat::Table, ""},
-    {"DashDashEndsOptions", {"--", "--format"}, 0, "--format", "", OutputFormat::Table, ""},
-    {"OptionAfterFile", {"f.txt", "--format=csv"}, 0, "f.txt", "", OutputFormat::Csv, ""},
-    {"EmptyPlugin", {"--plugin=", "f.txt"}, 64, "", "", OutputFormat::Table, ""},
-    {"EmptyOutput", {"-o", "", "f.txt"}, 64, "", "", OutputFormat::Table, ""},
-    {"FlagWithValue", {"--quiet=yes", "f.txt"}, 64, "", "", OutputFormat::Table, ""},
-    {"UnknownFormat", {"--format=xml", "f.txt"}, 64, "", "", OutputFormat::Table, ""},
-    {"MissingValue", {"f.txt", "--limit"}, 64, "", "", OutputFormat::Table, ""},
-    {"TwoFiles", {"a.txt", "b.txt"}, 64, "", "", OutputFormat::Table, ""},
-    {"NoFile", {"--format=csv"}, 64, "", "", OutputFormat::Table, ""},
-    {"ForceToStandardOutput", {"--force", "-o", "-", "f.txt"}, 64, "", "", OutputFormat::Table, ""},
+    {"StandardInput", {"-"}, 0, {"-"}, "", OutputFormat::Table, ""},
+    {"StandardOutput", {"-o", "-", "f.txt"}, 0, {"f.txt"}, "-", OutputFormat::Table, ""},
+    {"EqualsForm", {"--format=csv", "--plugin=p.so", "f.txt"}, 0, {"f.txt"}, "", OutputFormat::Csv, "p.so"},
+    {"SeparateValue", {"--format", "jsonl", "f.txt"}, 0, {"f.txt"}, "", OutputFormat::Jsonl, ""},
+    {"ShortOutputJoined", {"-oout.csv", "f.txt"}, 0, {"f.txt"}, "out.csv", OutputFormat::Csv, ""},
+    {"FormatFromExtension", {"-o", "dir.v2/pts.JSONL", "f.txt"}, 0, {"f.txt"}, "dir.v2/pts.JSONL", OutputFormat::Jsonl, ""},
+    {"GpkgFromExtension", {"-o", "pts.gpkg", "f.txt"}, 0, {"f.txt"}, "pts.gpkg", OutputFormat::Gis, ""},
+    {"TableFromTxt", {"-o", "pts.txt", "f.txt"}, 0, {"f.txt"}, "pts.txt", OutputFormat::Table, ""},
+    {"FormatNameInAnyCase", {"--format=GPKG", "-o", "pts.gpkg", "f.txt"}, 0, {"f.txt"}, "pts.gpkg", OutputFormat::Gis, ""},
+    {"FormatForAnUnknownExtension", {"--format=csv", "-o", "pts.dat", "f.txt"}, 0, {"f.txt"}, "pts.dat", OutputFormat::Csv, ""},
+    {"PnezdAcceptsCsvName", {"--format=pnezd", "--station=A=0,0,0", "-o", "p.csv", "f.txt"}, 0, {"f.txt"}, "p.csv", OutputFormat::Pnezd, ""},
+    {"FormatContradictsExtension", {"--format=csv", "-o", "pts.gpkg", "f.txt"}, 64, {}, "", OutputFormat::Table, ""},
+    {"UnknownExtensionAlone", {"-o", "pts.dat", "f.txt"}, 64, {}, "", OutputFormat::Table, ""},
+    {"NoExtensionAlone", {"-o", "points", "f.txt"}, 64, {}, "", OutputFormat::Table, ""},
+    {"PnezdNeedsCoordinates", {"--format=pnezd", "f.txt"}, 64, {}, "", OutputFormat::Table, ""},
+    {"LandxmlFromXml", {"--station=A=0,0,0", "-o", "job.xml", "f.txt"}, 0, {"f.txt"}, "job.xml", OutputFormat::Landxml, ""},
+    {"LandxmlNeedsCoordinates", {"-o", "job.xml", "f.txt"}, 64, {}, "", OutputFormat::Table, ""},
+    {"PlotOfAnotherKind", {"--plot", "plan.png", "f.txt"}, 64, {}, "", OutputFormat::Table, ""},
+    {"PlotSvgInUpperCase", {"--plot", "PLAN.SVG", "f.txt"}, 0, {"f.txt"}, "", OutputFormat::Table, ""},
+    {"DashDashEndsOptions", {"--", "--format"}, 0, {"--format"}, "", OutputFormat::Table, ""},
+    {"OptionAfterFile", {"f.txt", "--format=csv"}, 0, {"f.txt"}, "", OutputFormat::Csv, ""},
+    {"EmptyPlugin", {"--plugin=", "f.txt"}, 64, {}, "", OutputFormat::Table, ""},
+    {"EmptyOutput", {"-o", "", "f.txt"}, 64, {}, "", OutputFormat::Table, ""},
+    {"FlagWithValue", {"--quiet=yes", "f.txt"}, 64, {}, "", OutputFormat::Table, ""},
+    {"UnknownFormat", {"--format=xml", "f.txt"}, 64, {}, "", OutputFormat::Table, ""},
+    {"MissingValue", {"f.txt", "--limit"}, 64, {}, "", OutputFormat::Table, ""},
+    {"TwoFiles", {"a.txt", "b.txt"}, 0, {"a.txt", "b.txt"}, "", OutputFormat::Table, ""},
+    {"FilesAroundOptions", {"a.txt", "--format=csv", "-", "c.txt"}, 0, {"a.txt", "-", "c.txt"}, "", OutputFormat::Csv, ""},
+    {"NoFile", {"--format=csv"}, 64, {}, "", OutputFormat::Table, ""},
+    {"ForceToStandardOutput", {"--force", "-o", "-", "f.txt"}, 64, {}, "", OutputFormat::Table, ""},
 };
 
 class CommandLineTest : public testing::TestWithParam<CommandLineCase> {};
@@ -447,7 +448,7 @@ TEST_P(CommandLineTest, Conventions)
         ASSERT_EQ(ExitCodeOf(failure.kind), c.exitCode) << failure.message;
         return;
     }
-    EXPECT_EQ(options.file, c.file);
+    EXPECT_EQ(options.files, c.files);
     EXPECT_EQ(options.outputPath, c.outputPath);
     EXPECT_EQ(options.format, c.format);
     EXPECT_EQ(options.pluginPath, c.pluginPath);

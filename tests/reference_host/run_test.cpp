@@ -64,7 +64,7 @@ TEST_P(RunFailureTest, EndsInOneLineWithItsExitCode)
 {
     const RunCase& c = GetParam();
     Options options;
-    options.file = c.file;
+    options.files = {c.file};
     options.format = c.format;
     options.outputPath = c.output;
     options.pluginPath = c.plugin.empty() ? R326_MODULE_PATH : c.plugin;
@@ -87,7 +87,7 @@ TEST(Run, AnExistingOutputIsRefusedAndKept)
     const std::string output = Scratch("existing.csv");
     WriteFile(output, "earlier\n");
     Options options;
-    options.file = kExamples + "/small.txt";
+    options.files = {kExamples + "/small.txt"};
     options.format = OutputFormat::Csv;
     options.outputPath = output;
     options.pluginPath = R326_MODULE_PATH;
@@ -112,7 +112,7 @@ TEST(Run, AFailedRunRemovesItsOutput)
     const std::string output = Scratch("unreadable.csv");
     std::remove(output.c_str());
     Options options;
-    options.file = "/proc/self/mem";
+    options.files = {"/proc/self/mem"};
     options.format = OutputFormat::Csv;
     options.outputPath = output;
     options.pluginPath = R326_MODULE_PATH;
@@ -131,7 +131,7 @@ TEST(Run, WritesTheRecordsOfADownload)
     const std::string output = Scratch("traverse.jsonl");
     std::remove(output.c_str());
     Options options;
-    options.file = kExamples + "/traverse.txt";
+    options.files = {kExamples + "/traverse.txt"};
     options.format = OutputFormat::Jsonl;
     options.outputPath = output;
     options.pluginPath = R326_MODULE_PATH;
@@ -161,7 +161,7 @@ TEST(Run, ReturnsWhatItDid)
 {
     struct Row {
         const char* name;
-        std::string file;
+        std::vector<std::string> files;
         std::uint32_t limit;  // 0: not bounded
         std::size_t records;
         std::size_t stations;
@@ -169,17 +169,27 @@ TEST(Run, ReturnsWhatItDid)
         bool stoppedAtLimit;
         bool failed;
         std::size_t messages;
+        std::size_t downloads;  // imported
     };
+    const std::string small = kExamples + "/small.txt";
+    const std::string faults = kFixtures + "/faults.txt";
     const Row rows[] = {
-        {"Clean", kExamples + "/small.txt", 0, 3, 2, 0, false, false, 1},
-        {"TwoFindings", kFixtures + "/faults.txt", 0, 2, 1, 2, false, false, 2},
-        {"NoPointBlocks", kFixtures + "/empty.txt", 0, 0, 0, 0, false, false, 0},
-        {"StoppedAtItsLimit", kExamples + "/traverse.txt", 3, 0, 0, 0, true, false, 2},
-        {"MissingDownload", "no-such-download.txt", 0, 0, 0, 0, false, true, 0},
+        {"Clean", {small}, 0, 3, 2, 0, false, false, 1, 1},
+        {"TwoFindings", {faults}, 0, 2, 1, 2, false, false, 2, 1},
+        {"NoPointBlocks", {kFixtures + "/empty.txt"}, 0, 0, 0, 0, false, false, 0, 1},
+        {"StoppedAtItsLimit", {kExamples + "/traverse.txt"}, 3, 0, 0, 0, true, false, 2, 1},
+        {"MissingDownload", {"no-such-download.txt"}, 0, 0, 0, 0, false, true, 0, 0},
+        {"TwoDownloads", {small, faults}, 0, 5, 3, 2, false, false, 3, 2},
+        // A limit is the job's: what faults.txt leaves of 20 reads ends
+        // small.txt before its first record; at 5, faults.txt itself stops
+        // and small.txt is not read.
+        {"LimitIsTheJobs", {faults, small}, 20, 2, 1, 2, true, false, 4, 2},
+        {"LimitEndsTheJobInItsFirstDownload", {faults, small}, 5, 1, 1, 1, true, false, 2, 1},
+        {"SecondDownloadMissing", {small, "no-such-download.txt"}, 0, 0, 0, 0, false, true, 0, 0},
     };
     for (const Row& row : rows) {
         Options options;
-        options.file = row.file;
+        options.files = row.files;
         options.pluginPath = R326_MODULE_PATH;
         options.check = true;  // no records written
         options.bounded = row.limit > 0;
@@ -192,6 +202,7 @@ TEST(Run, ReturnsWhatItDid)
         EXPECT_EQ(summary.stoppedAtLimit, row.stoppedAtLimit) << row.name;
         EXPECT_EQ(summary.failure.has_value(), row.failed) << row.name;
         EXPECT_EQ(messages.lines.size(), row.messages) << row.name;
+        EXPECT_EQ(summary.downloads.size(), row.downloads) << row.name;
     }
 }
 
@@ -237,7 +248,7 @@ TEST(ReportOutcome, GivesTheLastMessagesAndTheExitCode)
     };
     for (const Row& row : rows) {
         Options options;
-        options.file = "a.txt";
+        options.files = {"a.txt"};
         options.check = row.check;
         options.strict = row.strict;
         RunSummary summary;

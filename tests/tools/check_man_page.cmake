@@ -22,3 +22,9 @@ foreach(definition IN LISTS definitions)
     message(FATAL_ERROR "${PAGE}: EXIT STATUS lists no ${code}")
   endif()
 endforeach()
+
+# The synopsis takes several downloads, one job (FILE...).
+string(REGEX MATCH "\\.SH SYNOPSIS\n[^\n]*\n[^\n]*FILE[^\n]*\\.\\.\\." synopsis "${page}")
+if(NOT synopsis)
+  message(FATAL_ERROR "${PAGE}: the SYNOPSIS does not take FILE...")
+endif()

@@ -201,9 +201,7 @@ Command ParseCommandLine(int argc, char** argv, Options& options)
     }
     if (command != Command::Import) return command;
     if (operands.empty()) throw UsageError("no download file given");
-    if (operands.size() > 1)
-        throw UsageError("one download at a time: '" + operands[0] + "' and '" + operands[1] + "'");
-    options.file = operands[0];
+    options.files = operands;
     CheckCombinations(parsed.format, options);
     return Command::Import;
 }

@@ -231,9 +231,12 @@ constexpr OptionRow CommandRow(const char* shortName, const char* longName, Comm
 
 // The help before the options, and after them.
 constexpr const char* kHelpHead =
-    "Usage: r326-import [OPTIONS] FILE\n"
+    "Usage: r326-import [OPTIONS] FILE...\n"
     "Imports a Pentax R-326N download through the r326_quorvane plug-in and\n"
     "writes its polar observation records. FILE '-' reads the standard input.\n"
+    "Several FILEs are one job, imported in order (a job over several days):\n"
+    "each is its own download, the survey carries on from one to the next,\n"
+    "and every output is one for the job.\n"
     "The format follows the extension of -o FILE (.txt .csv .jsonl .xml\n"
     ".gpkg .geojson .kml .dxf) unless --format names one; --formats lists them.\n"
     "\n"
@@ -250,7 +253,8 @@ constexpr const char* kHelpTail =
     "  $ r326-import --check site.txt\n"
     "  $ r326-import --control known.csv -o site.csv site.txt\n"
     "  $ r326-import --control known.csv -o a.dxf --plot a.svg a.txt\n"
-    "  $ r326-import --control k.csv --crs EPSG:25833 -o a.gpkg a.txt\n";
+    "  $ r326-import --control k.csv --crs EPSG:25833 -o a.gpkg a.txt\n"
+    "  $ r326-import --control known.csv -o job.csv day1.txt day2.txt\n";
 
 // The help's option entries: the option from column 3, its description
 // from this column (counted from 0).
@@ -432,7 +436,8 @@ constexpr OptionRow kOptionRows[] = {
              "for the height factor (default 0: ellipsoidal)"),
     CommandRow("-h", "--help", Command::Help, "show this help and exit"),
     CommandRow(nullptr, "--version", Command::Version, "show the version and exit"),
-    {nullptr, nullptr, OptionKind::EndOfOptions, nullptr, "end of the options: what follows is FILE",
+    {nullptr, nullptr, OptionKind::EndOfOptions, nullptr,
+     "end of the options: what follows is FILE...",
      nullptr, nullptr, nullptr, Command::Import},
 };
 

@@ -59,6 +59,9 @@ constexpr const char* kSpreadField = "SpreadMm";
 // feature's code (null for a code the list does not have). KML shows a
 // placemark's field of this name as its description.
 constexpr const char* kDescriptionField = "Description";
+// The attribute of a record of a job of several downloads: the download
+// it came from.
+constexpr const char* kSourceField = "Source";
 // KML shows a placemark's "Name" field as its label.
 constexpr const char* kKmlNameField = "Name";
 // GeoJSON holds points and stations in its one layer: this field tells
@@ -109,9 +112,10 @@ using FieldList = std::vector<std::pair<const char*, OGRFieldType>>;
 enum class LayerKind { Records, Points, Stations };
 
 // The attributes of a layer; a KML placemark also has its label (Name,
-// which is the point's name in the point list); with a code list, the
-// codes' Description last.
-FieldList KindFields(GisFormat format, LayerKind kind, bool precision)
+// which is the point's name in the point list), and the records of a job of
+// several downloads their Source; with a code list, the codes' Description
+// last (Fields).
+FieldList KindFields(GisFormat format, LayerKind kind, bool precision, bool source)
 {
     FieldList fields;
     if (format == GisFormat::Kml) fields.emplace_back(kKmlNameField, OFTString);
@@ -134,12 +138,14 @@ FieldList KindFields(GisFormat format, LayerKind kind, bool precision)
     for (const char* name : kRealFields) fields.emplace_back(name, OFTReal);
     if (precision)
         for (const char* name : kPrecisionFields) fields.emplace_back(name, OFTReal);
+    if (source) fields.emplace_back(kSourceField, OFTString);
     return fields;
 }
 
 FieldList Fields(GisFormat format, LayerKind kind, RecordColumns columns)
 {
-    FieldList fields = KindFields(format, kind, columns.precision);
+    FieldList fields =
+        KindFields(format, kind, columns.precision, kind == LayerKind::Records && columns.source);
     if (columns.codes != nullptr) fields.emplace_back(kDescriptionField, OFTString);
     return fields;
 }
@@ -452,6 +458,7 @@ void GdalGisWriter::Write(const OutputRecord& output)
         for (std::size_t i = 0; i < std::size(precision); ++i)
             SetReal(feature, kPrecisionFields[i], precision[i]);
     }
+    if (columns_.source) feature.SetField(kSourceField, std::string(output.source).c_str());
     const OGRPoint place = Geometry(output.point, ptName);
     feature.SetGeometry(&place);
     Add(*points_, feature);

@@ -16,8 +16,9 @@
 // the attributes StaName, PtName, Code (texts) and InstHeight,
 // TargetHeight, SlopeDist, ZenithAngle, HorizDist, HorizAngle, VertDist
 // (reals; a value that is not finite is null), and the precision
-// attributes after an adjustment. Records without coordinates are left
-// out and counted.
+// attributes after an adjustment, and in a job of several downloads
+// (`columns.source`) Source, the record's download (its path, or
+// "<stdin>"). Records without coordinates are left out and counted.
 //
 // Per format:
 // - gpkg: layer `observations` (the records), layer `points` and layer
