@@ -148,7 +148,8 @@ std::vector<std::string> FlagLines(const JobAdjustment& adjustment, const JobDow
         lines.push_back(label + ": warning: the adjustment failed: " + result.failure->message +
                         "; the outputs have the approximate (one-pass) coordinates, without SDs");
     for (const UndeterminedPoint& point : result.undetermined)
-        lines.push_back(label + ":" + std::to_string(point.line) + ": warning: " + point.message);
+        lines.push_back(downloads.Where(static_cast<std::uint64_t>(point.line)) + ": warning: " +
+                        point.message);
     for (const FlaggedObservation& flagged : result.flagged) {
         const ObservationResidual& residual = result.residuals[flagged.residual];
         const Observation& observation = set.Observations()[residual.observation];
