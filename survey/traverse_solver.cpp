@@ -114,8 +114,10 @@ void TraverseSolver::Check(std::uint64_t line, CheckKind kind, std::string text)
 void TraverseSolver::Finish()
 {
     if (inStation_) {
-        CheckLoneRays();
+        // The last station's own rays count: its records are passed first.
+        finishing_ = true;
         EndStation();
+        finishing_ = false;
     }
     FlushDeferred(kUnknown, 0);
 }
@@ -419,6 +421,7 @@ void TraverseSolver::EndStation()
         // Gives the memory of a large station back.
         held_.shrink_to_fit();
     }
+    if (finishing_) CheckLoneRays();
     if (current_.mark.known)
         earlier_.Put(current_.name, {current_.mark, stationLength_, stationAngles_, run_});
     CheckLinearMisclosures();

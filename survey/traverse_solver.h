@@ -378,6 +378,7 @@ private:
     SurveySink& sink_;
 
     bool inStation_ = false;
+    bool finishing_ = false;  // the station ending is the download's last (Finish)
     bool firstStation_ = true;
     ImpPolData opening_{};  // the station's first record, which names it
     StationSolution current_;

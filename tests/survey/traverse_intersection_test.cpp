@@ -199,6 +199,27 @@ TEST(DirectionOnly, APointMeasuredWithADistanceTooIsNotWarnedOf)
     EXPECT_TRUE(sink.stations[0].checks.empty());
 }
 
+// The download's last station holds its records until it is oriented on
+// its backsight: its ray still completes the intersection, and nothing is
+// warned of as seen from one station.
+TEST(DirectionOnly, TheLastStationsHeldRayCompletesTheIntersection)
+{
+    const Place s1{"S1", 0, 0, 10}, s2{"S2", 100, 0, 12}, p{"P", 50, 80, 11.5};
+    ControlTable control;
+    control["S2"] = {s2.easting, s2.northing, s2.height};
+    KeepingSink sink;
+    TraverseSolver solver(Given({s1}), control, SurveySettings(), sink);
+    solver.Add(Pointing(s1, p, false), 10);
+    solver.Add(Pointing(s2, s1, true), 20);
+    solver.Add(Pointing(s2, p, false), 30);
+    solver.Finish();
+    ASSERT_EQ(sink.points.size(), 3u);
+    EXPECT_NEAR(sink.points[2].easting, p.easting, kRecovered);
+    EXPECT_NEAR(sink.points[2].northing, p.northing, kRecovered);
+    for (const StationSolution& station : sink.stations)
+        EXPECT_TRUE(station.checks.empty()) << station.checks.front().text;
+}
+
 TEST(DirectionOnly, AForgottenLoneRayIsWarnedOfOnItsLine)
 {
     // With room for one point's rays, P's are forgotten when R comes.
