@@ -3,7 +3,8 @@
 
 usage: compare_records.py EXPECTED ACTUAL
 
-EXPECTED is JSON Lines (.jsonl) or CSV (.csv); ACTUAL is in the same format.
+EXPECTED is JSON Lines (.jsonl) or CSV (.csv: records, or a station report);
+ACTUAL is in the same format.
 
 Texts and the numbers read from the download must be identical. The two
 computed distances (HorizDist = SlopeDist * sin z, VertDist = SlopeDist *
@@ -31,15 +32,24 @@ def same_number(a, b):
 TEXTS = ("StaName", "StaCode", "PtName", "PtCode", "Text3", "Text100", "Text16", "PtCodeLong", "Code")
 
 
+def cell(key, value):
+    """A CSV cell: text in the text columns and wherever it is no number
+    (the station report's Source, Checks), else the number, None when empty."""
+    if key in TEXTS:
+        return value
+    if not value:
+        return None
+    try:
+        return float(value)
+    except ValueError:
+        return value
+
+
 def read_records(path, as_csv):
     with open(path, encoding="utf-8", newline="") as f:
         if not as_csv:
             return [json.loads(line) for line in f]
-        records = []
-        for row in csv.DictReader(f):
-            records.append({key: value if key in TEXTS else (float(value) if value else None)
-                            for key, value in row.items()})
-        return records
+        return [{key: cell(key, value) for key, value in row.items()} for row in csv.DictReader(f)]
 
 
 def main(expected_path, actual_path):
@@ -56,7 +66,7 @@ def main(expected_path, actual_path):
         for field, value in want.items():
             other = got[field]
             if field in COMPUTED and value is not None and other is not None:
-                scale = max(abs(value), abs(want["SlopeDist"] or 0.0))
+                scale = max(abs(value), abs(want.get("SlopeDist") or 0.0))
                 if abs(other - value) > ULPS * math.ulp(scale):
                     problems.append(f"record {n}: {field} {other!r}, expected {value!r}")
             elif isinstance(value, str) or value is None:
