@@ -19,7 +19,7 @@ builds its download from station_block, observe and pointing_block.
 import math
 
 # The instrument every generated download names.
-INSTRUMENT = "R-326N SN 4Q1187"
+INSTRUMENT_NAME = "R-326N SN 4Q1187"
 # Gon in half a circle: face 2 reads the direction this much further on.
 HALF_CIRCLE = 200.0
 # Gon in a full circle.
@@ -97,7 +97,7 @@ def observe(station, instrument_height, zero, point, target_height, face=1,
 def header(job, date):
     """A download's header lines: the job, the date (DD-MM-YYYY), the
     instrument and its units."""
-    return ["JOB:" + job, "DAT:" + date, "INS:" + INSTRUMENT, "UNT:M GON"]
+    return ["JOB:" + job, "DAT:" + date, "INS:" + INSTRUMENT_NAME, "UNT:M GON"]
 
 
 def station_block(name, code, instrument_height):
