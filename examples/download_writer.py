@@ -20,10 +20,13 @@ import math
 
 # The instrument every generated download names.
 INSTRUMENT_NAME = "R-326N SN 4Q1187"
-# Gon in half a circle: face 2 reads the direction this much further on.
+# Gon in half a circle (pi radians): face 2 reads the direction this much
+# further on.
 HALF_CIRCLE = 200.0
 # Gon in a full circle.
 FULL_CIRCLE = 400.0
+# Degrees in one gon.
+DEGREES_PER_GON = 0.9
 # Decimals of the gon an R-326N writes: 0.1 mgon.
 ANGLE_DECIMALS = 4
 # Decimals of the metre an R-326N writes: 1 mm.
@@ -55,7 +58,7 @@ EXACT = Instrument()
 
 
 def gon(radians):
-    return math.degrees(radians) / 0.9
+    return math.degrees(radians) / DEGREES_PER_GON
 
 
 def bearing(dx, dy):
@@ -67,8 +70,8 @@ def polar_point(station, bearing_gon, distance, height):
     """The point at a horizontal distance (metres) and bearing (gon) from
     station (easting, northing, height), at the given height."""
     sx, sy, _ = station
-    return (sx + distance * math.sin(bearing_gon * math.pi / 200),
-            sy + distance * math.cos(bearing_gon * math.pi / 200), height)
+    return (sx + distance * math.sin(bearing_gon * math.pi / HALF_CIRCLE),
+            sy + distance * math.cos(bearing_gon * math.pi / HALF_CIRCLE), height)
 
 
 def observe(station, instrument_height, zero, point, target_height, face=1,
