@@ -12,7 +12,8 @@ named on its line, without coordinates.
 
 Run from the repository root: python3 examples/make_free_network.py
 """
-import math
+from download_writer import control_text, header, observe, pointing_block, station_block, \
+    write_download, write_text
 
 TRUE = {
     "K1": (4000.000, 6000.000, 210.000),
@@ -41,43 +42,17 @@ STATIONS = [
 ]
 
 
-def bearing(dx, dy):
-    return math.degrees(math.atan2(dx, dy)) / 0.9 % 400.0
-
-
-def block(name, code, target, direction, zenith, slope):
-    return ["PPT:", "    " + name, "PPC:" + code, "PPH:%.3f" % target,
-            "RTH:%.4f" % (round(direction % 400.0, 4) % 400.0), "RTV:%.4f" % round(zenith, 4),
-            "RTD:%.3f" % round(slope, 3)]
-
-
-def observe(station, zero, inst, point, code, target, face, distance):
-    sx, sy, sh = TRUE[station]
-    px, py, ph = TRUE[point]
-    dist = math.hypot(px - sx, py - sy)
-    rise = ph + target - sh - inst
-    direction = bearing(px - sx, py - sy) - zero
-    zenith = math.degrees(math.atan2(dist, rise)) / 0.9
-    slope = math.hypot(dist, rise) if distance else 0.0
-    if face == 2:
-        direction += 200.0
-        zenith = 400.0 - zenith
-    return block(point, code, target, direction, zenith, slope)
-
-
 def main():
-    lines = ["JOB:FREE-NETWORK-EXAMPLE", "DAT:09-06-2026", "INS:R-326N SN 4Q1187", "UNT:M GON"]
+    lines = header("FREE-NETWORK-EXAMPLE", "09-06-2026")
     for station, zero, inst, pointings in STATIONS:
-        lines += ["STA:", "    " + station, "STC:STN", "INH:%.3f" % inst]
+        lines += station_block(station, "STN", inst)
         for point, code, target, faces, distance in pointings:
             for face in range(1, faces + 1):
-                lines += observe(station, zero, inst, point, code, target, face, distance)
-    with open("examples/free-network.txt", "w", newline="") as out:
-        out.write("".join(line + "\r\n" for line in lines))
-    with open("examples/free-network.control.csv", "w", newline="") as out:
-        out.write("name,easting,northing,height\n")
-        for name in CONTROL:
-            out.write("%s,%.3f,%.3f,%.3f\n" % ((name,) + TRUE[name]))
+                reading = observe(TRUE[station], inst, zero, TRUE[point], target, face,
+                                  with_distance=distance)
+                lines += pointing_block(point, code, target, reading)
+    write_download("examples/free-network.txt", lines)
+    write_text("examples/free-network.control.csv", control_text((name, TRUE[name]) for name in CONTROL))
 
 
 if __name__ == "__main__":

@@ -12,8 +12,10 @@ fit.
 
 Run from the repository root: python3 examples/make_free_station.py
 """
-import math
 import random
+
+from download_writer import Instrument, control_text, header, observe, pointing_block, polar_point, \
+    station_block, write_download, write_text
 
 TRUE = {
     "K1": (5120.000, 8240.000, 52.310),
@@ -42,56 +44,35 @@ STATIONS = [
 COLLIMATION = 0.0010  # gon: face 1 reads this much more, face 2 this much less
 ANGLE_NOISE = 0.0003  # gon, standard deviation
 DISTANCE_NOISE = 0.001  # metres, standard deviation
-NOISE = random.Random(31)
+INSTRUMENT = Instrument(COLLIMATION, random.Random(31), ANGLE_NOISE, DISTANCE_NOISE)
 TARGET = 1.600  # prism height on the control marks
 
 
-def bearing(dx, dy):
-    return math.degrees(math.atan2(dx, dy)) / 0.9 % 400.0
-
-
-def block(name, code, target, direction, zenith, slope):
-    return ["PPT:", "    " + name, "PPC:" + code, "PPH:%.3f" % target,
-            "RTH:%.4f" % (round(direction % 400.0, 4) % 400.0), "RTV:%.4f" % round(zenith, 4),
-            "RTD:%.3f" % round(slope, 3)]
-
-
-def observe(station, zero, inst, point, true_point, code, target, face):
-    sx, sy, sh = TRUE[station]
-    px, py, ph = true_point
-    dist = math.hypot(px - sx, py - sy)
-    rise = ph + target - sh - inst
-    direction = bearing(px - sx, py - sy) - zero + NOISE.gauss(0.0, ANGLE_NOISE)
-    zenith = math.degrees(math.atan2(dist, rise)) / 0.9 + NOISE.gauss(0.0, ANGLE_NOISE)
-    slope = math.hypot(dist, rise) + NOISE.gauss(0.0, DISTANCE_NOISE)
-    if face == 2:
-        direction += 200.0 - COLLIMATION
-        zenith = 400.0 - zenith
-    else:
-        direction += COLLIMATION
-    return block(point, code, target, direction, zenith, slope)
+def pointing(station, zero, inst, name, point, code, target, face):
+    reading = observe(TRUE[station], inst, zero, point, target, face, INSTRUMENT)
+    return pointing_block(name, code, target, reading)
 
 
 def main():
-    lines = ["JOB:FREE-STATION-EXAMPLE", "DAT:03-06-2026", "INS:R-326N SN 4Q1187", "UNT:M GON"]
+    lines = header("FREE-STATION-EXAMPLE", "03-06-2026")
     for station, zero, inst, known, details in STATIONS:
-        lines += ["STA:", "    " + station, "STC:FS", "INH:%.3f" % inst]
+        lines += station_block(station, "FS", inst)
         for name in known:
             for face in (1, 2):
-                lines += observe(station, zero, inst, name, TRUE[name], "CP", TARGET, face)
-        sx, sy, sh = TRUE[station]
+                lines += pointing(station, zero, inst, name, TRUE[name], "CP", TARGET, face)
         for name, code, brg, dist, height, target in details:
-            point = (sx + dist * math.sin(brg * math.pi / 200), sy + dist * math.cos(brg * math.pi / 200), height)
-            lines += observe(station, zero, inst, name, point, code, target, 1)
-    with open("examples/free-station.txt", "w", newline="") as out:
-        out.write("".join(line + "\r\n" for line in lines))
-    with open("examples/free-station.control.csv", "w", newline="") as out:
-        out.write("name,easting,northing,height\n")
-        for name in CONTROL:
-            e, n, h = TRUE[name]
-            if name == MOVED[0]:
-                e += MOVED[1]
-            out.write("%s,%.3f,%.3f,%.3f\n" % (name, e, n, h))
+            point = polar_point(TRUE[station], brg, dist, height)
+            lines += pointing(station, zero, inst, name, point, code, target, 1)
+    write_download("examples/free-station.txt", lines)
+    write_text("examples/free-station.control.csv", control_text(control_rows()))
+
+
+def control_rows():
+    for name in CONTROL:
+        e, n, h = TRUE[name]
+        if name == MOVED[0]:
+            e += MOVED[1]
+        yield name, (e, n, h)
 
 
 if __name__ == "__main__":

@@ -18,8 +18,10 @@ sets up on T4 and closes on A5; each day's download has its own header.
 
 Run from the repository root: python3 examples/make_link_traverse.py
 """
-import math
 import random
+
+from download_writer import Instrument, control_text, header, observe, pointing_block, polar_point, \
+    station_block, write_download, write_text
 
 TRUE = {
     "R1": (1850.000, 3120.000, 101.500),
@@ -57,72 +59,45 @@ STATIONS = [
 COLLIMATION = 0.0015  # gon: face 1 reads this much more, face 2 this much less
 ANGLE_NOISE = 0.0003  # gon, standard deviation
 DISTANCE_NOISE = 0.002  # metres, standard deviation
-NOISE = random.Random(326)
+INSTRUMENT = Instrument(COLLIMATION, random.Random(326), ANGLE_NOISE, DISTANCE_NOISE)
 TARGET = 1.600  # prism height on the traverse and control marks
 OFF_POINT = ("T4", "3005", 0.025)  # station, point, metres added to the slope distance
 
 
-def bearing(dx, dy):
-    return math.degrees(math.atan2(dx, dy)) / 0.9 % 400.0
-
-
-def block(name, code, target, direction, zenith, slope):
-    return ["PPT:", "    " + name, "PPC:" + code, "PPH:%.3f" % target,
-            "RTH:%.4f" % (round(direction % 400.0, 4) % 400.0), "RTV:%.4f" % round(zenith, 4),
-            "RTD:%.3f" % round(slope, 3)]
-
-
-def observe(station, zero, inst, point, true_point, code, target, face, extra=0.0):
-    sx, sy, sh = TRUE[station]
-    px, py, ph = true_point
-    dist = math.hypot(px - sx, py - sy)
-    rise = ph + target - sh - inst
-    direction = bearing(px - sx, py - sy) - zero + NOISE.gauss(0.0, ANGLE_NOISE)
-    zenith = math.degrees(math.atan2(dist, rise)) / 0.9 + NOISE.gauss(0.0, ANGLE_NOISE)
-    slope = math.hypot(dist, rise) + NOISE.gauss(0.0, DISTANCE_NOISE) + extra
-    if face == 2:
-        direction += 200.0 - COLLIMATION
-        zenith = 400.0 - zenith
-    else:
-        direction += COLLIMATION
-    return block(point, code, target, direction, zenith, slope)
+def pointing(station, zero, inst, name, point, code, target, face, extra=0.0):
+    reading = observe(TRUE[station], inst, zero, point, target, face, INSTRUMENT, extra=extra)
+    return pointing_block(name, code, target, reading)
 
 
 # The setup the second day begins with, and its download's header.
 SECOND_DAY_STATION = "T4"
-SECOND_DAY_HEADER = ["JOB:LINK-TRAVERSE-EXAMPLE", "DAT:03-06-2026", "INS:R-326N SN 4Q1187", "UNT:M GON"]
+SECOND_DAY_HEADER = header("LINK-TRAVERSE-EXAMPLE", "03-06-2026")
 
 
 def write_two_days(lines):
     cut = next(i for i in range(len(lines) - 1)
                if lines[i] == "STA:" and lines[i + 1] == "    " + SECOND_DAY_STATION)
     for name, day in (("day1", lines[:cut]), ("day2", SECOND_DAY_HEADER + lines[cut:])):
-        with open("examples/two-day.%s.txt" % name, "w", newline="") as out:
-            out.write("".join(line + "\r\n" for line in day))
+        write_download("examples/two-day.%s.txt" % name, day)
 
 
 def main():
-    lines = ["JOB:LINK-TRAVERSE-EXAMPLE", "DAT:02-06-2026", "INS:R-326N SN 4Q1187", "UNT:M GON"]
+    lines = header("LINK-TRAVERSE-EXAMPLE", "02-06-2026")
     for station, back, ahead, zero, inst, details in STATIONS:
-        lines += ["STA:", "    " + station, "STC:TRV", "INH:%.3f" % inst]
+        lines += station_block(station, "TRV", inst)
         for face in (1, 2):
-            lines += observe(station, zero, inst, back, TRUE[back], "BS", TARGET, face)
-        sx, sy, sh = TRUE[station]
+            lines += pointing(station, zero, inst, back, TRUE[back], "BS", TARGET, face)
         for name, code, brg, dist, height, target in details:
-            point = (sx + dist * math.sin(brg * math.pi / 200), sy + dist * math.cos(brg * math.pi / 200), height)
+            point = polar_point(TRUE[station], brg, dist, height)
             TRUE[name] = point
-            lines += observe(station, zero, inst, name, point, code, target, 1)
+            lines += pointing(station, zero, inst, name, point, code, target, 1)
         if station == OFF_POINT[0]:
-            lines += observe(station, zero, inst, OFF_POINT[1], TRUE[OFF_POINT[1]], "MH", 1.500, 1, OFF_POINT[2])
+            lines += pointing(station, zero, inst, OFF_POINT[1], TRUE[OFF_POINT[1]], "MH", 1.500, 1, OFF_POINT[2])
         for face in (1, 2):
-            lines += observe(station, zero, inst, ahead, TRUE[ahead], "FS", TARGET, face)
-    with open("examples/link-traverse.txt", "w", newline="") as out:
-        out.write("".join(line + "\r\n" for line in lines))
+            lines += pointing(station, zero, inst, ahead, TRUE[ahead], "FS", TARGET, face)
+    write_download("examples/link-traverse.txt", lines)
     write_two_days(lines)
-    with open("examples/link-traverse.control.csv", "w", newline="") as out:
-        out.write("name,easting,northing,height\n")
-        for name in CONTROL:
-            out.write("%s,%.3f,%.3f,%.3f\n" % ((name,) + TRUE[name]))
+    write_text("examples/link-traverse.control.csv", control_text((name, TRUE[name]) for name in CONTROL))
 
 
 if __name__ == "__main__":
