@@ -167,17 +167,16 @@ void WriteDiagnostics(MarkupWriter& html, const PlanModel& model)
     html.Newline();
 }
 
-// `flaggedLine` the download line of the point's observation the
-// adjustment flagged, 0 when it is not flagged; `flagColumn` whether the
-// table has the column for it.
-void RecordRow(MarkupWriter& html, const PlanPoint& point, std::size_t number, long flaggedLine,
-               bool flagColumn)
+// `flagged` the point's observation the adjustment flagged, null when it
+// is not flagged; `flagColumn` whether the table has the column for it.
+void RecordRow(MarkupWriter& html, const PlanPoint& point, std::size_t number,
+               const FlaggedPoint* flagged, bool flagColumn)
 {
     const PlanObservation& o = point.observation;
     html.Start("tr");
-    if (flaggedLine > 0) {
+    if (flagged != nullptr) {
         html.Attribute("class", "flagged");
-        html.Attribute("data-line", std::to_string(flaggedLine));
+        html.Attribute("data-line", std::to_string(flagged->line));
     }
     NumberCell(html, true, static_cast<double>(number), 0);
     TextCell(html, Latin1AsUtf8(point.station));
@@ -191,7 +190,7 @@ void RecordRow(MarkupWriter& html, const PlanPoint& point, std::size_t number, l
     NumberCell(html, point.at.known, point.at.northing, kLengthDecimals);
     NumberCell(html, point.at.known, point.at.height, kLengthDecimals);
     if (flagColumn)
-        TextCell(html, flaggedLine > 0 ? "line " + std::to_string(flaggedLine) : std::string());
+        TextCell(html, flagged != nullptr ? flagged->text : std::string());
     html.End();
     html.Newline();
 }
@@ -199,7 +198,7 @@ void RecordRow(MarkupWriter& html, const PlanPoint& point, std::size_t number, l
 // One table of records [first, last); with a column "Flagged" when the
 // adjustment flagged any of the job's observations.
 void RecordTable(MarkupWriter& html, const PlanModel& model, std::size_t first, std::size_t last,
-                 const std::map<std::size_t, long>& flaggedLines)
+                 const std::map<std::size_t, FlaggedPoint>& flaggedLines)
 {
     html.Start("table");
     html.Attribute("class", "records");
@@ -215,8 +214,8 @@ void RecordTable(MarkupWriter& html, const PlanModel& model, std::size_t first, 
     html.Newline();
     for (std::size_t i = first; i < last; ++i) {
         const auto flagged = flaggedLines.find(i);
-        RecordRow(html, model.points[i], i + 1, flagged == flaggedLines.end() ? 0 : flagged->second,
-                  flagColumn);
+        RecordRow(html, model.points[i], i + 1,
+                  flagged == flaggedLines.end() ? nullptr : &flagged->second, flagColumn);
     }
     html.End();
     html.End();
@@ -273,9 +272,9 @@ void WriteRecords(MarkupWriter& html, const PlanModel& model)
     html.Start("div");
     html.Attribute("id", "records");
     html.Newline();
-    std::map<std::size_t, long> flaggedLines;  // by index into model.points
+    std::map<std::size_t, FlaggedPoint> flaggedLines;  // by index into model.points
     for (const FlaggedPoint& flagged : FlaggedPoints(model))
-        flaggedLines.emplace(flagged.point, flagged.line);
+        flaggedLines.emplace(flagged.point, flagged);
     if (count == 0) {
         html.Element("p", "No records.");
     } else if (count <= kRecordsShownOpen) {

@@ -25,6 +25,12 @@ constexpr const char* kRingWidth = "2";
 
 }  // namespace
 
+std::string FlagLineText(const PlanFlag& flag)
+{
+    const std::string line = "line " + std::to_string(flag.line);
+    return flag.download.empty() ? line : line + " of " + flag.download;
+}
+
 std::vector<FlaggedPoint> FlaggedPoints(const PlanModel& model)
 {
     std::vector<FlaggedPoint> found;
@@ -39,7 +45,7 @@ std::vector<FlaggedPoint> FlaggedPoints(const PlanModel& model)
             // height difference): one mark.
             bool again = false;
             for (const FlaggedPoint& earlier : found) again = again || earlier.point == i;
-            if (!again) found.push_back({i, flag.line});
+            if (!again) found.push_back({i, flag.line, FlagLineText(flag)});
             break;
         }
     }
@@ -63,7 +69,7 @@ std::vector<FlagMark> FlagMarks(const DrawnPlan& plan, const PlanModel& model)
             mark.x = drawn.x;
             mark.y = drawn.y;
             mark.line = flagged.line;
-            mark.text = "line " + std::to_string(flagged.line);
+            mark.text = flagged.text;
             marks.push_back(std::move(mark));
             break;
         }

@@ -25,7 +25,12 @@ inline constexpr const char* kWarningBandColour = "#ffe14d";
 struct FlaggedPoint {
     std::size_t point = 0;  // index into PlanModel::points
     long line = 0;          // its download line
+    std::string text;       // FlagLineText of its flag
 };
+
+// Where a flag's point block is, as the plan and the report write it:
+// "line 9", and in a job of several downloads "line 9 of day2.txt".
+std::string FlagLineText(const PlanFlag& flag);
 
 // The kept point of each flag of `model.adjustment` (in flag order): the
 // flag's occurrence-th point observed from a station of the flag's station

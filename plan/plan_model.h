@@ -133,12 +133,14 @@ struct PlanClosure {
 
 // An observation the adjustment flagged as a blunder: the point block of
 // download line `line`, the `occurrence`-th (from 0, in download order)
-// observation of `point` from `station` (names UTF-8).
+// observation of `point` from `station` (names UTF-8); `download` names
+// the download of that line in a job of several, empty in a job of one.
 struct PlanFlag {
     std::string station;
     std::string point;
     long line = 0;
     std::size_t occurrence = 0;
+    std::string download;
 };
 
 // The least-squares adjustment of the job (--adjust), as the report shows

@@ -32,8 +32,10 @@ PlanAdjustment AdjustmentForPlan(const JobAdjustment& adjustment, const JobDownl
     for (const FlaggedObservation& flagged : result.flagged) {
         const std::size_t index = result.residuals[flagged.residual].observation;
         const Observation& observation = observations[index];
+        const auto line = static_cast<std::uint64_t>(observation.line);
         PlanFlag flag{set.Name(observation.station), set.Name(observation.point),
-                      static_cast<long>(downloads.LineIn(static_cast<std::uint64_t>(observation.line))), 0};
+                      static_cast<long>(downloads.LineIn(line)), 0,
+                      downloads.Several() ? downloads.Label(downloads.DownloadOf(line)) : std::string()};
         for (std::size_t i = 0; i < index; ++i)
             if (observations[i].station == observation.station &&
                 observations[i].point == observation.point)

@@ -39,13 +39,13 @@ struct FlaggedCase {
 R326_PRINT_ROW_BY_NAME(FlaggedCase)
 
 const FlaggedCase kFlaggedCases[] = {
-    {"FirstObservation", {{"A", "P1", 9, 0}}, {0}, {9}},
-    {"SecondObservationOfThePair", {{"A", "P1", 21, 1}}, {2}, {21}},
-    {"NoThirdObservation", {{"A", "P1", 30, 2}}, {}, {}},
-    {"OtherStationNotFound", {{"B", "P1", 9, 0}}, {}, {}},
-    {"Latin1NameMatchesItsUtf8", {{"A", "P\xC3\xA9", 27, 0}}, {3}, {27}},
-    {"TwoFlagsOfOneObservationGiveOne", {{"A", "P2", 15, 0}, {"A", "P2", 15, 0}}, {1}, {15}},
-    {"WorstFirstKept", {{"A", "P2", 15, 0}, {"A", "P1", 9, 0}}, {1, 0}, {15, 9}},
+    {"FirstObservation", {{"A", "P1", 9, 0, ""}}, {0}, {9}},
+    {"SecondObservationOfThePair", {{"A", "P1", 21, 1, ""}}, {2}, {21}},
+    {"NoThirdObservation", {{"A", "P1", 30, 2, ""}}, {}, {}},
+    {"OtherStationNotFound", {{"B", "P1", 9, 0, ""}}, {}, {}},
+    {"Latin1NameMatchesItsUtf8", {{"A", "P\xC3\xA9", 27, 0, ""}}, {3}, {27}},
+    {"TwoFlagsOfOneObservationGiveOne", {{"A", "P2", 15, 0, ""}, {"A", "P2", 15, 0, ""}}, {1}, {15}},
+    {"WorstFirstKept", {{"A", "P2", 15, 0, ""}, {"A", "P1", 9, 0, ""}}, {1, 0}, {15, 9}},
 };
 
 class FlaggedPointsTest : public testing::TestWithParam<FlaggedCase> {};
@@ -67,6 +67,23 @@ TEST_P(FlaggedPointsTest, AreTheFlagsOccurrenceOfItsStationAndPoint)
 
 INSTANTIATE_TEST_SUITE_P(Flags, FlaggedPointsTest, testing::ValuesIn(kFlaggedCases), CaseName());
 
+TEST(PlanFlagTest, LineTextNamesTheDownloadOfAJobOfSeveral)
+{
+    EXPECT_EQ(FlagLineText({"A", "P1", 9, 0, ""}), "line 9");
+    EXPECT_EQ(FlagLineText({"A", "P1", 122, 0, "day1.txt"}), "line 122 of day1.txt");
+}
+
+TEST(PlanViewTest, AFlagOfAJobOfSeveralDownloadsNamesItsDownload)
+{
+    PlanModel model = AdjustedSurvey();
+    model.adjustment.flags = {{"B", "P3", 9, 0, "day2.txt"}};
+    const std::string svg = Svg(model);
+    EXPECT_NE(svg.find(">line 9 of day2.txt</text>"), std::string::npos);
+    std::string page;
+    WriteHtmlReport(model, page);
+    EXPECT_NE(page.find("<td>line 9 of day2.txt</td></tr>"), std::string::npos);
+}
+
 TEST(PlanViewTest, AFlaggedObservationIsDrawnInTheWarningColourWithItsLine)
 {
     PlanModel model = AdjustedSurvey();
@@ -74,7 +91,7 @@ TEST(PlanViewTest, AFlaggedObservationIsDrawnInTheWarningColourWithItsLine)
     EXPECT_EQ(plain.find("flagged"), std::string::npos);
     EXPECT_EQ(plain.find("Flagged (line N)"), std::string::npos);
 
-    model.adjustment.flags = {{"B", "P3", 9, 0}};
+    model.adjustment.flags = {{"B", "P3", 9, 0, ""}};
     const std::string svg = Svg(model);
     const PlanMapping mapping = FitPlan(model);
     std::vector<std::string> tags;
@@ -112,7 +129,7 @@ TEST(HtmlReportTest, FlaggedRecordIsMarkedWithItsLine)
     EXPECT_EQ(page.find("<th>Flagged</th>"), std::string::npos);
     EXPECT_EQ(page.find("<tr class=\"flagged\""), std::string::npos);
 
-    model.adjustment.flags = {{"B", "P3", 9, 0}};
+    model.adjustment.flags = {{"B", "P3", 9, 0, ""}};
     page.clear();
     WriteHtmlReport(model, page);
     EXPECT_NE(page.find("<th>Flagged</th>"), std::string::npos);

@@ -27,7 +27,7 @@ const std::vector<FormatEntry>& Formats()
         {"landxml", OutputFormat::Landxml, GisFormat::Gpkg, ".xml", {},
          "LandXML 1.2: points, observations per setup"},
         {"gpkg", OutputFormat::Gis, GisFormat::Gpkg, ".gpkg", {},
-         "GeoPackage: layers points and stations"},
+         "GeoPackage: points, stations, observations"},
         {"geojson", OutputFormat::Gis, GisFormat::GeoJson, ".geojson", {".json"},
          "GeoJSON points and stations; needs --crs"},
         {"kml", OutputFormat::Gis, GisFormat::Kml, ".kml", {},
