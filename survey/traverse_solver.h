@@ -338,6 +338,14 @@ private:
     void Pass(const ImpPolData& record, std::uint64_t line);
     void Determine(const std::string& pointName, const Sighting& sighting,
                    const PointCoordinates& point, double length, std::uint64_t line);
+    // The other face of the pointing `entry` holds last: the mean of the two
+    // faces, their difference checked.
+    void PairFaces(ObservedPoint& entry, const std::string& pointName, const Sighting& sighting,
+                   const PointCoordinates& point, std::uint64_t line);
+    // A further determination of `entry`: into its mean unless it lies
+    // beyond the repeat tolerance from it (then checked and left out).
+    void AddRepetition(ObservedPoint& entry, const std::string& pointName,
+                       const PointCoordinates& point, std::uint64_t line);
     void AddMisclosure(const ImpPolData& record, std::uint64_t line, const std::string& pointName,
                        const KnownPoint& target, const Sighting& sighting,
                        const PointCoordinates& point, double length, double bearing);
