@@ -99,11 +99,15 @@ std::string WktOf(const std::string& crs, bool& projected, GisOptionCheck& check
     return wkt;
 }
 
+// Systems a projected one may lie inside and still be found: a bound
+// compound system holds it two deep; deeper nesting is not a national grid.
+constexpr int kMaxCrsNesting = 3;
+
 // The horizontal projected system of `crs`: itself, the first part of a
 // compound system, the source of a bound one; nullptr otherwise.
 Pj HorizontalPart(PJ_CONTEXT* context, Pj crs)
 {
-    for (int depth = 0; crs && depth < 3; ++depth) {
+    for (int depth = 0; crs && depth < kMaxCrsNesting; ++depth) {
         switch (proj_get_type(crs.get())) {
         case PJ_TYPE_PROJECTED_CRS: return crs;
         case PJ_TYPE_COMPOUND_CRS: crs.reset(proj_crs_get_sub_crs(context, crs.get(), 0)); break;
