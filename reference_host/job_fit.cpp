@@ -6,7 +6,6 @@
 #include <utility>
 
 #include "geometry/angle_constants.h"
-#include "text/csv.h"
 #include "text/error_kind.h"
 #include "text/formatted_number.h"
 #include "text/text_encoding.h"

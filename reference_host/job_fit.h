@@ -13,6 +13,7 @@
 #include "survey/adjustment_result.h"
 #include "survey/control_points.h"
 #include "survey/job_points.h"
+#include "survey/point_coordinates.h"
 #include "survey/similarity_fit.h"
 #include "survey/station_solution.h"
 

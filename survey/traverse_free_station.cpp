@@ -2,11 +2,11 @@
 // known points its records observe; the fit's residuals as its backsights
 // and the points that miss as checks.
 
-#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "geometry/angle_constants.h"

@@ -6,10 +6,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <new>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include <sqlite3.h>
 

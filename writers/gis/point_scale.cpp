@@ -2,17 +2,18 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstddef>
 #include <limits>
 #include <memory>
 #include <new>
 #include <string>
+#include <utility>
 
 #include <ogr_spatialref.h>
 #include <proj.h>
 
 #include "writers/gis/gdal_errors.h"
 #include "writers/gis/gis_crs.h"
-#include "writers/gis/gis_writer.h"
 
 namespace r326 {
 
