@@ -13,6 +13,7 @@
 #include "geometry/angle_constants.h"
 #include "geometry/survey_geometry.h"
 #include "survey/station_coordinates.h"
+#include "text/text_encoding.h"
 
 namespace r326 {
 
@@ -372,18 +373,13 @@ double Miss(const FreeStationResidual& residual)
     return std::max(residual.positionMm, height);
 }
 
-std::string KnownPoints(std::size_t count)
-{
-    return std::to_string(count) + (count == 1 ? " known point" : " known points");
-}
-
 // Why too few targets do not determine a station.
 std::string TooFewReason(const std::vector<FreeStationTarget>& targets)
 {
     std::size_t withDistance = 0;
     for (const FreeStationTarget& target : targets) withDistance += HasDistance(target) ? 1 : 0;
     std::string observed = targets.empty() ? std::string("no known point")
-                                           : KnownPoints(targets.size());
+                                           : Counted(targets.size(), "known point");
     if (!targets.empty())
         observed += withDistance == targets.size() ? (targets.size() == 1 ? ", with a distance"
                                                                           : ", all with distances")

@@ -195,8 +195,8 @@ void TraverseSolver::ReportFreeStationFit(const std::vector<FreeStationTarget>& 
                   MissText(residual) + ", beyond the tolerance of " + Formatted("%.0f", tolerance) +
                   " mm; " +
                   (residual.used ? std::string("kept in the fit") :
-                                   "left out, and the fit repeated on " + std::to_string(used) +
-                                       (used == 1 ? " known point" : " known points")));
+                                   "left out, and the fit repeated on " +
+                                       Counted(used, "known point")));
     }
     current_.orientingBacksights = used;
     current_.backsights = std::move(sights);
