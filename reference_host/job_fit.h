@@ -57,6 +57,8 @@ public:
     // (ErrorKind::Data) naming FILE.
     void Fit(const std::vector<JobCoordinate>& job);
 
+    // The fit and its common points (in the order of FILE's rows, one per
+    // residual of the fit), as the last Fit left them.
     const SimilarityFit& Result() const { return fit_; }
     const std::vector<FitCommonPoint>& Common() const { return common_; }
     // "FILE:LINE: warning: ..." for every common point beyond the tolerance.
