@@ -88,11 +88,8 @@ std::string WktOf(const std::string& crs, bool& projected, GisOptionCheck& check
     projected = srs.IsProjected();
     if (!projected) return {};
     QuietGdal quiet;
-    const char* const options[] = {"FORMAT=WKT2_2019", nullptr};
-    char* text = nullptr;
-    const OGRErr exported = srs.exportToWkt(&text, options);
-    std::string wkt = exported == OGRERR_NONE && text != nullptr ? text : "";
-    CPLFree(text);
+    std::string wkt;
+    ExportWkt(srs, "FORMAT=WKT2_2019", wkt);
     if (wkt.empty()) {
         ThrowIfMemoryRanOut(errno);
         check = {GisOptionFault::UnreadableCrs, "it has no WKT 2: " + GdalReason()};
