@@ -20,10 +20,6 @@ namespace r326 {
 
 namespace {
 
-// Face 1 and face 2 as indices.
-constexpr int kFaceOne = 0;
-constexpr int kFaceTwo = 1;
-
 // A known point's pointings summed, to be averaged.
 struct Pointings {
     double directionSum = 0.0;  // differences from the first direction, gon
