@@ -1,9 +1,11 @@
 #include "plan/report_fit.h"
 
+#include <cstddef>
 #include <string>
 
 #include "geometry/angle_constants.h"
 #include "plan/report_cells.h"
+#include "survey/similarity_fit.h"
 #include "text/text_encoding.h"
 
 namespace r326 {

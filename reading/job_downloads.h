@@ -19,7 +19,8 @@ namespace r326 {
 class JobDownloads {
 public:
     // The downloads' names in messages (a path, or "<stdin>"), in the
-    // order they are imported; at least one. The first begins at job line 1.
+    // order they are imported; at least one (an empty list is taken as one
+    // download with an empty name). The first begins at job line 1.
     explicit JobDownloads(std::vector<std::string> labels);
 
     std::size_t Size() const { return labels_.size(); }
@@ -27,8 +28,10 @@ public:
     const std::string& Label(std::size_t download) const { return labels_[download]; }
 
     // Download `download` (1 to Size() - 1, in order) begins at job line
-    // `firstLine`, after every line of the download before it. May be
-    // called while another thread looks lines up.
+    // `firstLine`, after every line of the download before it (a line
+    // before the previous download's first is taken as that one). A call
+    // out of order or beyond Size() - 1 does nothing. May be called while
+    // another thread looks lines up.
     void Begin(std::size_t download, std::uint64_t firstLine);
 
     // The download that job line `line` is in: the last begun whose first

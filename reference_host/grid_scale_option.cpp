@@ -7,6 +7,7 @@
 
 #include "reference_host/gis_loader.h"
 #include "text/error_kind.h"
+#include "writers/gis/point_scale.h"
 
 namespace r326 {
 

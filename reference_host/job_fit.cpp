@@ -6,7 +6,6 @@
 #include <utility>
 
 #include "geometry/angle_constants.h"
-#include "text/csv.h"
 #include "text/error_kind.h"
 #include "text/formatted_number.h"
 #include "text/text_encoding.h"
@@ -25,6 +24,10 @@ constexpr const char* kSignedMm = "%+.1f";
 constexpr const char* kMgon = "%.2f";
 constexpr const char* kPpm = "%+.2f";
 constexpr const char* kSdPpm = "%.2f";
+// The station report's columns: shifts to 0.1 mm unsigned, the scale, the
+// SDs in mm and the scale's SD to 0.01.
+constexpr const char* kColumnMetres = "%.4f";
+constexpr const char* kColumnHundredths = "%.2f";
 
 const char* KindName(FitKind kind) { return kind == FitKind::Rigid ? "rigid" : "similarity"; }
 
@@ -160,16 +163,16 @@ std::string JobFit::ReportColumns(const std::string& name) const
 {
     const SimilarityFit& f = fit_;
     std::string row = std::string(",") + KindName(kind_);
-    AppendColumn(row, "%.4f", f.shiftEasting);
-    AppendColumn(row, "%.4f", f.shiftNorthing);
-    AppendColumn(row, "%.4f", f.shiftHeight);
+    AppendColumn(row, kColumnMetres, f.shiftEasting);
+    AppendColumn(row, kColumnMetres, f.shiftNorthing);
+    AppendColumn(row, kColumnMetres, f.shiftHeight);
     AppendColumn(row, kGon, f.rotation);
-    AppendColumn(row, "%.2f", f.scalePpm);
-    AppendColumn(row, "%.2f", Mm(f.sdShiftEasting));
-    AppendColumn(row, "%.2f", Mm(f.sdShiftNorthing));
-    AppendColumn(row, "%.2f", Mm(f.sdShiftHeight));
+    AppendColumn(row, kColumnHundredths, f.scalePpm);
+    AppendColumn(row, kColumnHundredths, Mm(f.sdShiftEasting));
+    AppendColumn(row, kColumnHundredths, Mm(f.sdShiftNorthing));
+    AppendColumn(row, kColumnHundredths, Mm(f.sdShiftHeight));
     AppendColumn(row, kMgon, f.sdRotation * kMgonPerGon);
-    AppendColumn(row, "%.2f", f.sdScalePpm);
+    AppendColumn(row, kColumnHundredths, f.sdScalePpm);
     AppendColumn(row, kMm, Mm(f.rms));
     const auto common = std::find_if(common_.begin(), common_.end(),
                                      [&name](const FitCommonPoint& c) { return c.name == name; });

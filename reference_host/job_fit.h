@@ -13,6 +13,7 @@
 #include "survey/adjustment_result.h"
 #include "survey/control_points.h"
 #include "survey/job_points.h"
+#include "survey/point_coordinates.h"
 #include "survey/similarity_fit.h"
 #include "survey/station_solution.h"
 
@@ -56,6 +57,8 @@ public:
     // (ErrorKind::Data) naming FILE.
     void Fit(const std::vector<JobCoordinate>& job);
 
+    // The fit and its common points (in the order of FILE's rows, one per
+    // residual of the fit), as the last Fit left them.
     const SimilarityFit& Result() const { return fit_; }
     const std::vector<FitCommonPoint>& Common() const { return common_; }
     // "FILE:LINE: warning: ..." for every common point beyond the tolerance.

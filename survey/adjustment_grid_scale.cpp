@@ -2,8 +2,10 @@
 // approximate coordinates.
 
 #include <cmath>
+#include <cstdint>
 
 #include "survey/approximate_coordinates.h"
+#include "survey/grid_scale.h"
 
 namespace r326 {
 

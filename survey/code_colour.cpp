@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstddef>
 #include <iterator>
+#include <system_error>
 
 #include "survey/csv_file.h"
 #include "text/error_kind.h"
@@ -63,6 +64,13 @@ constexpr NamedColour kNamedColours[] = {
 // "#rrggbb": a hash and six hexadecimal digits.
 constexpr std::size_t kRgbTextLength = 7;
 constexpr int kHexBase = 16;
+// Bits of 0xRRGGBB: red from bit 16, green from 8, blue from 0; 8 bits a
+// channel, 4 a hexadecimal digit.
+constexpr int kRgbBits = 24;
+constexpr int kChannelShifts[] = {16, 8, 0};
+constexpr std::uint32_t kChannelMask = 0xffu;
+constexpr int kHexDigitBits = 4;
+constexpr std::uint32_t kHexDigitMask = 0xfu;
 
 constexpr const char kColourForms[] =
     "an ACI colour number 1 to 255, a colour name (red, yellow, green, cyan, blue, magenta, "
@@ -78,7 +86,7 @@ bool SameName(const std::string& text, const char* name)
 
 int Channel(std::uint32_t rgb, int shift)
 {
-    return static_cast<int>((rgb >> shift) & 0xffu);
+    return static_cast<int>((rgb >> shift) & kChannelMask);
 }
 
 }  // namespace
@@ -95,7 +103,7 @@ int NearestAci(std::uint32_t rgb)
     long least = -1;
     for (int aci = kFirstCodeColour; aci <= kLastCodeColour; ++aci) {
         long distance = 0;
-        for (const int shift : {16, 8, 0}) {
+        for (const int shift : kChannelShifts) {
             const long d = Channel(rgb, shift) - Channel(kAciTable[aci], shift);
             distance += d * d;
         }
@@ -111,7 +119,8 @@ std::string RgbText(std::uint32_t rgb)
 {
     constexpr char kHex[] = "0123456789abcdef";
     std::string text = "#";
-    for (int shift = 20; shift >= 0; shift -= 4) text += kHex[(rgb >> shift) & 0xfu];
+    for (int shift = kRgbBits - kHexDigitBits; shift >= 0; shift -= kHexDigitBits)
+        text += kHex[(rgb >> shift) & kHexDigitMask];
     return text;
 }
 

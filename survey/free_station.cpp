@@ -13,6 +13,7 @@
 #include "geometry/angle_constants.h"
 #include "geometry/survey_geometry.h"
 #include "survey/station_coordinates.h"
+#include "text/text_encoding.h"
 
 namespace r326 {
 
@@ -31,7 +32,10 @@ constexpr double kSingularShare = 1e-10;
 // Below this an SD is taken as this: a precision of 0 would weigh
 // infinitely (m, and rad for directions).
 constexpr double kSmallestSd = 1e-9;
+// A part per million of a length, as a share of it.
 constexpr double kMetresPerPpm = 1e-6;
+// The fit's unknowns: easting, northing and orientation.
+constexpr int kUnknowns = 3;
 // A fit that puts the station this close to a known point, m, has found
 // that point (which satisfies every direction equation), not the station.
 constexpr double kShortestSight = 0.01;
@@ -360,7 +364,7 @@ FreeStationFit FitOnce(const std::vector<FreeStationTarget>& targets, const std:
     fit.sdOrientation = std::sqrt(q[2][2]) * kGonPerRad;
     const std::size_t observations =
         CountUsed(used, targets, false) + CountUsed(used, targets, true);
-    fit.redundancy = static_cast<int>(observations) - 3;
+    fit.redundancy = static_cast<int>(observations) - kUnknowns;
     Evaluate(targets, used, refE, refN, x, curvatureFactor, fit);
     return fit;
 }
@@ -372,18 +376,13 @@ double Miss(const FreeStationResidual& residual)
     return std::max(residual.positionMm, height);
 }
 
-std::string KnownPoints(std::size_t count)
-{
-    return std::to_string(count) + (count == 1 ? " known point" : " known points");
-}
-
 // Why too few targets do not determine a station.
 std::string TooFewReason(const std::vector<FreeStationTarget>& targets)
 {
     std::size_t withDistance = 0;
     for (const FreeStationTarget& target : targets) withDistance += HasDistance(target) ? 1 : 0;
     std::string observed = targets.empty() ? std::string("no known point")
-                                           : KnownPoints(targets.size());
+                                           : Counted(targets.size(), "known point");
     if (!targets.empty())
         observed += withDistance == targets.size() ? (targets.size() == 1 ? ", with a distance"
                                                                           : ", all with distances")

@@ -17,6 +17,8 @@ constexpr double kParallelSine = 1e-12;
 // The least-squares point moves less than this between iterations, m:
 // it has converged.
 constexpr double kConvergedMetres = 1e-9;
+// Two rays fix the point where they cross; each one more is a check.
+constexpr std::size_t kCrossingRays = 2;
 // Iterations of the least-squares point at most; a few suffice from the
 // crossing of the best pair.
 constexpr int kMaxIterations = 20;
@@ -134,7 +136,7 @@ Intersection Intersect(const std::vector<IntersectionRay>& rays, double sdDirect
                        double curvatureFactor)
 {
     Intersection result;
-    if (rays.size() < 2) return result;
+    if (rays.size() < kCrossingRays) return result;
     const BestPair best = BestCrossing(rays);
     const Crossing start = Cross(rays[best.a], rays[best.b]);
     result.fault = IntersectionFault::Parallel;
@@ -142,7 +144,7 @@ Intersection Intersect(const std::vector<IntersectionRay>& rays, double sdDirect
     result.angleGon = best.angleGon;
     double e = start.easting, n = start.northing;
     Normals normals = NormalsAt(rays, e, n);
-    for (int i = 0; i < kMaxIterations && rays.size() > 2; ++i) {
+    for (int i = 0; i < kMaxIterations && rays.size() > kCrossingRays; ++i) {
         const double det = normals.Determinant();
         if (!(det > 0.0)) break;
         // The shift that brings the bearings to the point onto the rays.
@@ -158,7 +160,8 @@ Intersection Intersect(const std::vector<IntersectionRay>& rays, double sdDirect
     result.fault = IntersectionFault::None;
     result.easting = e;
     result.northing = n;
-    result.maxResidualMgon = rays.size() > 2 ? normals.maxResidualGon * kMgonPerGon : 0.0;
+    result.maxResidualMgon =
+        rays.size() > kCrossingRays ? normals.maxResidualGon * kMgonPerGon : 0.0;
     // The covariance sigma^2 N^-1 of the point, sigma the direction's SD in radians.
     const double sigma = sdDirectionMgon / kMgonPerGon * kRadPerGon;
     const double det = normals.Determinant();

@@ -36,6 +36,10 @@ struct ResectedStation {
 inline constexpr std::size_t kResectionWithDistances = 2;
 inline constexpr std::size_t kResectionByDirections = 3;
 
+// The station from `pointings` (directions in radians, distances in m):
+// the fit on the pointings with distances where there are
+// kResectionWithDistances of them, else the resection by directions of all
+// of them; nothing where neither determines it (see above).
 std::optional<ResectedStation> Resect(const std::vector<ResectionPointing>& pointings);
 
 }  // namespace r326

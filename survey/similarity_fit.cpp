@@ -154,6 +154,9 @@ void FitRigidPart(const Centred& c, double start, SimilarityFit& fit, Eigen::Vec
     fit.sdShiftNorthing = SdOf(solved, Eigen::Vector3d(cr * c.easting + sr * c.northing, 0.0, 1.0));
 }
 
+// The fit's scale s: 1 plus its scalePpm parts per million.
+double ScaleOf(const SimilarityFit& fit) { return 1.0 + fit.scalePpm / kPpm; }
+
 // The mean height shift over the points with heights on both sides, its
 // SD and each point's height residual.
 void FitHeights(const std::vector<FitPoint>& points, SimilarityFit& fit)
@@ -232,7 +235,7 @@ std::vector<std::size_t> FitOutliers(const SimilarityFit& fit, double toleranceM
 PointCoordinates ApplyFit(const SimilarityFit& fit, const PointCoordinates& point)
 {
     if (!point.known) return point;
-    const double s = 1.0 + fit.scalePpm / kPpm;
+    const double s = ScaleOf(fit);
     const double r = fit.rotation * kRadPerGon;
     const double cr = std::cos(r), sr = std::sin(r);
     PointCoordinates fitted = point;
@@ -252,7 +255,7 @@ double FittedOrientation(const SimilarityFit& fit, double orientation)
 
 FitPrecision FittedPrecision(const SimilarityFit& fit, const FitPrecision& precision)
 {
-    const double s = 1.0 + fit.scalePpm / kPpm;
+    const double s = ScaleOf(fit);
     FitPrecision fitted;
     fitted.sdEasting = precision.sdEasting * s;
     fitted.sdNorthing = precision.sdNorthing * s;

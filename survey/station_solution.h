@@ -49,6 +49,10 @@ struct SurveyCheck {
     std::string text;  // names the point and says what disagrees by how much
 };
 
+// Face 1 and face 2 as indices of Backsight::hasFace.
+inline constexpr int kFaceOne = 0;
+inline constexpr int kFaceTwo = 1;
+
 // One pointing of a point of known coordinates that orients the station
 // (or checks an orientation given for it): one observation, or the mean of
 // one in each face at the same target height.

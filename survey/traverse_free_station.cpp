@@ -2,11 +2,11 @@
 // known points its records observe; the fit's residuals as its backsights
 // and the points that miss as checks.
 
-#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "geometry/angle_constants.h"
@@ -19,10 +19,6 @@
 namespace r326 {
 
 namespace {
-
-// Face 1 and face 2 as indices.
-constexpr int kFaceOne = 0;
-constexpr int kFaceTwo = 1;
 
 // A known point's pointings summed, to be averaged.
 struct Pointings {
@@ -195,8 +191,8 @@ void TraverseSolver::ReportFreeStationFit(const std::vector<FreeStationTarget>& 
                   MissText(residual) + ", beyond the tolerance of " + Formatted("%.0f", tolerance) +
                   " mm; " +
                   (residual.used ? std::string("kept in the fit") :
-                                   "left out, and the fit repeated on " + std::to_string(used) +
-                                       (used == 1 ? " known point" : " known points")));
+                                   "left out, and the fit repeated on " +
+                                       Counted(used, "known point")));
     }
     current_.orientingBacksights = used;
     current_.backsights = std::move(sights);

@@ -4,8 +4,8 @@
 
 #include "survey/traverse_solver.h"
 
-#include <cmath>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "geometry/angle_constants.h"

@@ -28,10 +28,6 @@ using traverse_text::SignedMm;
 
 namespace {
 
-// Face 1 and face 2 as indices.
-constexpr int kFaceOne = 0;
-constexpr int kFaceTwo = 1;
-
 // The observed height difference from the mark to the point.
 double MeasuredRise(const Sighting& sighting, double curvatureFactor)
 {

@@ -309,47 +309,12 @@ void TraverseSolver::Determine(const std::string& pointName, const Sighting& sig
                !earlier->lastPaired && earlier->lastTargetHeight == sighting.targetHeight) {
         // The other face of the same pointing (the same target height: one
         // at another height is a determination of its own, whose zenith
-        // differs by more than the index error): its determination becomes
-        // the mean of the two, and the face difference is checked.
+        // differs by more than the index error).
         entry = *earlier;
-        const FaceOneReading last = {entry.lastDirection, entry.lastZenith, entry.lastFaceTwo};
-        const FaceOneReading now = {sighting.direction, sighting.zenith, sighting.faceTwo};
-        CheckFaces(line, pointName,
-                   sighting.faceTwo ? FaceDifferenceOf(last, now) : FaceDifferenceOf(now, last));
-        // A first face left out of the mean leaves its pointing out.
-        if (!entry.lastRejected) {
-            entry.sumEasting += (point.easting - entry.lastEasting) / 2.0;
-            entry.sumNorthing += (point.northing - entry.lastNorthing) / 2.0;
-            entry.sumHeight += (point.height - entry.lastHeight) / 2.0;
-        }
-        entry.lastPaired = true;
+        PairFaces(entry, pointName, sighting, point, line);
     } else {
         entry = *earlier;
-        const PointCoordinates mean = entry.Mean();
-        const double offsetMm =
-            std::hypot(point.easting - mean.easting, point.northing - mean.northing) * kMmPerMetre;
-        const double riseMm = (point.height - mean.height) * kMmPerMetre;
-        const double tolerance = settings_.tolerances.repeatMm;
-        entry.lastRejected = offsetMm > tolerance || std::fabs(riseMm) > tolerance;
-        if (entry.lastRejected)
-            Check(line, CheckKind::RepeatedPoint,
-                  "point '" + pointName + "' determined again from station '" + current_.name +
-                      "': " + Formatted("%.0f", offsetMm) + " mm in position, " +
-                      SignedMm(riseMm) + " in height from the mean of " +
-                      std::to_string(entry.determinations) +
-                      (entry.determinations == 1 ? " determination" : " determinations") +
-                      (entry.firstLine != 0 ? " (first on " + LineName(entry.firstLine) + ")"
-                                            : std::string()) +
-                      ", tolerance " + Formatted("%.0f", tolerance) + " mm; left out of the mean");
-        // A repeat beyond the tolerance is left out of the mean, so that
-        // a station set up on the point stays where the accepted ones put it.
-        if (!entry.lastRejected) {
-            entry.sumEasting += point.easting;
-            entry.sumNorthing += point.northing;
-            entry.sumHeight += point.height;
-            ++entry.determinations;
-        }
-        entry.lastPaired = false;
+        AddRepetition(entry, pointName, point, line);
     }
     entry.traverseLength = length;
     entry.angles = stationAngles_ + 1;
@@ -364,6 +329,53 @@ void TraverseSolver::Determine(const std::string& pointName, const Sighting& sig
     entry.lastTargetHeight = sighting.targetHeight;
     entry.lastFaceTwo = sighting.faceTwo;
     observed_.Put(pointName, entry);
+}
+
+void TraverseSolver::PairFaces(ObservedPoint& entry, const std::string& pointName,
+                               const Sighting& sighting, const PointCoordinates& point,
+                               std::uint64_t line)
+{
+    const FaceOneReading last = {entry.lastDirection, entry.lastZenith, entry.lastFaceTwo};
+    const FaceOneReading now = {sighting.direction, sighting.zenith, sighting.faceTwo};
+    CheckFaces(line, pointName,
+               sighting.faceTwo ? FaceDifferenceOf(last, now) : FaceDifferenceOf(now, last));
+    // A first face left out of the mean leaves its pointing out.
+    if (!entry.lastRejected) {
+        entry.sumEasting += (point.easting - entry.lastEasting) / 2.0;
+        entry.sumNorthing += (point.northing - entry.lastNorthing) / 2.0;
+        entry.sumHeight += (point.height - entry.lastHeight) / 2.0;
+    }
+    entry.lastPaired = true;
+}
+
+void TraverseSolver::AddRepetition(ObservedPoint& entry, const std::string& pointName,
+                                   const PointCoordinates& point, std::uint64_t line)
+{
+    const PointCoordinates mean = entry.Mean();
+    const double offsetMm =
+        std::hypot(point.easting - mean.easting, point.northing - mean.northing) * kMmPerMetre;
+    const double riseMm = (point.height - mean.height) * kMmPerMetre;
+    const double tolerance = settings_.tolerances.repeatMm;
+    entry.lastRejected = offsetMm > tolerance || std::fabs(riseMm) > tolerance;
+    if (entry.lastRejected)
+        Check(line, CheckKind::RepeatedPoint,
+              "point '" + pointName + "' determined again from station '" + current_.name +
+                  "': " + Formatted("%.0f", offsetMm) + " mm in position, " +
+                  SignedMm(riseMm) + " in height from the mean of " +
+                  std::to_string(entry.determinations) +
+                  (entry.determinations == 1 ? " determination" : " determinations") +
+                  (entry.firstLine != 0 ? " (first on " + LineName(entry.firstLine) + ")"
+                                        : std::string()) +
+                  ", tolerance " + Formatted("%.0f", tolerance) + " mm; left out of the mean");
+    // A repeat beyond the tolerance is left out of the mean, so that
+    // a station set up on the point stays where the accepted ones put it.
+    if (!entry.lastRejected) {
+        entry.sumEasting += point.easting;
+        entry.sumNorthing += point.northing;
+        entry.sumHeight += point.height;
+        ++entry.determinations;
+    }
+    entry.lastPaired = false;
 }
 
 void TraverseSolver::ReportNoCoordinates()

@@ -338,6 +338,14 @@ private:
     void Pass(const ImpPolData& record, std::uint64_t line);
     void Determine(const std::string& pointName, const Sighting& sighting,
                    const PointCoordinates& point, double length, std::uint64_t line);
+    // The other face of the pointing `entry` holds last: the mean of the two
+    // faces, their difference checked.
+    void PairFaces(ObservedPoint& entry, const std::string& pointName, const Sighting& sighting,
+                   const PointCoordinates& point, std::uint64_t line);
+    // A further determination of `entry`: into its mean unless it lies
+    // beyond the repeat tolerance from it (then checked and left out).
+    void AddRepetition(ObservedPoint& entry, const std::string& pointName,
+                       const PointCoordinates& point, std::uint64_t line);
     void AddMisclosure(const ImpPolData& record, std::uint64_t line, const std::string& pointName,
                        const KnownPoint& target, const Sighting& sighting,
                        const PointCoordinates& point, double length, double bearing);
@@ -347,6 +355,9 @@ private:
     double CurvatureFactor() const;
     // The record's sighting with its distance on the grid of its station.
     Sighting GridSighting(const ImpPolData& record, const StationSolution& station) const;
+    // The current station's grid scale factor at its mark, once it has one
+    // and the run reduces to the grid; a warning where there is none there
+    // (its distances are then taken as measured).
     void TakeGridFactor();
     void ReportNoCoordinates();
 
@@ -366,7 +377,12 @@ private:
     // The coordinates of a direction-only pointing from a solved station.
     PointCoordinates SightDirection(const std::string& pointName, const Sighting& sighting,
                                     std::uint64_t line);
+    // The sighting's ray into `entry`: another pointing from the same setup
+    // (the other face) averaged into that setup's ray; beyond kMaxRays
+    // setups, left out.
     void AddRay(DirectionRays& entry, const Sighting& sighting) const;
+    // Intersects `entry`'s rays (two or more) into entry.located; one check
+    // for rays that do not meet or cross flatter than kPoorIntersectionGon.
     void IntersectRays(const std::string& pointName, DirectionRays& entry, std::uint64_t line);
     // The check on a point observed by directions from one station only.
     void CheckLoneRay(std::string_view pointName, DirectionRays& entry, const std::string& when);

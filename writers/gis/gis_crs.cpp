@@ -64,16 +64,21 @@ GisOptionCheck CrsAsEsriWkt(const std::string& crs, std::string& wkt)
     std::string reason;
     if (!ReadCrs(crs, srs, reason)) return {GisOptionFault::UnreadableCrs, reason};
     QuietGdal quiet;
-    const char* const options[] = {"FORMAT=WKT1_ESRI", nullptr};
-    char* text = nullptr;
-    const OGRErr exported = srs.exportToWkt(&text, options);
-    if (exported == OGRERR_NONE && text != nullptr) wkt = text;
-    CPLFree(text);
-    if (exported != OGRERR_NONE) {
+    if (!ExportWkt(srs, "FORMAT=WKT1_ESRI", wkt)) {
         ThrowIfMemoryRanOut(errno);
         return {GisOptionFault::UnreadableCrs, "it has no ESRI WKT: " + GdalReason()};
     }
     return {};
+}
+
+bool ExportWkt(const OGRSpatialReference& srs, const char* formatOption, std::string& wkt)
+{
+    const char* const options[] = {formatOption, nullptr};
+    char* text = nullptr;
+    const OGRErr exported = srs.exportToWkt(&text, options);
+    if (exported == OGRERR_NONE && text != nullptr) wkt = text;
+    CPLFree(text);
+    return exported == OGRERR_NONE;
 }
 
 }  // namespace r326

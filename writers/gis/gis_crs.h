@@ -24,4 +24,9 @@ OGRSpatialReference LonLatCrs();
 std::unique_ptr<OGRCoordinateTransformation> ToLonLat(const OGRSpatialReference& srs,
                                                       std::string& reason);
 
+// `srs` as WKT in GDAL's `formatOption` ("FORMAT=WKT2_2019", ...): true
+// when GDAL exports it, `wkt` then its text (left as it was where GDAL
+// gives none). GDAL's reason for a failure stays its last error.
+bool ExportWkt(const OGRSpatialReference& srs, const char* formatOption, std::string& wkt);
+
 }  // namespace r326

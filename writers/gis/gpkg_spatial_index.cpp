@@ -6,10 +6,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <new>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include <sqlite3.h>
 
@@ -24,8 +28,12 @@ constexpr const char* kExtensionName = "gpkg_rtree_index";
 constexpr const char* kExtensionDefinition = "http://www.geopackage.org/spec120/#extension_rtree";
 // Bytes of a node's header: the tree's depth (root only) and its count of cells.
 constexpr std::size_t kNodeHeaderBytes = 4;
-// Bytes of a cell: the 64-bit id and minx, maxx, miny, maxy as 32-bit floats.
-constexpr std::size_t kCellBytes = 8 + 4 * 4;
+// Bytes of a cell's id (64 bits) and of each of its box's four 32-bit
+// floats, which follow it as minx, maxx, miny, maxy.
+constexpr std::size_t kCellIdBytes = 8;
+constexpr std::size_t kCellFloatBytes = 4;
+// Bytes of a cell: the id and the four floats.
+constexpr std::size_t kCellBytes = kCellIdBytes + 4 * kCellFloatBytes;
 // The root's node number in SQLite's R*Tree; the nodes below follow it.
 constexpr std::int64_t kRootNode = 1;
 // Cells per side of the Hilbert curve's grid: 2^16, a 32-bit key.
@@ -83,24 +91,34 @@ bool PointOf(const void* blob, int size, double& x, double& y)
     constexpr int kHeaderBytes = 8;
     // The envelope's size by the flags' indicator (bits 1-3): none, xy, xyz, xym, xyzm.
     constexpr int kEnvelopeBytes[] = {0, 32, 48, 48, 64};
-    // WKB: byte order, type, then x and y.
-    constexpr int kWkbPointBytes = 1 + 4 + 16;
+    // WKB: byte order (1 byte), type (4), then x and y (8 each).
+    constexpr int kWkbTypeAt = 1;
+    constexpr int kWkbXAt = 5;
+    constexpr int kWkbYAt = 13;
+    constexpr int kWkbPointBytes = 21;
+    // The flags' bits 1-3: the envelope's indicator.
+    constexpr unsigned kEnvelopeShift = 1;
+    constexpr unsigned kEnvelopeMask = 0x7;
+    // The type without the old high-bit flags of Z and M.
+    constexpr std::uint32_t kWkbTypeMask = 0x3fffffff;
+    // ISO types: the point is 1, its Z, M and ZM forms 1001, 2001, 3001.
+    constexpr std::uint32_t kWkbPoint = 1;
+    constexpr std::uint32_t kWkbDimensionStep = 1000;
     // The flags' bit of an empty geometry.
     constexpr unsigned kEmptyFlag = 0x10;
     const auto* bytes = static_cast<const unsigned char*>(blob);
     if (bytes == nullptr || size < kHeaderBytes || bytes[0] != 'G' || bytes[1] != 'P') return false;
     const unsigned flags = bytes[3];
-    const unsigned envelope = (flags >> 1) & 0x7;
+    const unsigned envelope = (flags >> kEnvelopeShift) & kEnvelopeMask;
     if ((flags & kEmptyFlag) != 0 || envelope >= std::size(kEnvelopeBytes)) return false;
     const int wkb = kHeaderBytes + kEnvelopeBytes[envelope];
     if (size < wkb + kWkbPointBytes) return false;
     const bool littleEndian = bytes[wkb] == 1;
-    // Point, Point Z, M and ZM in ISO (1, 1001, 2001, 3001) and the old
-    // high-bit form of Z and M.
-    const std::uint32_t type = ReadUint32(bytes + wkb + 1, littleEndian) & 0x3fffffff;
-    if (type % 1000 != 1) return false;
-    x = ReadDouble(bytes + wkb + 5, littleEndian);
-    y = ReadDouble(bytes + wkb + 13, littleEndian);
+    // Point, Point Z, M and ZM in ISO and the old high-bit form of Z and M.
+    const std::uint32_t type = ReadUint32(bytes + wkb + kWkbTypeAt, littleEndian) & kWkbTypeMask;
+    if (type % kWkbDimensionStep != kWkbPoint) return false;
+    x = ReadDouble(bytes + wkb + kWkbXAt, littleEndian);
+    y = ReadDouble(bytes + wkb + kWkbYAt, littleEndian);
     return std::isfinite(x) && std::isfinite(y);
 }
 
@@ -285,11 +303,13 @@ private:
         unsigned char* at = blob.data() + kNodeHeaderBytes;
         for (std::size_t i = 0; i < count; ++i, at += kCellBytes) {
             const auto id = static_cast<std::uint64_t>(cells[i].id);
-            for (int b = 0; b < 8; ++b) at[b] = static_cast<unsigned char>(id >> (56 - 8 * b));
-            PutFloat(at + 8, cells[i].minX);
-            PutFloat(at + 12, cells[i].maxX);
-            PutFloat(at + 16, cells[i].minY);
-            PutFloat(at + 20, cells[i].maxY);
+            for (std::size_t b = 0; b < kCellIdBytes; ++b)
+                at[b] = static_cast<unsigned char>(id >> (8 * (kCellIdBytes - 1 - b)));
+            unsigned char* box = at + kCellIdBytes;
+            PutFloat(box, cells[i].minX);
+            PutFloat(box + kCellFloatBytes, cells[i].maxX);
+            PutFloat(box + 2 * kCellFloatBytes, cells[i].minY);
+            PutFloat(box + 3 * kCellFloatBytes, cells[i].maxY);
         }
         return blob;
     }

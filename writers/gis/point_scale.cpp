@@ -2,17 +2,18 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstddef>
 #include <limits>
 #include <memory>
 #include <new>
 #include <string>
+#include <utility>
 
 #include <ogr_spatialref.h>
 #include <proj.h>
 
 #include "writers/gis/gdal_errors.h"
 #include "writers/gis/gis_crs.h"
-#include "writers/gis/gis_writer.h"
 
 namespace r326 {
 
@@ -87,11 +88,8 @@ std::string WktOf(const std::string& crs, bool& projected, GisOptionCheck& check
     projected = srs.IsProjected();
     if (!projected) return {};
     QuietGdal quiet;
-    const char* const options[] = {"FORMAT=WKT2_2019", nullptr};
-    char* text = nullptr;
-    const OGRErr exported = srs.exportToWkt(&text, options);
-    std::string wkt = exported == OGRERR_NONE && text != nullptr ? text : "";
-    CPLFree(text);
+    std::string wkt;
+    ExportWkt(srs, "FORMAT=WKT2_2019", wkt);
     if (wkt.empty()) {
         ThrowIfMemoryRanOut(errno);
         check = {GisOptionFault::UnreadableCrs, "it has no WKT 2: " + GdalReason()};
@@ -99,11 +97,15 @@ std::string WktOf(const std::string& crs, bool& projected, GisOptionCheck& check
     return wkt;
 }
 
+// Systems a projected one may lie inside and still be found: a bound
+// compound system holds it two deep; deeper nesting is not a national grid.
+constexpr int kMaxCrsNesting = 3;
+
 // The horizontal projected system of `crs`: itself, the first part of a
 // compound system, the source of a bound one; nullptr otherwise.
 Pj HorizontalPart(PJ_CONTEXT* context, Pj crs)
 {
-    for (int depth = 0; crs && depth < 3; ++depth) {
+    for (int depth = 0; crs && depth < kMaxCrsNesting; ++depth) {
         switch (proj_get_type(crs.get())) {
         case PJ_TYPE_PROJECTED_CRS: return crs;
         case PJ_TYPE_COMPOUND_CRS: crs.reset(proj_crs_get_sub_crs(context, crs.get(), 0)); break;
