@@ -38,16 +38,22 @@ JobPoints::JobPoints(StationTable stations, ControlTable control, double repeatT
 {
 }
 
+std::size_t JobPoints::Find(std::string_view name) const
+{
+    return index_.Find(name, [this](std::size_t i) { return std::string_view(points_[i].name); });
+}
+
 std::size_t JobPoints::Entry(std::string_view name, std::string_view code)
 {
-    const auto [at, added] = index_.emplace(std::string(name), points_.size());
-    if (!added) return at->second;
+    if (const std::size_t known = Find(name); known != NameIndex::kAbsent) return known;
+    const std::size_t i = points_.size();
     JobPoint point;
     point.name = std::string(name);
     point.code = std::string(code);
     points_.push_back(std::move(point));
     sums_.emplace_back();
-    return at->second;
+    index_.Add(name, i);
+    return i;
 }
 
 void JobPoints::AddStation(std::string_view name, std::string_view code)
@@ -62,10 +68,10 @@ void JobPoints::AddObservation(const PointObservation& observation)
     JobPoint& point = points_[i];
     Sums& sums = sums_[i];
     if (observation.directionOnly) {
-        if (point.determinations == 0 && point.rejected == 0 && !sums.open.known &&
-            !sums.intersected.known)
+        const auto [last, first] = intersected_.try_emplace(i, observation.point);
+        if (!first) last->second = observation.point;
+        else if (point.determinations == 0 && point.rejected == 0 && !sums.open.known)
             point.code = std::string(observation.code);
-        sums.intersected = observation.point;
         return;
     }
     if (sums.open.known && !sums.openPaired && sums.openSetup == observation.setup &&
@@ -121,17 +127,18 @@ void JobPoints::Close(std::size_t i)
 
 void JobPoints::SetStationMark(std::string_view name, const PointCoordinates& mark)
 {
-    const auto at = index_.find(std::string(name));
-    if (at != index_.end() && HasFiniteCoordinates(mark)) sums_[at->second].stationMark = mark;
+    const std::size_t i = Find(name);
+    if (i != NameIndex::kAbsent && HasFiniteCoordinates(mark)) stationMarks_[i] = mark;
 }
 
 void JobPoints::SetAdjusted(std::string_view name, const PointCoordinates& point,
                             const JobPointPrecision* precision)
 {
-    const auto at = index_.find(std::string(name));
-    if (at == index_.end() || !HasFiniteCoordinates(point)) return;
-    sums_[at->second].adjusted = point;
-    JobPoint& entry = points_[at->second];
+    const std::size_t i = Find(name);
+    if (i == NameIndex::kAbsent || !HasFiniteCoordinates(point)) return;
+    if (adjusted_.size() < points_.size()) adjusted_.resize(points_.size());
+    adjusted_[i] = point;
+    JobPoint& entry = points_[i];
     entry.precise = precision != nullptr;
     if (precision != nullptr) entry.precision = *precision;
 }
@@ -141,6 +148,9 @@ void JobPoints::Settle(std::size_t i)
     Close(i);
     JobPoint& point = points_[i];
     const Sums& sums = sums_[i];
+    const PointCoordinates adjusted = i < adjusted_.size() ? adjusted_[i] : PointCoordinates();
+    const auto intersected = intersected_.find(i);
+    const auto mark = stationMarks_.find(i);
     const std::string utf8 = Latin1AsUtf8(point.name);
     point.spreadMm = std::numeric_limits<double>::quiet_NaN();
     if (point.determinations > 0)
@@ -154,21 +164,21 @@ void JobPoints::Settle(std::size_t i)
     } else if (const auto known = control_.find(utf8); known != control_.end()) {
         point.point = {true, known->second.easting, known->second.northing, known->second.height};
         point.source = PointSource::Fixed;
-    } else if (sums.adjusted.known) {
-        point.point = sums.adjusted;
+    } else if (adjusted.known) {
+        point.point = adjusted;
         point.source = PointSource::Adjusted;
     } else if (point.determinations > 0) {
         const double count = point.determinations;
         point.point = {true, sums.easting / count, sums.northing / count, sums.height / count};
         point.source = PointSource::Mean;
-    } else if (sums.intersected.known) {
-        point.point = sums.intersected;
+    } else if (intersected != intersected_.end()) {
+        point.point = intersected->second;
         point.source = PointSource::Intersection;
-    } else if (sums.stationMark.known) {
-        point.point = sums.stationMark;
+    } else if (mark != stationMarks_.end()) {
+        point.point = mark->second;
         point.source = PointSource::Station;
     }
-    if (point.source == PointSource::Fixed) point.precise = point.precise && sums.adjusted.known;
+    if (point.source == PointSource::Fixed) point.precise = point.precise && adjusted.known;
 }
 
 const std::vector<JobPoint>& JobPoints::Points()

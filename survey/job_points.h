@@ -22,16 +22,20 @@
 //   origin).
 // Without any of these the point has no coordinates.
 //
-// Memory: one entry per point name, not per record: some 550 bytes each
-// with its index (a job of 300,000 distinct point names holds some 160 MB).
+// Memory: one entry per point name, not per record: some 330 bytes each
+// with its index and sums (a job of 1,000,000 distinct point names holds
+// some 330 MB, a vector's doubling aside), and 64 more for a station's
+// mark or an intersected point's last coordinates.
 
 #include <cstddef>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
 #include "survey/control_points.h"
+#include "survey/name_index.h"
 #include "survey/point_coordinates.h"
 #include "survey/station_coordinates.h"
 
@@ -119,12 +123,11 @@ private:
         std::size_t openSetup = 0;
         bool openFaceTwo = false;
         bool openPaired = false;
-        PointCoordinates stationMark;
-        PointCoordinates adjusted;
-        PointCoordinates intersected;  // the last direction-only observation's
     };
 
     std::size_t Entry(std::string_view name, std::string_view code);
+    // The entry of `name`, or NameIndex::kAbsent.
+    std::size_t Find(std::string_view name) const;
     // Judges and sums the open determination of entry `i`.
     void Close(std::size_t i);
     void Settle(std::size_t i);
@@ -132,9 +135,15 @@ private:
     StationTable stations_;
     ControlTable control_;
     double repeatToleranceMm_;
-    std::unordered_map<std::string, std::size_t> index_;
+    NameIndex index_;
     std::vector<JobPoint> points_;
-    std::vector<Sums> sums_;
+    std::deque<Sums> sums_;  // grows without moving what it holds
+    // Kept for the few entries that have them, by entry: the marks of
+    // stations, the last direction-only observation's coordinates; with an
+    // adjustment, every entry's adjusted coordinates.
+    std::unordered_map<std::size_t, PointCoordinates> stationMarks_;
+    std::unordered_map<std::size_t, PointCoordinates> intersected_;
+    std::vector<PointCoordinates> adjusted_;
 };
 
 }  // namespace r326

@@ -97,12 +97,12 @@ const char* DriverName(GisFormat format)
 // An attribute without a value: written as null.
 constexpr double kNoValue = std::numeric_limits<double>::quiet_NaN();
 
-void SetReal(OGRFeature& feature, const char* field, double value)
+void SetReal(OGRFeature& feature, int field, double value)
 {
     if (std::isfinite(value))
         feature.SetField(field, value);
     else
-        feature.SetFieldNull(feature.GetFieldIndex(field));
+        feature.SetFieldNull(field);
 }
 
 using FieldList = std::vector<std::pair<const char*, OGRFieldType>>;
@@ -150,6 +150,48 @@ FieldList Fields(GisFormat format, LayerKind kind, RecordColumns columns)
     return fields;
 }
 
+// The indices of a layer's attributes, looked up once when the layer is
+// created (GDAL looks a name up by comparing it with every field's name):
+// -1 for one the layer does not have.
+struct FieldIndices {
+    int kind = -1;
+    int name = -1;  // the point list's Name, which is KML's label too
+    int staName = -1;
+    int ptName = -1;
+    int code = -1;
+    int determinations = -1;
+    int spread = -1;
+    int reals[std::size(kRealFields)] = {};
+    int precision[std::size(kPrecisionFields)] = {};
+    int source = -1;
+    int description = -1;
+};
+
+FieldIndices LookUpFields(OGRFeatureDefn& defn)
+{
+    FieldIndices fields;
+    fields.kind = defn.GetFieldIndex(kKindField);
+    fields.name = defn.GetFieldIndex(kPointNameField);
+    fields.staName = defn.GetFieldIndex(kTextFields[0]);
+    fields.ptName = defn.GetFieldIndex(kTextFields[1]);
+    fields.code = defn.GetFieldIndex(kPointCodeField);
+    fields.determinations = defn.GetFieldIndex(kDeterminationsField);
+    fields.spread = defn.GetFieldIndex(kSpreadField);
+    for (std::size_t i = 0; i < std::size(kRealFields); ++i)
+        fields.reals[i] = defn.GetFieldIndex(kRealFields[i]);
+    for (std::size_t i = 0; i < std::size(kPrecisionFields); ++i)
+        fields.precision[i] = defn.GetFieldIndex(kPrecisionFields[i]);
+    fields.source = defn.GetFieldIndex(kSourceField);
+    fields.description = defn.GetFieldIndex(kDescriptionField);
+    return fields;
+}
+
+// A layer written to, with its attributes' indices.
+struct Layer {
+    OGRLayer* layer = nullptr;
+    FieldIndices fields;
+};
+
 // A station kept for the end of a KML file.
 struct KeptStation {
     std::string name;  // UTF-8
@@ -181,10 +223,10 @@ private:
     void CreatePointsLayer();
     // The GeoPackage's layer of points, once, after the observations.
     void CreatePointList();
-    void WritePoint(OGRLayer& layer, const JobPoint& point);
+    void WritePoint(const Layer& layer, const JobPoint& point);
     void OpenDataset();
     [[noreturn]] void Fail(ErrorKind kind, const std::string& what) const;
-    OGRLayer* CreateLayer(const char* name, const FieldList& fields);
+    Layer CreateLayer(const char* name, const FieldList& fields);
     // The point in the file's coordinates (WGS 84 for GeoJSON and KML).
     OGRPoint Geometry(const PointCoordinates& point, const std::string& name);
     void Add(OGRLayer& layer, OGRFeature& feature);
@@ -198,7 +240,7 @@ private:
     }
     // With a code list, `feature`'s Description: that of `code` (record
     // bytes), null for a code the list does not have.
-    void SetDescription(OGRFeature& feature, std::string_view code) const;
+    void SetDescription(OGRFeature& feature, const FieldIndices& fields, std::string_view code) const;
 
     GisFormat format_;
     std::string path_;
@@ -211,9 +253,9 @@ private:
     GDALDriver* driver_ = nullptr;
     GDALDatasetUniquePtr dataset_;
     bool finished_ = false;
-    OGRLayer* points_ = nullptr;
-    OGRLayer* stations_ = nullptr;  // GeoPackage, and KML once written
-    OGRLayer* pointList_ = nullptr;  // GeoPackage: the points
+    Layer points_;
+    Layer stations_;  // GeoPackage, and KML once written
+    Layer pointList_;  // GeoPackage: the points
     bool inTransaction_ = false;
     std::size_t inThisTransaction_ = 0;  // features
     // GeoPackage and KML: the stations, written after the points (a handful
@@ -289,7 +331,7 @@ void GdalGisWriter::OpenDataset()
 
 void GdalGisWriter::CreatePointsLayer()
 {
-    if (points_ != nullptr) return;
+    if (points_.layer != nullptr) return;
     const std::string title = Latin1AsUtf8(MetadataTitle(metadata_));
     // KML: the document is named, the folder keeps its name.
     if (format_ == GisFormat::Kml && !title.empty())
@@ -318,7 +360,7 @@ void GdalGisWriter::Header(const DownloadMetadata& metadata)
     }
     const std::string title = Latin1AsUtf8(MetadataTitle(metadata));
     dataset_->SetMetadataItem(kTitleKey, title.c_str());
-    points_->SetMetadataItem("DESCRIPTION", title.c_str());
+    points_.layer->SetMetadataItem("DESCRIPTION", title.c_str());
 }
 
 void GdalGisWriter::JobMetadata(const std::string& key, const std::string& value)
@@ -353,7 +395,7 @@ void GdalGisWriter::Fail(ErrorKind kind, const std::string& what) const
     throw Failure{kind, what + " '" + path_ + "': " + GdalReason()};
 }
 
-OGRLayer* GdalGisWriter::CreateLayer(const char* name, const FieldList& fields)
+Layer GdalGisWriter::CreateLayer(const char* name, const FieldList& fields)
 {
     CPLStringList options;
     if (format_ == GisFormat::GeoJson) {
@@ -379,7 +421,7 @@ OGRLayer* GdalGisWriter::CreateLayer(const char* name, const FieldList& fields)
         if (layer->CreateField(&field) != OGRERR_NONE)
             Fail(ErrorKind::CannotCreate, std::string("cannot create field ") + fieldName + " in");
     }
-    return layer;
+    return Layer{layer, LookUpFields(*layer->GetLayerDefn())};
 }
 
 OGRPoint GdalGisWriter::Geometry(const PointCoordinates& point, const std::string& name)
@@ -415,14 +457,15 @@ void GdalGisWriter::Add(OGRLayer& layer, OGRFeature& feature)
     inTransaction_ = dataset_->StartTransaction() == OGRERR_NONE;
 }
 
-void GdalGisWriter::SetDescription(OGRFeature& feature, std::string_view code) const
+void GdalGisWriter::SetDescription(OGRFeature& feature, const FieldIndices& fields,
+                                   std::string_view code) const
 {
     if (columns_.codes == nullptr) return;
     const CodeEntry* listed = FindRecordCode(codes_, code);
     if (listed != nullptr)
-        feature.SetField(kDescriptionField, listed->description.c_str());
+        feature.SetField(fields.description, listed->description.c_str());
     else
-        feature.SetFieldNull(feature.GetFieldIndex(kDescriptionField));
+        feature.SetFieldNull(fields.description);
 }
 
 void GdalGisWriter::Write(const OutputRecord& output)
@@ -438,17 +481,18 @@ void GdalGisWriter::Write(const OutputRecord& output)
     const std::string code = Latin1AsUtf8(output.code);
     QuietGdal quiet;
     CreatePointsLayer();
-    OGRFeature feature(points_->GetLayerDefn());
-    feature.SetField("StaName", Latin1AsUtf8(FieldBytes(record.StaName)).c_str());
-    feature.SetField("PtName", ptName.c_str());
-    feature.SetField("Code", code.c_str());
-    SetDescription(feature, output.code);
+    const FieldIndices& fields = points_.fields;
+    OGRFeature feature(points_.layer->GetLayerDefn());
+    feature.SetField(fields.staName, Latin1AsUtf8(FieldBytes(record.StaName)).c_str());
+    feature.SetField(fields.ptName, ptName.c_str());
+    feature.SetField(fields.code, code.c_str());
+    SetDescription(feature, fields, output.code);
     const double reals[] = {record.InstHeight, record.TargetHeight,
                                            record.SlopeDist,  record.ZenithAngle,
                                            record.HorizDist,  record.HorizAngle,
                                            record.VertDist};
     static_assert(std::size(reals) == std::size(kRealFields));
-    for (std::size_t i = 0; i < std::size(reals); ++i) SetReal(feature, kRealFields[i], reals[i]);
+    for (std::size_t i = 0; i < std::size(reals); ++i) SetReal(feature, fields.reals[i], reals[i]);
     if (columns_.precision) {
         const PointPrecision* sd = output.precision;
         const double precision[] = {sd ? sd->sdEasting : kNoValue,  sd ? sd->sdNorthing : kNoValue,
@@ -456,12 +500,12 @@ void GdalGisWriter::Write(const OutputRecord& output)
                                     sd ? sd->semiMinor : kNoValue,  sd ? sd->bearing : kNoValue};
         static_assert(std::size(precision) == std::size(kPrecisionFields));
         for (std::size_t i = 0; i < std::size(precision); ++i)
-            SetReal(feature, kPrecisionFields[i], precision[i]);
+            SetReal(feature, fields.precision[i], precision[i]);
     }
-    if (columns_.source) feature.SetField(kSourceField, std::string(output.source).c_str());
+    if (columns_.source) feature.SetField(fields.source, std::string(output.source).c_str());
     const OGRPoint place = Geometry(output.point, ptName);
     feature.SetGeometry(&place);
-    Add(*points_, feature);
+    Add(*points_.layer, feature);
 }
 
 void GdalGisWriter::Points(const std::vector<JobPoint>& points)
@@ -469,45 +513,46 @@ void GdalGisWriter::Points(const std::vector<JobPoint>& points)
     QuietGdal quiet;
     CreatePointsLayer();
     CreatePointList();
-    OGRLayer* layer = format_ == GisFormat::Gpkg ? pointList_ : points_;
+    const Layer& layer = format_ == GisFormat::Gpkg ? pointList_ : points_;
     for (const JobPoint& point : points) {
         if (!HasFiniteCoordinates(point.point)) {
             ++skippedPoints_;
             continue;
         }
-        WritePoint(*layer, point);
+        WritePoint(layer, point);
     }
 }
 
 void GdalGisWriter::CreatePointList()
 {
-    if (format_ != GisFormat::Gpkg || pointList_ != nullptr) return;
+    if (format_ != GisFormat::Gpkg || pointList_.layer != nullptr) return;
     pointList_ = CreateLayer(kPointsLayer, Fields(format_, LayerKind::Points, columns_));
     if (!metadata_.empty())
-        pointList_->SetMetadataItem("DESCRIPTION", Latin1AsUtf8(MetadataTitle(metadata_)).c_str());
+        pointList_.layer->SetMetadataItem("DESCRIPTION", Latin1AsUtf8(MetadataTitle(metadata_)).c_str());
 }
 
-void GdalGisWriter::WritePoint(OGRLayer& layer, const JobPoint& point)
+void GdalGisWriter::WritePoint(const Layer& layer, const JobPoint& point)
 {
     const std::string name = Latin1AsUtf8(point.name);
-    OGRFeature feature(layer.GetLayerDefn());
-    if (format_ == GisFormat::GeoJson) feature.SetField(kKindField, kPointKind);
-    feature.SetField(format_ == GisFormat::Kml ? kKmlNameField : kPointNameField, name.c_str());
-    feature.SetField(kPointCodeField, Latin1AsUtf8(point.code).c_str());
-    feature.SetField(kDeterminationsField, point.determinations);
-    SetReal(feature, kSpreadField, point.spreadMm);
-    SetDescription(feature, point.code);
+    const FieldIndices& fields = layer.fields;
+    OGRFeature feature(layer.layer->GetLayerDefn());
+    if (format_ == GisFormat::GeoJson) feature.SetField(fields.kind, kPointKind);
+    feature.SetField(fields.name, name.c_str());
+    feature.SetField(fields.code, Latin1AsUtf8(point.code).c_str());
+    feature.SetField(fields.determinations, point.determinations);
+    SetReal(feature, fields.spread, point.spreadMm);
+    SetDescription(feature, fields, point.code);
     if (columns_.precision) {
         const JobPointPrecision& sd = point.precision;
         const double precision[] = {sd.sdEasting, sd.sdNorthing, sd.sdHeight,
                                     sd.semiMajor, sd.semiMinor,  sd.bearing};
         static_assert(std::size(precision) == std::size(kPrecisionFields));
         for (std::size_t i = 0; i < std::size(precision); ++i)
-            SetReal(feature, kPrecisionFields[i], point.precise ? precision[i] : kNoValue);
+            SetReal(feature, fields.precision[i], point.precise ? precision[i] : kNoValue);
     }
     const OGRPoint place = Geometry(point.point, name);
     feature.SetGeometry(&place);
-    Add(layer, feature);
+    Add(*layer.layer, feature);
 }
 
 void GdalGisWriter::Station(const OutputStation& station)
@@ -527,16 +572,17 @@ void GdalGisWriter::Station(const OutputStation& station)
 void GdalGisWriter::WriteStation(const KeptStation& station)
 {
     // GeoJSON: a feature of the one layer, of kind "station".
-    OGRLayer& layer = format_ == GisFormat::GeoJson ? *points_ : *stations_;
-    OGRFeature feature(layer.GetLayerDefn());
-    if (format_ == GisFormat::Kml) feature.SetField(kKmlNameField, station.name.c_str());
-    if (format_ == GisFormat::GeoJson) feature.SetField(kKindField, kStationKind);
-    feature.SetField("StaName", station.name.c_str());
-    feature.SetField("Code", station.code.c_str());
-    SetDescription(feature, station.codeBytes);
+    const Layer& layer = format_ == GisFormat::GeoJson ? points_ : stations_;
+    const FieldIndices& fields = layer.fields;
+    OGRFeature feature(layer.layer->GetLayerDefn());
+    if (format_ == GisFormat::Kml) feature.SetField(fields.name, station.name.c_str());
+    if (format_ == GisFormat::GeoJson) feature.SetField(fields.kind, kStationKind);
+    feature.SetField(fields.staName, station.name.c_str());
+    feature.SetField(fields.code, station.code.c_str());
+    SetDescription(feature, fields, station.codeBytes);
     const OGRPoint place = Geometry(station.mark, station.name);
     feature.SetGeometry(&place);
-    Add(layer, feature);
+    Add(*layer.layer, feature);
 }
 
 void GdalGisWriter::Finish()
