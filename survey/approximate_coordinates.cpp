@@ -15,6 +15,10 @@ namespace r326 {
 
 namespace {
 
+// A zenith angle whose sine is below this (within some 0.6 gon of the
+// zenith or nadir) gives no height over a distance.
+constexpr double kSmallestZenithSine = 0.01;
+
 // A point that has coordinates, fixed or approximate.
 bool HasCoordinates(const ApproximatePoint& point)
 {
@@ -149,27 +153,54 @@ bool Intersect(const ObservationSet& set, const AdjustmentSettings& settings,
     return located;
 }
 
+// The height difference of a pointing without a distance from its placed
+// station to `target`: D cot(zenith) plus instrument less target height, D
+// the horizontal distance between them; NaN for a zenith too near the
+// zenith or nadir.
+double ZenithRise(const Observation& observation, const ReducedObservation& reduced,
+                  const ApproximatePoint& station, const ApproximatePoint& target,
+                  const AdjustmentSettings& settings)
+{
+    const double sine = std::sin(reduced.zenith);
+    const double d =
+        std::hypot(target.easting - station.easting, target.northing - station.northing);
+    if (!std::isfinite(reduced.zenith) || !(sine > kSmallestZenithSine) || !(d > 0.0))
+        return std::numeric_limits<double>::quiet_NaN();
+    double rise =
+        d * std::cos(reduced.zenith) / sine + observation.instHeight - observation.targetHeight;
+    if (settings.curvature) rise += (1.0 - settings.refraction) * CurvatureTerm(d, 0.0);
+    return rise;
+}
+
 // The height of a free station placed at `station`: the mean over its
 // pointings with a distance to points with heights of their height less
-// the height difference measured; NaN without any.
+// the height difference measured; without any, the same over its pointings
+// by direction alone, by their zenith angles (a station's grid scale
+// factor needs its height); NaN without either.
 double FreeStationHeight(const ObservationSet& set, const AdjustmentSettings& settings,
                          const ApproximateSetup& setup, const std::vector<ApproximatePoint>& points)
 {
     const std::vector<Observation>& observations = set.Observations();
-    double sum = 0.0;
-    std::size_t count = 0;
+    double sums[2] = {0.0, 0.0};  // with a distance, by zenith alone
+    std::size_t counts[2] = {0, 0};
     for (std::size_t i = setup.begin; i < setup.end; ++i) {
         const Observation& observation = observations[i];
         const ApproximatePoint& target = points[observation.point];
-        if (observation.point == observation.station || !HasCoordinates(target)) continue;
-        const ReducedObservation reduced = Reduce(observation, settings);
-        if (!(observation.slopeDist > 0.0) || !std::isfinite(reduced.heightDifference) ||
+        if (observation.point == observation.station || !HasCoordinates(target) ||
             !std::isfinite(target.height))
             continue;
-        sum += target.height - reduced.heightDifference;
-        ++count;
+        const ReducedObservation reduced = Reduce(observation, settings);
+        const bool measured = observation.slopeDist > 0.0;
+        const double rise = measured ? reduced.heightDifference
+                                     : ZenithRise(observation, reduced, points[observation.station],
+                                                  target, settings);
+        if (!std::isfinite(rise)) continue;
+        sums[measured ? 0 : 1] += target.height - rise;
+        ++counts[measured ? 0 : 1];
     }
-    return count > 0 ? sum / static_cast<double>(count) : std::numeric_limits<double>::quiet_NaN();
+    const int by = counts[0] > 0 ? 0 : 1;
+    return counts[by] > 0 ? sums[by] / static_cast<double>(counts[by])
+                          : std::numeric_limits<double>::quiet_NaN();
 }
 
 // Places the stations of unsolved setups that have no coordinates by
