@@ -41,7 +41,7 @@ GridScale GridScaleOf(const Options& options)
             throw UsageError("--geoid-separation needs --crs naming a projected coordinate system");
         return {};
     }
-    if (!options.GivesCoordinates() && !options.geoidSeparationGiven) return {};
+    if (!options.ReducesToGrid() && !options.geoidSeparationGiven) return {};
 
     std::string unavailable;
     std::unique_ptr<PointScale> scale = PointScaleOf(options.crs, unavailable);
@@ -57,7 +57,7 @@ GridScale GridScaleOf(const Options& options)
                              "and '" + options.crs + "' is not projected");
         return {};
     }
-    if (!options.GivesCoordinates()) return {};
+    if (!options.ReducesToGrid()) return {};
     auto shared = std::make_shared<SharedPointScale>();
     shared->scale = std::move(scale);
     return ProjectedGridScale(

@@ -85,10 +85,13 @@ struct Options {
     // Horizontal distances may be reduced to the grid: coordinates are
     // given, and --scale-factor other than 1 or --crs (whose projection,
     // when it has one, gives the factor). A job on a local grid fitted
-    // onto the grid afterwards is surveyed in its own system, unreduced.
+    // onto the grid afterwards is surveyed in its own system, unreduced:
+    // with --fit-to, --crs names the fitted system, not the coordinates
+    // given.
     bool ReducesToGrid() const
     {
-        return GivesCoordinates() && (scaleFactorGiven ? scaleFactor != 1.0 : !crs.empty());
+        return GivesCoordinates() &&
+               (scaleFactorGiven ? scaleFactor != 1.0 : !crs.empty() && fitToPath.empty());
     }
     // The output is a list of points, one row or feature per point name
     // (the GIS formats: beside the stations, and the records in GeoPackage).

@@ -232,7 +232,12 @@ bool Adjuster::RiseOf(std::size_t index, const AdjustmentResult& out, double& ri
     if (!std::isfinite(reduced.zenith) || !(sine > kSmallestZenithSine)) return false;
     const AdjustedPoint& from = out.points[observation.station];
     const AdjustedPoint& to = out.points[observation.point];
-    const double d = std::hypot(to.easting - from.easting, to.northing - from.northing);
+    // The zenith angle was read over the ground: the grid distance over
+    // the station's factor.
+    double d = std::hypot(to.easting - from.easting, to.northing - from.northing);
+    if (observation.station < settings_.stationGridFactors.size() &&
+        std::isfinite(settings_.stationGridFactors[observation.station]))
+        d /= settings_.stationGridFactors[observation.station];
     if (!(d > 0.0)) return false;
     rise = d * std::cos(reduced.zenith) / sine + reduced.heightDifference;
     if (settings_.curvature) rise += (1.0 - settings_.refraction) * CurvatureTerm(d, 0.0);

@@ -15,6 +15,10 @@ namespace r326 {
 
 namespace {
 
+// A zenith angle whose sine is below this (within some 0.6 gon of the
+// zenith or nadir) gives no height over a distance.
+constexpr double kSmallestZenithSine = 0.01;
+
 // A point that has coordinates, fixed or approximate.
 bool HasCoordinates(const ApproximatePoint& point)
 {
@@ -93,11 +97,54 @@ void LocateObserved(const ObservationSet& set, const AdjustmentSettings& setting
     }
 }
 
+// The height difference of a pointing without a distance from its placed
+// station to `target`: D cot(zenith) plus instrument less target height, D
+// the horizontal distance between them; NaN for a zenith too near the
+// zenith or nadir.
+double ZenithRise(const Observation& observation, const ReducedObservation& reduced,
+                  const ApproximatePoint& station, const ApproximatePoint& target,
+                  const AdjustmentSettings& settings)
+{
+    const double sine = std::sin(reduced.zenith);
+    const double d =
+        std::hypot(target.easting - station.easting, target.northing - station.northing);
+    if (!std::isfinite(reduced.zenith) || !(sine > kSmallestZenithSine) || !(d > 0.0))
+        return std::numeric_limits<double>::quiet_NaN();
+    double rise =
+        d * std::cos(reduced.zenith) / sine + observation.instHeight - observation.targetHeight;
+    if (settings.curvature) rise += (1.0 - settings.refraction) * CurvatureTerm(d, 0.0);
+    return rise;
+}
+
+// The height of an intersected point from the pointings at it: the mean of
+// each station's height plus the height difference by its zenith angle;
+// NaN without any.
+double RaysHeight(const ObservationSet& set, const AdjustmentSettings& settings,
+                  const std::vector<std::size_t>& pointings,
+                  const std::vector<ApproximatePoint>& points)
+{
+    double sum = 0.0;
+    std::size_t count = 0;
+    for (const std::size_t i : pointings) {
+        const Observation& observation = set.Observations()[i];
+        const ApproximatePoint& station = points[observation.station];
+        const double rise = ZenithRise(observation, Reduce(observation, settings), station,
+                                       points[observation.point], settings);
+        if (!std::isfinite(station.height) || !std::isfinite(rise)) continue;
+        sum += station.height + rise;
+        ++count;
+    }
+    return count > 0 ? sum / static_cast<double>(count) : std::numeric_limits<double>::quiet_NaN();
+}
+
 // Locates the points without coordinates that two or more solved setups
 // point at (directions without distances) where their rays cross, by
 // least squares over the rays; rays crossing at less than
-// kMinimumIntersection locate nothing. The height stays unknown (NaN).
-// True when a point was located.
+// kMinimumIntersection locate nothing. The height is the mean over the
+// rays of their station's height and the zenith angle's height difference
+// (NaN without any: the adjustment heights it after the vertical network,
+// but a station set up on it needs one for its grid scale factor). True
+// when a point was located.
 bool Intersect(const ObservationSet& set, const AdjustmentSettings& settings,
                const std::vector<ApproximateSetup>& setups, std::vector<ApproximatePoint>& points)
 {
@@ -109,6 +156,7 @@ bool Intersect(const ObservationSet& set, const AdjustmentSettings& settings,
         double firstBearing = 0.0;
         double widest = 0.0;  // the largest |sin| of a ray's angle to the first
         std::size_t count = 0;
+        std::vector<std::size_t> pointings;  // the rays' observations
     };
     std::unordered_map<std::uint32_t, Rays> rays;
     const std::vector<Observation>& observations = set.Observations();
@@ -133,6 +181,7 @@ bool Intersect(const ObservationSet& set, const AdjustmentSettings& settings,
             r.re += ne * offset;
             r.rn += nn * offset;
             ++r.count;
+            r.pointings.push_back(i);
         }
     }
     bool located = false;
@@ -142,7 +191,7 @@ bool Intersect(const ObservationSet& set, const AdjustmentSettings& settings,
         ApproximatePoint& point = points[name];
         point.easting = (r.nnn * r.re - r.nen * r.rn) / determinant;
         point.northing = (r.nee * r.rn - r.nen * r.re) / determinant;
-        point.height = std::numeric_limits<double>::quiet_NaN();
+        point.height = RaysHeight(set, settings, r.pointings, points);
         point.role = PointRole::Network;
         located = true;
     }
@@ -151,25 +200,33 @@ bool Intersect(const ObservationSet& set, const AdjustmentSettings& settings,
 
 // The height of a free station placed at `station`: the mean over its
 // pointings with a distance to points with heights of their height less
-// the height difference measured; NaN without any.
+// the height difference measured; without any, the same over its pointings
+// by direction alone, by their zenith angles (a station's grid scale
+// factor needs its height); NaN without either.
 double FreeStationHeight(const ObservationSet& set, const AdjustmentSettings& settings,
                          const ApproximateSetup& setup, const std::vector<ApproximatePoint>& points)
 {
     const std::vector<Observation>& observations = set.Observations();
-    double sum = 0.0;
-    std::size_t count = 0;
+    double sums[2] = {0.0, 0.0};  // with a distance, by zenith alone
+    std::size_t counts[2] = {0, 0};
     for (std::size_t i = setup.begin; i < setup.end; ++i) {
         const Observation& observation = observations[i];
         const ApproximatePoint& target = points[observation.point];
-        if (observation.point == observation.station || !HasCoordinates(target)) continue;
-        const ReducedObservation reduced = Reduce(observation, settings);
-        if (!(observation.slopeDist > 0.0) || !std::isfinite(reduced.heightDifference) ||
+        if (observation.point == observation.station || !HasCoordinates(target) ||
             !std::isfinite(target.height))
             continue;
-        sum += target.height - reduced.heightDifference;
-        ++count;
+        const ReducedObservation reduced = Reduce(observation, settings);
+        const bool measured = observation.slopeDist > 0.0;
+        const double rise = measured ? reduced.heightDifference
+                                     : ZenithRise(observation, reduced, points[observation.station],
+                                                  target, settings);
+        if (!std::isfinite(rise)) continue;
+        sums[measured ? 0 : 1] += target.height - rise;
+        ++counts[measured ? 0 : 1];
     }
-    return count > 0 ? sum / static_cast<double>(count) : std::numeric_limits<double>::quiet_NaN();
+    const int by = counts[0] > 0 ? 0 : 1;
+    return counts[by] > 0 ? sums[by] / static_cast<double>(counts[by])
+                          : std::numeric_limits<double>::quiet_NaN();
 }
 
 // Places the stations of unsolved setups that have no coordinates by

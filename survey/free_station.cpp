@@ -264,8 +264,9 @@ double Rise(const FreeStationTarget& target, double fitted, double curvatureFact
 {
     if (std::isfinite(target.rise)) return target.rise;
     if (!(target.zenith > 0.0 && target.zenith < kHalfCircleGon)) return kUnknown;
-    return fitted / std::tan(target.zenith * kRadPerGon) + target.heights +
-           curvatureFactor * CurvatureTerm(fitted, 0.0);
+    const double ground = fitted / target.gridScale;
+    return ground / std::tan(target.zenith * kRadPerGon) + target.heights +
+           curvatureFactor * CurvatureTerm(ground, 0.0);
 }
 
 // The residuals of every target against the station `x`, and its height

@@ -46,6 +46,9 @@ struct FreeStationTarget {
     // D / tan z + heights + curvatureFactor D^2 / 2R.
     double zenith = kUnknown;
     double heights = 0.0;
+    // The station's grid scale factor: the zenith angle was read over the
+    // ground, D is the fitted grid distance over it (1: no grid).
+    double gridScale = 1.0;
 };
 
 // The a-priori precisions the observations are weighted by, each one SD.

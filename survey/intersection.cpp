@@ -114,7 +114,8 @@ void AddHeight(const std::vector<IntersectionRay>& rays, double curvatureFactor,
     for (const IntersectionRay& ray : rays) {
         if (!(ray.zenith > 0.0 && ray.zenith < kHalfCircleGon)) continue;
         const double distance =
-            std::hypot(result.easting - ray.easting, result.northing - ray.northing);
+            std::hypot(result.easting - ray.easting, result.northing - ray.northing) /
+            ray.gridScale;
         const double z = ray.zenith * kRadPerGon;
         sum += ray.axisHeight + distance * std::cos(z) / std::sin(z) - ray.targetHeight +
                curvatureFactor * CurvatureTerm(distance, 0.0);

@@ -20,6 +20,9 @@ struct IntersectionRay {
     double axisHeight = 0.0;    // height of the instrument's axis: mark height + instrument height
     double targetHeight = 0.0;  // above the point
     double zenith = 0.0;        // face-1 zenith angle, gon; no height when not within (0, 200)
+    // The station's grid scale factor: a distance on the ground is the
+    // grid distance over it (1: no grid).
+    double gridScale = 1.0;
 };
 
 // Why rays give no point.
@@ -36,8 +39,8 @@ struct Intersection {
     double northing = 0.0;
     // The mean of the rays' heights, each axisHeight + D cot(zenith)
     // - targetHeight + curvatureFactor * D^2/(2R) with D the distance from
-    // its station to the intersection; NaN when no ray has a zenith within
-    // (0, 200).
+    // its station to the intersection on the ground (over its gridScale);
+    // NaN when no ray has a zenith within (0, 200).
     double height = 0.0;
     int heights = 0;          // rays that gave a height
     // The best-crossing pair's angle between their rays, folded to 0..100

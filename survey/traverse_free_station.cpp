@@ -82,6 +82,8 @@ void TraverseSolver::GatherFreeStationTargets(std::vector<FreeStationTarget>& ta
             target.northing = known.northing;
             target.height = known.height;
             target.direction = sighting.direction;
+            if (std::isfinite(current_.gridScaleFactor))
+                target.gridScale = current_.gridScaleFactor;
             targets.push_back(target);
             Backsight sight;
             sight.name = pointName;

@@ -78,6 +78,7 @@ void TraverseSolver::AddRay(DirectionRays& entry, const Sighting& sighting) cons
     ray.axisHeight = station_.height + sighting.instHeight;
     ray.targetHeight = sighting.targetHeight;
     ray.zenith = sighting.zenith;
+    if (std::isfinite(current_.gridScaleFactor)) ray.gridScale = current_.gridScaleFactor;
     entry.setups[entry.count] = setup_;
     entry.pointings[entry.count] = 1;
     ++entry.count;

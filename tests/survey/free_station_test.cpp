@@ -135,6 +135,26 @@ TEST_P(FreeStationFitTest, RecoversTheStation)
 
 INSTANTIATE_TEST_SUITE_P(Generated, FreeStationFitTest, testing::ValuesIn(kFitCases), CaseName());
 
+TEST(FreeStationFit, HeightByDirectionsOverTheGroundDistance)
+{
+    // Four known points 20 m above the station by directions alone, on a
+    // grid 555 ppm longer than the ground the zeniths were read over: the
+    // station's height is found, not 11 mm low as over the grid distance.
+    constexpr double kGridFactor = 1.000555;
+    FitCase c{"Grid", 2000.0, 3000.0, 480.0, 123.456,
+              {{0.0, 50.0, 20.0, false}, {110.0, 40.0, 20.0, false}, {205.0, 90.0, 20.0, false},
+               {300.0, 60.0, 20.0, false}}, true, {}, 1};
+    std::vector<FreeStationTarget> targets = Targets(c);
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+        targets[i].zenith = std::atan2(c.sights[i].distance / kGridFactor, c.sights[i].rise + 0.3) *
+                            200.0 / kPi;
+        targets[i].gridScale = kGridFactor;
+    }
+    const FreeStationFit fit = FitFreeStation(targets, FreeStationPrecisions(), kToleranceMm);
+    ASSERT_TRUE(fit.solved) << fit.reason;
+    EXPECT_NEAR(fit.height, c.height, kTolerance);
+}
+
 TEST(FreeStationFit, ReportsTheResidualOfABlunderItKeeps)
 {
     // Two points, K1's distance 50 mm long: the fit splits the miss between

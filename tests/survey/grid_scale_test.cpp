@@ -284,5 +284,40 @@ TEST_P(AdjustedGridScale, AdjustsOnTheGrid)
 INSTANTIATE_TEST_SUITE_P(Cases, AdjustedGridScale, ::testing::ValuesIn(kAdjusted),
                          CaseName());
 
+// A free station on P by directions alone: it observes R, A and C without
+// distances and B with one. The factor, as a projection's, needs the
+// station's height, which only its zenith angles give: B lands on the grid,
+// not 141 mm short as with its distance unreduced.
+TEST(AdjustedGridScale, AFreeStationByDirectionsAloneHasItsFactor)
+{
+    constexpr double kFactor = 1.000463;
+    const TruePoint& from = Truth("P");
+    ObservationSet set;
+    long line = 1;
+    for (const char* name : {"R", "A", "C", "B"}) {
+        const TruePoint& to = Truth(name);
+        const double de = to.easting - from.easting, dn = to.northing - from.northing;
+        const double ground = std::hypot(de, dn) / kFactor, rise = to.height - from.height;
+        PointBlock block;
+        block.line = line++;
+        block.station = "P";
+        block.point = name;
+        block.horizAngle = std::fmod(std::atan2(de, dn) / kRadPerGon + 400.0, 400.0);
+        block.zenithAngle = std::atan2(ground, rise) / kRadPerGon;
+        block.slopeDist = std::string(name) == "B" ? std::hypot(ground, rise) : 0.0;
+        set.Add(block);
+    }
+    AdjustmentSettings settings;
+    settings.gridScale = [](const PointCoordinates& mark) {
+        return std::isfinite(mark.height) ? kFactor : NAN;
+    };
+    const AdjustmentResult result = AdjustNetwork(set, GivenA(), Control(), settings);
+    ASSERT_TRUE(result.Solved());
+    for (const AdjustedPoint& point : result.points) {
+        if (point.name != "B") continue;
+        EXPECT_NEAR(OffsetMm({true, point.easting, point.northing, point.height}, "B"), 0.0, 0.1);
+    }
+}
+
 }  // namespace
 }  // namespace r326

@@ -141,6 +141,25 @@ TEST(Intersection, HeightCarriesTheCurvatureTerm)
     EXPECT_NEAR((curved.height - plain.height) * kMmPerMetre, 68.2, 0.05);
 }
 
+TEST(Intersection, HeightTakesTheGroundDistanceOfAGrid)
+{
+    // Rays on a grid 555 ppm longer than the ground, their zeniths read
+    // over the ground: the point 50.5 m above their axes is found at its
+    // height, not 28 mm above it as over the grid distance.
+    constexpr double kGridFactor = 1.000555;
+    const Mark first{900, 2000}, second{1000, 1900};
+    std::vector<IntersectionRay> rays = {RayAt(first, kE, kN, kH, 0, true),
+                                         RayAt(second, kE, kN, kH, 0, true)};
+    for (IntersectionRay& ray : rays) {
+        const double grid = std::hypot(kE - ray.easting, kN - ray.northing);
+        ray.zenith = std::atan2(grid / kGridFactor, kH + 2.0 - 1.5) * kGonPerRad;
+        ray.gridScale = kGridFactor;
+    }
+    const Intersection found = Intersect(rays, 1.0, 0.0);
+    ASSERT_TRUE(found.Located());
+    EXPECT_NEAR(found.height, kH, kRecovered);
+}
+
 TEST(Intersection, CrossingAngleFoldsToAQuarterCircle)
 {
     const struct {
