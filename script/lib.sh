@@ -4,10 +4,11 @@
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
 # Debian packages the native build needs: the toolchain, GoogleTest and
-# Google Benchmark, GDAL for the GIS formats, Eigen for the adjustment,
-# help2man for the man page.
+# Google Benchmark, GDAL for the GIS formats with SQLite for the
+# GeoPackage's spatial index and PROJ for the grid scale factors, Eigen for
+# the adjustment, help2man for the man page.
 NATIVE_PACKAGES=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev python3
-                 libgdal-dev libsqlite3-dev libeigen3-dev help2man)
+                 libgdal-dev libsqlite3-dev libproj-dev libeigen3-dev help2man)
 # And what its tests run: valgrind, GDAL's command-line readers for the
 # round trips, rsvg-convert and Chromium to look at the plan view and report,
 # xmllint (libxml2-utils) to parse the LandXML file, ezdxf to read the DXF
