@@ -72,9 +72,10 @@ public:
         std::uint32_t index = 0;
         if (links_.size() < capacity_) {
             if (links_.size() == links_.capacity()) {
-                const std::size_t more = std::min(capacity_, std::max(kFirstSlots, 2 * links_.size()));
-                links_.reserve(more);
-                values_.reserve(more);
+                const std::size_t entries =
+                    std::min(capacity_, std::max(kFirstSlots, 2 * links_.size()));
+                links_.reserve(entries);
+                values_.reserve(entries);
             }
             index = static_cast<std::uint32_t>(links_.size());
             links_.emplace_back();
@@ -168,7 +169,10 @@ private:
     {
         return (std::uint64_t{tag} << kTagShift) | index;
     }
-    static std::uint32_t TagIn(std::uint64_t slot) { return static_cast<std::uint32_t>(slot >> kTagShift); }
+    static std::uint32_t TagIn(std::uint64_t slot)
+    {
+        return static_cast<std::uint32_t>(slot >> kTagShift);
+    }
     static std::uint32_t IndexIn(std::uint64_t slot) { return static_cast<std::uint32_t>(slot); }
 
     std::size_t Home(std::uint32_t tag) const { return tag & (slots_.size() - 1); }
