@@ -3,11 +3,15 @@
 // names, each with the last value stored under it. Storing a name makes it
 // the most recent; beyond the capacity the least recent name is forgotten.
 //
-// The memory is flat: `capacity` entries in one array, linked by index from
-// the least recent to the most recent, and a table of entry indices with
-// open addressing (linear probing, at most half full). Both grow with the
-// names stored, up to the capacity; once it is reached, storing and
-// finding allocate nothing (beyond what copying a Value does).
+// The memory is flat: `capacity` names in one array, linked by index from
+// the least recent to the most recent, their values in a second array at
+// the same indices, and a table of open addressing (linear probing, at
+// most half full) whose 64-bit slots each hold 32 bits of a name's hash
+// beside its index. A probe reads a name only where the hash bits match,
+// and a value only once its name is found, so looking up a name mostly
+// stays within the table. All three grow with the names stored, up to the
+// capacity; once it is reached, storing and finding allocate nothing
+// (beyond what copying a Value does).
 
 #include <algorithm>
 #include <cstddef>
@@ -49,7 +53,7 @@ public:
     explicit RecentPoints(std::size_t capacity)
         : capacity_(capacity < 1 ? 1 : capacity > kMaxCapacity ? kMaxCapacity : capacity)
     {
-        slots_.assign(kFirstSlots, kNone);
+        slots_.assign(kFirstSlots, kEmpty);
     }
 
     // Stores `value` under `name`, replacing what was stored before. A name
@@ -57,35 +61,41 @@ public:
     void Put(std::string_view name, const Value& value)
     {
         if (name.size() > kNameBytes) return;
-        std::size_t slot = SlotOf(name);
-        if (slots_[slot] != kNone) {
-            Entry& entry = entries_[slots_[slot]];
-            entry.value = value;
-            MakeNewest(slots_[slot]);
+        const std::uint32_t tag = TagOf(name);
+        std::size_t slot = SlotOf(name, tag);
+        if (slots_[slot] != kEmpty) {
+            const std::uint32_t index = IndexIn(slots_[slot]);
+            values_[index] = value;
+            MakeNewest(index);
             return;
         }
         std::uint32_t index = 0;
-        if (entries_.size() < capacity_) {
-            if (entries_.size() == entries_.capacity())
-                entries_.reserve(std::min(capacity_, std::max(kFirstSlots, 2 * entries_.size())));
-            index = static_cast<std::uint32_t>(entries_.size());
-            entries_.emplace_back();
-            if (2 * entries_.size() > slots_.size()) {
+        if (links_.size() < capacity_) {
+            if (links_.size() == links_.capacity()) {
+                const std::size_t entries =
+                    std::min(capacity_, std::max(kFirstSlots, 2 * links_.size()));
+                links_.reserve(entries);
+                values_.reserve(entries);
+            }
+            index = static_cast<std::uint32_t>(links_.size());
+            links_.emplace_back();
+            values_.emplace_back();
+            if (2 * links_.size() > slots_.size()) {
                 Rehash(2 * slots_.size());
-                slot = SlotOf(name);
+                slot = SlotOf(name, tag);
             }
         } else {
             // The least recent entry is forgotten and takes the new name.
             index = oldest_;
             Unlink(index);
-            RemoveSlot(SlotOf(entries_[index].name.View()));
+            const std::string_view forgotten = links_[index].name.View();
+            RemoveSlot(SlotOf(forgotten, TagOf(forgotten)));
             forgotten_ = true;
-            slot = SlotOf(name);  // the removal may have moved the free slot
+            slot = SlotOf(name, tag);  // the removal may have moved the free slot
         }
-        Entry& entry = entries_[index];
-        entry.name.Set(name);
-        entry.value = value;
-        slots_[slot] = index;
+        links_[index].name.Set(name);
+        values_[index] = value;
+        slots_[slot] = SlotValue(tag, index);
         LinkNewest(index);
         ++size_;
     }
@@ -94,8 +104,8 @@ public:
     const Value* Find(std::string_view name) const
     {
         if (name.size() > kNameBytes) return nullptr;
-        const std::uint32_t index = slots_[SlotOf(name)];
-        return index == kNone ? nullptr : &entries_[index].value;
+        const std::uint64_t slot = slots_[SlotOf(name, TagOf(name))];
+        return slot == kEmpty ? nullptr : &values_[IndexIn(slot)];
     }
 
     // The least recent value and its name (into `name`), which the next
@@ -103,8 +113,8 @@ public:
     Value* Oldest(std::string_view& name)
     {
         if (oldest_ == kNone) return nullptr;
-        name = entries_[oldest_].name.View();
-        return &entries_[oldest_].value;
+        name = links_[oldest_].name.View();
+        return &values_[oldest_];
     }
 
     // Calls visit(name, value) for every name, least recent first; the
@@ -112,8 +122,8 @@ public:
     template <class Visit>
     void ForEach(Visit visit)
     {
-        for (std::uint32_t index = oldest_; index != kNone; index = entries_[index].newer)
-            visit(entries_[index].name.View(), entries_[index].value);
+        for (std::uint32_t index = oldest_; index != kNone; index = links_[index].newer)
+            visit(links_[index].name.View(), values_[index]);
     }
 
     std::size_t Size() const { return size_; }
@@ -123,42 +133,57 @@ public:
 
 private:
     static constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
+    // An empty slot: no entry has the index kNone.
+    static constexpr std::uint64_t kEmpty = std::numeric_limits<std::uint64_t>::max();
+    // A slot holds the name's hash bits above the entry index.
+    static constexpr int kTagShift = 32;
     // Slots of a new memory; the table doubles while it would be more than half full.
     static constexpr std::size_t kFirstSlots = 16;
     // FNV-1a, 64 bits.
     static constexpr std::uint64_t kHashBasis = 14695981039346656037ull;
     static constexpr std::uint64_t kHashPrime = 1099511628211ull;
 
-    // The hash is not kept: recomputing it from the name is cheap, and a
-    // smaller entry keeps more of the memory in the cache.
-    struct Entry {
+    // An entry's name and its place in the order; its value is apart, in
+    // values_, so that following the order and comparing names read 40
+    // bytes an entry whatever the Value.
+    struct Link {
         StoredName name;
         std::uint32_t older = kNone;  // the next less recent entry
         std::uint32_t newer = kNone;  // the next more recent entry
-        Value value{};
     };
 
-    static std::uint64_t Hash(std::string_view name)
+    // The low 32 bits of the name's FNV-1a hash: they pick its home slot
+    // (the table has at most 2^31 slots) and tell most other names apart
+    // without reading them.
+    static std::uint32_t TagOf(std::string_view name)
     {
         std::uint64_t hash = kHashBasis;
         for (const char c : name) {
             hash ^= static_cast<unsigned char>(c);
             hash *= kHashPrime;
         }
-        return hash;
+        return static_cast<std::uint32_t>(hash);
     }
 
-    std::size_t Home(std::string_view name) const
+    static std::uint64_t SlotValue(std::uint32_t tag, std::uint32_t index)
     {
-        return static_cast<std::size_t>(Hash(name)) & (slots_.size() - 1);
+        return (std::uint64_t{tag} << kTagShift) | index;
     }
-
-    // The slot holding `name`, or the empty slot where it would go.
-    std::size_t SlotOf(std::string_view name) const
+    static std::uint32_t TagIn(std::uint64_t slot)
     {
-        std::size_t slot = Home(name);
-        while (slots_[slot] != kNone) {
-            if (entries_[slots_[slot]].name.View() == name) return slot;
+        return static_cast<std::uint32_t>(slot >> kTagShift);
+    }
+    static std::uint32_t IndexIn(std::uint64_t slot) { return static_cast<std::uint32_t>(slot); }
+
+    std::size_t Home(std::uint32_t tag) const { return tag & (slots_.size() - 1); }
+
+    // The slot holding `name` (whose tag is `tag`), or the empty slot where it would go.
+    std::size_t SlotOf(std::string_view name, std::uint32_t tag) const
+    {
+        std::size_t slot = Home(tag);
+        while (slots_[slot] != kEmpty) {
+            if (TagIn(slots_[slot]) == tag && links_[IndexIn(slots_[slot])].name.View() == name)
+                return slot;
             slot = (slot + 1) & (slots_.size() - 1);
         }
         return slot;
@@ -171,8 +196,8 @@ private:
         const std::size_t mask = slots_.size() - 1;
         std::size_t hole = slot;
         std::size_t next = (hole + 1) & mask;
-        while (slots_[next] != kNone) {
-            const std::size_t home = Home(entries_[slots_[next]].name.View());
+        while (slots_[next] != kEmpty) {
+            const std::size_t home = Home(TagIn(slots_[next]));
             // The entry at `next` may fill the hole when its home does not
             // lie cyclically in (hole, next].
             const bool homeAfterHole = ((next - home) & mask) < ((next - hole) & mask);
@@ -182,35 +207,41 @@ private:
             }
             next = (next + 1) & mask;
         }
-        slots_[hole] = kNone;
+        slots_[hole] = kEmpty;
         --size_;
     }
 
-    // A table of `slots` slots holding every entry but the last one added,
-    // which is not linked in yet.
+    // A table of `slots` slots holding the same entries, placed by the
+    // hash bits their slots keep, without reading a name.
     void Rehash(std::size_t slots)
     {
-        slots_.assign(slots, kNone);
-        for (std::uint32_t index = 0; index + 1 < entries_.size(); ++index)
-            slots_[SlotOf(entries_[index].name.View())] = index;
+        std::vector<std::uint64_t> old(slots, kEmpty);
+        old.swap(slots_);
+        const std::size_t mask = slots_.size() - 1;
+        for (const std::uint64_t slot : old) {
+            if (slot == kEmpty) continue;
+            std::size_t place = Home(TagIn(slot));
+            while (slots_[place] != kEmpty) place = (place + 1) & mask;
+            slots_[place] = slot;
+        }
     }
 
     void Unlink(std::uint32_t index)
     {
-        Entry& entry = entries_[index];
-        if (entry.older != kNone) entries_[entry.older].newer = entry.newer;
+        Link& entry = links_[index];
+        if (entry.older != kNone) links_[entry.older].newer = entry.newer;
         else oldest_ = entry.newer;
-        if (entry.newer != kNone) entries_[entry.newer].older = entry.older;
+        if (entry.newer != kNone) links_[entry.newer].older = entry.older;
         else newest_ = entry.older;
         entry.older = entry.newer = kNone;
     }
 
     void LinkNewest(std::uint32_t index)
     {
-        Entry& entry = entries_[index];
+        Link& entry = links_[index];
         entry.older = newest_;
         entry.newer = kNone;
-        if (newest_ != kNone) entries_[newest_].newer = index;
+        if (newest_ != kNone) links_[newest_].newer = index;
         newest_ = index;
         if (oldest_ == kNone) oldest_ = index;
     }
@@ -223,8 +254,9 @@ private:
     }
 
     std::size_t capacity_;
-    std::vector<Entry> entries_;        // at most capacity_, in the order they were first used
-    std::vector<std::uint32_t> slots_;  // entry indices by hash; kNone for an empty slot
+    std::vector<Link> links_;           // at most capacity_, in the order they were first used
+    std::vector<Value> values_;         // the value of each entry of links_, at its index
+    std::vector<std::uint64_t> slots_;  // hash bits and entry index by hash; kEmpty for none
     std::uint32_t oldest_ = kNone;
     std::uint32_t newest_ = kNone;
     std::size_t size_ = 0;

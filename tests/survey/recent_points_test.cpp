@@ -8,6 +8,7 @@
 #include <random>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "survey/recent_points.h"
 #include "tests/case_name.h"
@@ -95,6 +96,58 @@ const MixCase kMixCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Mixes, RecentPointsTest, testing::ValuesIn(kMixCases), CaseName());
+
+// Names whose hashes agree in the 32 bits the table keeps (so in their
+// home slot too, at every table size): P1218781 and P1442490, P1218780 and
+// P1442491. Only comparing the names tells them apart.
+struct SameHashCase {
+    const char* name;
+    std::size_t capacity;
+    std::vector<std::pair<const char*, int>> puts;
+    std::vector<std::pair<const char*, int>> finds;  // kAbsent: not remembered
+    const char* order;                               // least recent first
+};
+R326_PRINT_ROW_BY_NAME(SameHashCase)
+constexpr int kAbsent = -1;
+
+class RecentPointsSameHashTest : public testing::TestWithParam<SameHashCase> {};
+
+TEST_P(RecentPointsSameHashTest, TellsNamesApartAndForgetsTheLeastRecent)
+{
+    const SameHashCase& c = GetParam();
+    RecentPoints<int> memory(c.capacity);
+    for (const auto& [name, value] : c.puts) memory.Put(name, value);
+    for (const auto& [name, value] : c.finds) {
+        const int* found = memory.Find(name);
+        EXPECT_EQ(found == nullptr ? kAbsent : *found, value) << name;
+    }
+    std::string order;
+    memory.ForEach([&order](std::string_view name, int) {
+        order += (order.empty() ? "" : " ") + std::string(name);
+    });
+    EXPECT_EQ(order, c.order);
+}
+
+const SameHashCase kSameHashCases[] = {
+    {"BothKept", 4, {{"P1218781", 1}, {"P1442490", 2}},
+     {{"P1218781", 1}, {"P1442490", 2}, {"P1218780", kAbsent}}, "P1218781 P1442490"},
+    {"SecondFoundOnlyByName", 4, {{"P1442490", 2}},
+     {{"P1218781", kAbsent}, {"P1442490", 2}}, "P1442490"},
+    {"StoredAgainReplacesItsOwn", 4, {{"P1218781", 1}, {"P1442490", 2}, {"P1442490", 3}},
+     {{"P1218781", 1}, {"P1442490", 3}}, "P1218781 P1442490"},
+    {"FirstForgottenSecondMovesBack", 2, {{"P1218781", 1}, {"P1442490", 2}, {"X", 3}},
+     {{"P1218781", kAbsent}, {"P1442490", 2}, {"X", 3}}, "P1442490 X"},
+    {"RefreshedFirstOutlivesSecond", 2,
+     {{"P1218781", 1}, {"P1442490", 2}, {"P1218781", 3}, {"X", 4}},
+     {{"P1218781", 3}, {"P1442490", kAbsent}, {"X", 4}}, "P1218781 X"},
+    {"TwoPairsChurn", 3,
+     {{"P1218781", 1}, {"P1218780", 2}, {"P1442490", 3}, {"P1442491", 4}, {"P1218781", 5}},
+     {{"P1218781", 5}, {"P1218780", kAbsent}, {"P1442490", 3}, {"P1442491", 4}},
+     "P1442490 P1442491 P1218781"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Collisions, RecentPointsSameHashTest, testing::ValuesIn(kSameHashCases),
+                         CaseName());
 
 TEST(RecentPoints, StoringANameAgainMakesItTheMostRecent)
 {
