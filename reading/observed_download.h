@@ -30,6 +30,9 @@ enum class HostThread { Shared, Own };
 
 // The host grammar's thread's stack: the grammar and its observer need little.
 inline constexpr std::size_t kHostStackBytes = 1024 * 1024;
+// The unit in which processors share memory between cores: state written by
+// different threads is kept this far apart.
+inline constexpr std::size_t kCacheLineBytes = 64;
 
 // A read-only stream buffer for the plug-in's stream. Whenever the plug-in
 // has read every byte handed to it, the buffer runs one more pass of the
@@ -150,7 +153,10 @@ private:
         void InsertPolRow(const ImpPolData& /*record*/, bool /*bounded*/) override {}
     };
 
-    UpstreamTap tap_;
+    // The host's state, on a cache line apart from the plug-in's (the
+    // buffer's get area above, handed_ below): the two threads write both
+    // all along.
+    alignas(kCacheLineBytes) UpstreamTap tap_;
     std::istream hostStream_;
     DownloadReader reader_;
     ImpPolData record_{};
@@ -163,12 +169,12 @@ private:
     std::size_t served_ = 0;
 
     // The host's own thread, while it runs, and the blocks it hands on.
-    PassQueue queue_;
+    alignas(kCacheLineBytes) PassQueue queue_;
+    // The plug-in's side.
+    alignas(kCacheLineBytes) std::deque<PointCode> handed_;  // codes of the blocks it has had, not yet taken
     pthread_t thread_{};
     bool threadRuns_ = false;
     bool draining_ = false;  // blocks of the host's thread may still wait
-    // The codes of the blocks the plug-in has had, not yet taken.
-    std::deque<PointCode> handed_;
 };
 
 }  // namespace r326
