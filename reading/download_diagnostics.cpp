@@ -265,8 +265,7 @@ void DownloadDiagnostics::OnBlockClosed(DownloadBlock block)
     if (!staged_.empty()) Flush(std::string(station ? "station " : "point ") + Quoted(name_) + ": ");
     if (!station) {
         ++points_;
-        codes_.push_back(code_);
-        codeLines_.push_back(blockLine_);
+        codes_.push_back({code_, blockLine_});
     }
 }
 
@@ -320,11 +319,16 @@ bool DownloadDiagnostics::PopCode(std::string& code)
 bool DownloadDiagnostics::PopCode(std::string& code, std::uint64_t& line)
 {
     if (codes_.empty()) return false;
-    code = std::move(codes_.front());
+    code = std::move(codes_.front().code);
+    line = codes_.front().line;
     codes_.pop_front();
-    line = codeLines_.front();
-    codeLines_.pop_front();
     return true;
+}
+
+void DownloadDiagnostics::TakeCodes(std::vector<PointCode>& to)
+{
+    for (PointCode& waiting : codes_) to.push_back(std::move(waiting));
+    codes_.clear();
 }
 
 void DownloadDiagnostics::NextDownload()

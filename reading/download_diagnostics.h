@@ -59,9 +59,19 @@ struct Finding {
     std::string text;
 };
 
+// The code in effect for one record and the physical line of its point
+// block's "PPT:" line.
+struct PointCode {
+    std::string code;
+    std::uint64_t line = 0;
+};
+
 // The collecting observer: pass it to ImportDownloadPass / ImportNextPass.
 // Memory stays bounded: findings past kShownPerKind of a kind are counted,
 // not kept, and codes wait only until the host's grid takes them.
+// While the grammar runs on a thread of its own (ObservedDownloadBuf), the
+// only call from another thread is Add of a kind the grammar does not find
+// (CodeNotInList); everything else waits until that thread has ended.
 class DownloadDiagnostics {
 public:
     // The observer's hooks (see NullDownloadObserver for when each comes).
@@ -104,6 +114,9 @@ public:
     bool PopCode(std::string& code);
     // The same, with the physical line of the point block's "PPT:" line.
     bool PopCode(std::string& code, std::uint64_t& line);
+    // Moves every code waiting, first one first, to the end of `to`: for a
+    // reader that hands them to another thread with the bytes they came from.
+    void TakeCodes(std::vector<PointCode>& to);
 
     // A finding about the download from outside the grammar (the survey's
     // checks), kept and counted like the others; `line` is the point
@@ -151,8 +164,7 @@ private:
     std::vector<std::string> keptFields_;
 
     std::string code_;
-    std::deque<std::string> codes_;
-    std::deque<std::uint64_t> codeLines_;  // the block line of each code waiting
+    std::deque<PointCode> codes_;  // with the block line of each code waiting
     std::size_t outsideLines_ = 0;
     std::uint64_t lastOutsideLine_ = 0;
     bool passOutside_ = false;   // the last pass was a line outside any block

@@ -113,6 +113,11 @@ LineEndBuffer::int_type LineEndBuffer::EndInput()
     return traits_type::to_int_type(*begin);
 }
 
+std::streamsize LineEndBuffer::showmanyc()
+{
+    return static_cast<std::streamsize>(fill_ - scan_) + (missingBeforeScan_ != 0 ? 1 : 0);
+}
+
 LineEndBuffer::int_type LineEndBuffer::underflow()
 {
     if (gptr() < egptr()) return traits_type::to_int_type(*gptr());

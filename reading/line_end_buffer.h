@@ -46,6 +46,10 @@ public:
 
 protected:
     int_type underflow() override;
+    // The bytes still to come from the block read last (with the CR or LF
+    // still to be put in): what can be read without waiting for the file
+    // descriptor or `upstream`; 0 when the next byte needs a read.
+    std::streamsize showmanyc() override;
 
 private:
     // Bytes read at a time.

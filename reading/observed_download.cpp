@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <ios>
+#include <utility>
 
 #include "import/download_import.h"
 
@@ -33,6 +34,8 @@ bool ObservedDownloadBuf::UpstreamTap::Pull()
     // The bytes it makes available are then copied without another read.
     std::streamsize available = 0;
     try {
+        // About to wait for the device: the passes finished so far go on.
+        if (offerTo_ != nullptr && upstream_.in_avail() <= 0) offerTo_->Offer();
         if (traits_type::eq_int_type(upstream_.sgetc(), traits_type::eof())) return false;
         available = upstream_.in_avail();
     } catch (...) {
@@ -60,7 +63,7 @@ ObservedDownloadBuf::UpstreamTap::int_type ObservedDownloadBuf::UpstreamTap::und
 }
 
 ObservedDownloadBuf::ObservedDownloadBuf(std::streambuf& upstream, DownloadDiagnostics& diagnostics,
-                                         bool bounded, std::uint32_t lineLimit)
+                                         bool bounded, std::uint32_t lineLimit, HostThread thread)
     : tap_(upstream),
       hostStream_(&tap_),
       reader_(hostStream_),
@@ -68,21 +71,109 @@ ObservedDownloadBuf::ObservedDownloadBuf(std::streambuf& upstream, DownloadDiagn
       bounded_(bounded),
       lineLimit_(bounded ? lineLimit : kUnboundedLineLimit)
 {
+    if (thread != HostThread::Own) return;
+    tap_.OfferBeforeWaiting(&queue_);
+    // A POSIX thread (winpthreads on Windows) so that its stack can be
+    // bounded; without one the host runs on the plug-in's thread.
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, kHostStackBytes);
+    threadRuns_ = pthread_create(&thread_, &attributes, &ObservedDownloadBuf::HostMain, this) == 0;
+    pthread_attr_destroy(&attributes);
+    draining_ = threadRuns_;
+    if (!threadRuns_) tap_.OfferBeforeWaiting(nullptr);
+}
+
+ObservedDownloadBuf::~ObservedDownloadBuf()
+{
+    StopHost();
+}
+
+void ObservedDownloadBuf::StopHost()
+{
+    if (!threadRuns_) return;
+    queue_.Stop();
+    pthread_join(thread_, nullptr);
+    threadRuns_ = false;
+    tap_.OfferBeforeWaiting(nullptr);
+}
+
+void ObservedDownloadBuf::RunPass()
+{
+    hostDone_ = !ImportNextPass(reader_, record_, grid_, bounded_, lineLimit_, diagnostics_);
+    diagnostics_.AfterPass(reader_.Line());
+}
+
+void* ObservedDownloadBuf::HostMain(void* buffer)
+{
+    static_cast<ObservedDownloadBuf*>(buffer)->RunHost();
+    return nullptr;
+}
+
+void ObservedDownloadBuf::RunHost()
+{
+    std::exception_ptr failure;
+    try {
+        while (!hostDone_ && !queue_.StopAsked()) {
+            RunPass();
+            // The pass's bytes and codes join the block being filled; a
+            // failure inside the pass leaves them to the plug-in's thread,
+            // where the buffer goes on as one thread.
+            PassBlock& block = queue_.Filling();
+            const std::size_t consumed = tap_.Consumed();
+            block.bytes.insert(block.bytes.end(), tap_.Data(), tap_.Data() + consumed);
+            tap_.Drop(consumed);
+            diagnostics_.TakeCodes(block.codes);
+            ++block.passes;
+            if (queue_.FillingFull() && !queue_.Publish()) break;
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    queue_.Close(failure);
+}
+
+bool ObservedDownloadBuf::PopCode(std::string& code, std::uint64_t& line)
+{
+    if (handed_.empty()) return !threadRuns_ && diagnostics_.PopCode(code, line);
+    code = std::move(handed_.front().code);
+    line = handed_.front().line;
+    handed_.pop_front();
+    return true;
+}
+
+bool ObservedDownloadBuf::TakeBlock()
+{
+    for (PassBlock* block = queue_.Take(); block != nullptr; block = queue_.Take()) {
+        for (PointCode& code : block->codes) handed_.push_back(std::move(code));
+        if (block->bytes.empty()) continue;
+        char* const begin = block->bytes.data();
+        setg(begin, begin, begin + block->bytes.size());
+        return true;
+    }
+    // Every block is taken: the host's thread has ended or is ending.
+    StopHost();
+    draining_ = false;
+    setg(nullptr, nullptr, nullptr);
+    if (std::exception_ptr failure = queue_.TakeFailure()) std::rethrow_exception(failure);
+    return false;
 }
 
 ObservedDownloadBuf::int_type ObservedDownloadBuf::underflow()
 {
     if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
+    if (draining_ && TakeBlock()) return traits_type::to_int_type(*gptr());
+    return UnderflowShared();
+}
 
+ObservedDownloadBuf::int_type ObservedDownloadBuf::UnderflowShared()
+{
     // Every byte handed out has been read: forget them, then let the host
     // run ahead until it has consumed bytes the plug-in has not had.
     tap_.Drop(served_);
     served_ = 0;
     setg(nullptr, nullptr, nullptr);
-    while (!hostDone_ && tap_.Consumed() == 0) {
-        hostDone_ = !ImportNextPass(reader_, record_, grid_, bounded_, lineLimit_, diagnostics_);
-        diagnostics_.AfterPass(reader_.Line());
-    }
+    while (!hostDone_ && tap_.Consumed() == 0) RunPass();
 
     // While the host runs, the plug-in gets what the host's passes
     // consumed; after its end, all that upstream holds.

@@ -153,16 +153,18 @@ struct Imported {
 
 // Imports `download` through the plug-in into `grid`, whose line limit is
 // what is left of the job's. The plug-in reads a real std::ifstream whose
-// buffer runs the host's own grammar one pass ahead (for the diagnostics
+// buffer `observed` runs the host's own grammar ahead (for the diagnostics
 // and the codes) over the line-end buffer over the file.
 Imported Import(const Job& job, const LoadedPlugin& plugin, const DownloadFile& download,
-                LineEndBuffer& input, WritingGrid& grid)
+                LineEndBuffer& input, ObservedDownloadBuf& observed, WritingGrid& grid)
 {
     const Options& options = job.options;
-    ObservedDownloadBuf observed(input, job.summary.findings, options.bounded, grid.LineLimit());
     std::ifstream stream;
     stream.std::basic_ios<char>::rdbuf(&observed);
     plugin.insertRecsFromTxt(kReferenceHostCdp, grid, stream, std::string(), options.bounded);
+    // The host's reading carries on on this thread, if at all: its state
+    // and the input's may be read from here on.
+    observed.StopHost();
     if (input.ReadError() != 0) throw download.ReadFailure(input.ReadError());
     // The plug-in stops reading at the end, at a failure or at the limit:
     // with bytes still to come it was the limit.
@@ -188,11 +190,11 @@ std::string CodeNotInListText(const Job& job, const ImpPolData& record, const st
 // The code in effect for each record and the line of its point block, in
 // step with the plug-in; with a code list, a code it does not have is a
 // finding about that block.
-CodeSource CodesOf(const Job& job, DownloadDiagnostics& diagnostics)
+CodeSource CodesOf(const Job& job, ObservedDownloadBuf& observed, DownloadDiagnostics& diagnostics)
 {
-    return [&job, &diagnostics](const ImpPolData& record) {
+    return [&job, &observed, &diagnostics](const ImpPolData& record) {
         RecordOrigin origin;
-        if (!diagnostics.PopCode(origin.code, origin.line))
+        if (!observed.PopCode(origin.code, origin.line))
             throw Failure{ErrorKind::Internal,
                           "the plug-in handed over a record that the host's reading of the "
                           "download does not have"};
@@ -284,10 +286,15 @@ void ImportDownloads(Job& job, const LoadedPlugin& plugin, RecordSink& sink,
         // A writer that fails on the worker stops the import at once, also
         // while the input stalls.
         if (stop >= 0) input.StopWhenReadable(stop);
-        WritingGrid grid(left, sink, CodesOf(job, findings), observe);
         DownloadSummary counted{download.Name(), 0, 0, findings.Stations(), findings.Points()};
         const std::size_t outsideBefore = findings.OutsideLines();
-        const Imported imported = Import(job, plugin, download, input, grid);
+        // With more than one thread the host's reading of the download runs
+        // on a thread of its own, ahead of the plug-in; the same bytes reach
+        // the plug-in and the same codes its records.
+        ObservedDownloadBuf observed(input, findings, options.bounded, left,
+                                     options.threads > 1 ? HostThread::Own : HostThread::Shared);
+        WritingGrid grid(left, sink, CodesOf(job, observed, findings), observe);
+        const Imported imported = Import(job, plugin, download, input, observed, grid);
         counted.records = grid.Records();
         counted.stations = grid.Stations();
         counted.stationBlocks = findings.Stations() - counted.stationBlocks;

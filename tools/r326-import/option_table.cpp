@@ -412,8 +412,9 @@ constexpr OptionRow kOptionRows[] = {
     ValueRow(nullptr, "--limit", "N", TakeLimit, "--limit needs a number",
              "bounded import: the grid's line limit is N reads"),
     ValueRow(nullptr, "--threads", "1|2", TakeThreads, "--threads needs 1 or 2",
-             "2 (default): the survey and writers run beside the\n"
-             "import; 1: all on one thread (the same output)"),
+             "2 (default): the download's diagnostics, and the\n"
+             "survey and writers, run beside the import; 1: all\n"
+             "on one thread (the same output)"),
     ValueRow(nullptr, "--plugin", "PATH", TakePath<&Options::pluginPath>, "--plugin needs a path",
              "the plug-in module to load (default: the installed\n"
              "one)"),
