@@ -53,7 +53,8 @@ inline constexpr std::size_t kCacheLineBytes = 64;
 // here, reading `upstream` and `diagnostics` there: the plug-in gets the
 // same bytes in the same order and the same failure at the same byte, only
 // in blocks of whole passes (a PassQueue: at most kPassBlocks blocks of
-// about kPassBlockBytes more memory). A block goes to the plug-in once it
+// some kPassBlockBytes each, about 220 KB more memory, and the codes of
+// one block waiting on the plug-in's side). A block goes to the plug-in once it
 // is full, when the host is about to wait for `upstream` to read its
 // device, and at the host's end. Once that thread has ended (StopHost, or
 // the end of the host's loop), the buffer goes on as with
