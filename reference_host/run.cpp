@@ -117,7 +117,7 @@ void InTargetTerms(const Outputs& outputs, Step step)
 PipelineOutputs RoutesOf(Job& job)
 {
     PipelineOutputs routes;
-    if (job.outputs.writer) routes.writers = {job.outputs.writer.get()};
+    if (job.outputs.writer) routes.writers = {job.outputs.RecordsWriter()};
     routes.metadata = &job.summary.findings.Metadata();
     routes.plan = job.outputs.plan.get();
     routes.stationReport = job.outputs.stationReport.get();
@@ -241,7 +241,7 @@ void FinishOutputs(Job& job, OutputPipeline& pipeline)
         pipeline.WriteHeld(adjusts ? job.adjustment.get() : nullptr, fits ? job.fit.get() : nullptr);
     if (adjusts) {
         if (outputs.writer)
-            outputs.writer->JobMetadata(kDatumMetadataKey,
+            outputs.RecordsWriter()->JobMetadata(kDatumMetadataKey,
                                         DatumDescription(job.adjustment->Result().datum));
         if (outputs.plan) {
             PlanAdjustment plan = AdjustmentForPlan(*job.adjustment, job.downloads);
@@ -335,6 +335,8 @@ void ImportAndWrite(Job& job, const LoadedPlugin& plugin, KnownCoordinates known
     // the line of their point block.
     std::unique_ptr<PipelinedSink> pipelined =
         options.threads > 1 ? std::make_unique<PipelinedSink>(pipeline) : nullptr;
+    if (pipelined && job.outputs.pipelinedWriter)
+        job.outputs.pipelinedWriter->WakeOnFailure(pipelined->WakeDescriptor());
     std::vector<LineEndRepairs> repairs;
     InTargetTerms(job.outputs, [&] {
         ImportDownloads(job, plugin, pipelined ? static_cast<RecordSink&>(*pipelined) : pipeline,
