@@ -80,8 +80,7 @@ void PipelinedWriter::Work()
 void PipelinedWriter::WriteBatch(const Batch& batch)
 {
     const auto text = [&batch](TextSpan span) {
-        return span.size == 0 ? std::string_view()
-                              : std::string_view(batch.text.data() + span.offset, span.size);
+        return std::string_view(batch.text.data() + span.offset, span.size);
     };
     for (const Entry& entry : batch.entries) {
         switch (entry.kind) {
