@@ -330,7 +330,9 @@ void ImportAndWrite(Job& job, const LoadedPlugin& plugin, KnownCoordinates known
     OutputPipeline pipeline(std::move(known.stations), std::move(known.control), survey,
                             RoutesOf(job));
     // With more than one thread the survey and the writers run on a thread
-    // of their own while the plug-in reads; the outputs are the same bytes.
+    // of their own while the plug-in reads (with three the record output's
+    // rows on another, Outputs::pipelinedWriter); the outputs are the same
+    // bytes.
     // The adjustment's observations are taken on the plug-in's thread, with
     // the line of their point block.
     std::unique_ptr<PipelinedSink> pipelined =
