@@ -65,6 +65,9 @@ public:
     // wait on beside the input), or -1 when there is none. Closed with the
     // sink.
     int FailureDescriptor() const { return failed_[0]; }
+    // The descriptor that makes FailureDescriptor readable when written to
+    // (-1: none): for an output that fails on a thread of its own.
+    int WakeDescriptor() const { return failed_[1]; }
 
 private:
     struct Entry {

@@ -117,7 +117,7 @@ void InTargetTerms(const Outputs& outputs, Step step)
 PipelineOutputs RoutesOf(Job& job)
 {
     PipelineOutputs routes;
-    if (job.outputs.writer) routes.writers = {job.outputs.writer.get()};
+    if (job.outputs.writer) routes.writers = {job.outputs.RecordsWriter()};
     routes.metadata = &job.summary.findings.Metadata();
     routes.plan = job.outputs.plan.get();
     routes.stationReport = job.outputs.stationReport.get();
@@ -243,7 +243,7 @@ void FinishOutputs(Job& job, OutputPipeline& pipeline)
         pipeline.WriteHeld(adjusts ? job.adjustment.get() : nullptr, fits ? job.fit.get() : nullptr);
     if (adjusts) {
         if (outputs.writer)
-            outputs.writer->JobMetadata(kDatumMetadataKey,
+            outputs.RecordsWriter()->JobMetadata(kDatumMetadataKey,
                                         DatumDescription(job.adjustment->Result().datum));
         if (outputs.plan) {
             PlanAdjustment plan = AdjustmentForPlan(*job.adjustment, job.downloads);
@@ -337,11 +337,15 @@ void ImportAndWrite(Job& job, const LoadedPlugin& plugin, KnownCoordinates known
     OutputPipeline pipeline(std::move(known.stations), std::move(known.control), survey,
                             RoutesOf(job));
     // With more than one thread the survey and the writers run on a thread
-    // of their own while the plug-in reads; the outputs are the same bytes.
+    // of their own while the plug-in reads (with three the record output's
+    // rows on another, Outputs::pipelinedWriter); the outputs are the same
+    // bytes.
     // The adjustment's observations are taken on the plug-in's thread, with
     // the line of their point block.
     std::unique_ptr<PipelinedSink> pipelined =
         options.threads > 1 ? std::make_unique<PipelinedSink>(pipeline) : nullptr;
+    if (pipelined && job.outputs.pipelinedWriter)
+        job.outputs.pipelinedWriter->WakeOnFailure(pipelined->WakeDescriptor());
     std::vector<LineEndRepairs> repairs;
     InTargetTerms(job.outputs, [&] {
         ImportDownloads(job, plugin, pipelined ? static_cast<RecordSink&>(*pipelined) : pipeline,

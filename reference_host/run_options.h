@@ -13,9 +13,13 @@
 
 namespace r326 {
 
-// Threads of a run by default: the plug-in's, and one for the survey and
-// the writers.
-inline constexpr unsigned kDefaultThreads = 2;
+// The --threads setting at most: 1 runs everything on the plug-in's
+// thread; 2 adds one for the survey and the writers and one for the
+// host's reading of the download (its diagnostics); 3 adds one that
+// formats the rows of the record output.
+inline constexpr unsigned kMaxThreads = 3;
+// Threads of a run by default: all it can use.
+inline constexpr unsigned kDefaultThreads = kMaxThreads;
 
 // The records' format: a text format, or one of the GIS formats (gisFormat).
 // Pnezd is the point list CAD programs import: point, northing, easting,
@@ -50,7 +54,9 @@ struct Options {
     bool progress = false;    // a progress line on stderr (set by RunImport: a terminal, no --quiet)
     bool strict = false;      // any warning about the download makes the exit code 65
     bool check = false;       // no records: the download's diagnostics and a summary only
-    unsigned threads = kDefaultThreads;  // 1: everything on the caller's thread
+    // 1: everything on the caller's thread; 2: the survey and the writers
+    // on one of their own; 3: the record output's rows on a third.
+    unsigned threads = kDefaultThreads;
     // The downloads of the job, imported in this order ("-": standard input).
     std::vector<std::string> files;
     // --adjust: the least-squares adjustment of the whole job, after the import.

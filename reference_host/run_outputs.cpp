@@ -161,12 +161,29 @@ void OpenCrsOutput(const Options& options, Outputs& outputs)
     std::fputs(wkt.c_str(), outputs.prjFile->Stream());
 }
 
+// Threads from which the rows are formatted on one of their own (the
+// survey having the one before).
+constexpr unsigned kThreadsWithRowThread = 3;
+
+// A format that writes a row per record, which a thread of its own can
+// format while the survey runs on; the point lists write theirs at the end.
+bool WritesRows(OutputFormat format)
+{
+    return format == OutputFormat::Table || format == OutputFormat::Csv ||
+           format == OutputFormat::Jsonl || format == OutputFormat::Landxml;
+}
+
 PlanOutputFile PlanOutput(const std::unique_ptr<SideOutputFile>& file)
 {
     return file ? PlanOutputFile{file->Stream(), file->Path()} : PlanOutputFile{};
 }
 
 }  // namespace
+
+RecordWriter* Outputs::RecordsWriter() const
+{
+    return pipelinedWriter ? pipelinedWriter.get() : writer.get();
+}
 
 void Outputs::Close()
 {
@@ -208,6 +225,8 @@ void OpenOutputs(const Options& options, bool localGrid, const CodeList* codes, 
         else
             outputs.out = OpenOutput(options);
         outputs.writer = MakeWriter(options, outputs.out.get(), outputs.gis.get(), codes);
+        if (options.threads >= kThreadsWithRowThread && WritesRows(options.format))
+            outputs.pipelinedWriter = std::make_unique<PipelinedWriter>(*outputs.writer);
     }
     // The .csvt is an output like the others: an existing one needs --force.
     const bool csv = options.format == OutputFormat::Csv || options.format == OutputFormat::Points;

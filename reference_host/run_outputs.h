@@ -7,6 +7,7 @@
 #include <string>
 
 #include "plan/plan_writer.h"
+#include "reference_host/pipelined_writer.h"
 #include "reference_host/run_options.h"
 #include "survey/station_report.h"
 #include "text/output_file.h"
@@ -23,6 +24,8 @@ struct Outputs {
     std::unique_ptr<OutputFile> out;           // the record output (none for GIS or --check)
     std::unique_ptr<PendingOutput> gis;        // the GIS output
     std::unique_ptr<RecordWriter> writer;      // none with --check
+    // With a thread for the rows: formats `writer`'s rows on it.
+    std::unique_ptr<PipelinedWriter> pipelinedWriter;
     std::unique_ptr<SideOutputFile> csvtFile;  // column types beside a CSV file
     std::unique_ptr<SideOutputFile> prjFile;   // the coordinate system beside a CSV file
     std::unique_ptr<SideOutputFile> stationReportFile;
@@ -35,6 +38,9 @@ struct Outputs {
     // --crs names one; empty when it does or there is none.
     std::string crsNote;
 
+    // The writer the survey hands the records to: `pipelinedWriter`, or
+    // `writer` without it (nullptr with --check).
+    RecordWriter* RecordsWriter() const;
     // Closes every file once every writer has finished.
     void Close();
     // Puts every closed output in place, all together at the end of the

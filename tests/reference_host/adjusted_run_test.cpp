@@ -204,7 +204,7 @@ TEST_P(AdjustedRun, TheStationReportGivesTheAdjustedStationsAndTheirSds)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Threads, AdjustedRun, testing::Values(1u, 2u),
+INSTANTIATE_TEST_SUITE_P(Threads, AdjustedRun, testing::Values(1u, 2u, 3u),
                          [](const testing::TestParamInfo<unsigned>& param) {
                              return std::to_string(param.param) + "Thread" +
                                     (param.param == 1 ? "" : "s");

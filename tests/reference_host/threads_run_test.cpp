@@ -1,6 +1,6 @@
-// The whole run, in-process, on one thread and on the default threads (the
-// host's reading of the download and the survey with the writers each on a
-// thread of their own): the same exit code, the same messages in the same
+// The whole run, in-process, on one thread and on more (the host's reading
+// of the download and the survey with the writers each on a thread of their
+// own, and with three the CSV rows on another): the same exit code, the same messages in the same
 // order, the same output bytes, over downloads whose findings, codes and
 // lines the host's reading must keep in step with the plug-in.
 
@@ -118,10 +118,12 @@ class ThreadsRun : public testing::TestWithParam<RunCase> {};
 TEST_P(ThreadsRun, DefaultThreadsGiveWhatOneThreadGives)
 {
     const RunResult one = RunJob(GetParam(), 1);
-    const RunResult two = RunJob(GetParam(), 2);
-    EXPECT_EQ(two.exit, one.exit);
-    EXPECT_EQ(two.messages, one.messages);
-    EXPECT_EQ(two.output, one.output);
+    for (const unsigned threads : {2u, 3u}) {
+        const RunResult more = RunJob(GetParam(), threads);
+        EXPECT_EQ(more.exit, one.exit) << threads;
+        EXPECT_EQ(more.messages, one.messages) << threads;
+        EXPECT_EQ(more.output, one.output) << threads;
+    }
     // The download's own findings and the code list's are among them.
     EXPECT_NE(one.messages.find("warning: point 'P"), std::string::npos);
     EXPECT_NE(one.messages.find("is not in the code list"), std::string::npos);

@@ -113,8 +113,14 @@ void TakeDecimals(const OptionRow& /*row*/, const std::string& value, ParsedOpti
 
 void TakeThreads(const OptionRow& /*row*/, const std::string& value, ParsedOptions& parsed)
 {
-    if (value != "1" && value != "2") throw UsageError("--threads takes 1 or 2, not '" + value + "'");
-    parsed.options.threads = value == "1" ? 1u : 2u;
+    unsigned threads = 0;
+    const char* end = value.data() + value.size();
+    const std::from_chars_result read = std::from_chars(value.data(), end, threads);
+    if (value.empty() || read.ec != std::errc() || read.ptr != end || threads < 1 ||
+        threads > kMaxThreads)
+        throw UsageError("--threads takes 1 to " + std::to_string(kMaxThreads) + ", not '" + value +
+                         "'");
+    parsed.options.threads = threads;
 }
 
 // "A,B": A mm above 0, B ppm of 0 or more.
@@ -411,10 +417,12 @@ constexpr OptionRow kOptionRows[] = {
               "giving LF line ends a CR"),
     ValueRow(nullptr, "--limit", "N", TakeLimit, "--limit needs a number",
              "bounded import: the grid's line limit is N reads"),
-    ValueRow(nullptr, "--threads", "1|2", TakeThreads, "--threads needs 1 or 2",
-             "2 (default): the download's diagnostics, and the\n"
-             "survey and writers, run beside the import; 1: all\n"
-             "on one thread (the same output)"),
+    ValueRow(nullptr, "--threads", "N", TakeThreads, "--threads needs a number",
+             "3 (default): the download's diagnostics, and the\n"
+             "survey and writers, run beside the import, the rows\n"
+             "formatted beside the survey; 2: the rows on the\n"
+             "survey's thread; 1: all on one thread (the same\n"
+             "output)"),
     ValueRow(nullptr, "--plugin", "PATH", TakePath<&Options::pluginPath>, "--plugin needs a path",
              "the plug-in module to load (default: the installed\n"
              "one)"),
