@@ -171,8 +171,8 @@ private:
 
     // The host's own thread, while it runs, and the blocks it hands on.
     alignas(kCacheLineBytes) PassQueue queue_;
-    // The plug-in's side.
-    alignas(kCacheLineBytes) std::deque<PointCode> handed_;  // codes of the blocks it has had, not yet taken
+    // The plug-in's side: the codes of the blocks it has had, not yet taken.
+    alignas(kCacheLineBytes) std::deque<PointCode> handed_;
     pthread_t thread_{};
     bool threadRuns_ = false;
     bool draining_ = false;  // blocks of the host's thread may still wait

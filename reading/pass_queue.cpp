@@ -22,7 +22,10 @@ bool PassQueue::Publish()
         std::unique_lock<std::mutex> lock(mutex_);
         HandOn();
         writerWaits_ = true;
-        writerWakes_.wait(lock, [this] { return StopAsked() || published_ - released_ < kPassBlocks; });
+        // The next block is free once fewer than kPassBlocks are handed on
+        // and not yet let go of by the reader.
+        writerWakes_.wait(lock,
+                          [this] { return StopAsked() || published_ - released_ < kPassBlocks; });
         writerWaits_ = false;
         if (StopAsked()) {
             filling_ = false;

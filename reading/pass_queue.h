@@ -67,6 +67,7 @@ public:
     void Stop();
 
 private:
+    // Whether the block after the one being filled is free.
     bool NextFree() const { return published_ + 1 - released_ < kPassBlocks; }
     void HandOn();
 
