@@ -181,10 +181,12 @@ void JobPoints::Settle(std::size_t i)
     if (point.source == PointSource::Fixed) point.precise = point.precise && adjusted.known;
 }
 
-const std::vector<JobPoint>& JobPoints::Points()
+void JobPoints::Visit(const JobPointSink& take)
 {
-    for (std::size_t i = 0; i < points_.size(); ++i) Settle(i);
-    return points_;
+    for (std::size_t i = 0; i < points_.size(); ++i) {
+        Settle(i);
+        take(points_[i]);
+    }
 }
 
 }  // namespace r326

@@ -29,6 +29,7 @@
 
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -88,6 +89,9 @@ struct PointObservation {
     bool directionOnly = false;  // read without a distance: `point` is an intersection
 };
 
+// Takes one point of the job, handed over in order of first appearance.
+using JobPointSink = std::function<void(const JobPoint&)>;
+
 class JobPoints {
 public:
     // Fixed points: `stations` first, then `control` (names UTF-8, as the
@@ -108,9 +112,10 @@ public:
     void SetAdjusted(std::string_view name, const PointCoordinates& point,
                      const JobPointPrecision* precision);
 
-    // Every point, in order of first appearance, with its coordinates; the
-    // determinations still open are closed first.
-    const std::vector<JobPoint>& Points();
+    // Hands every point to `take`, in order of first appearance, with its
+    // coordinates; the determinations still open are closed first. May be
+    // called again (after more SetAdjusted too).
+    void Visit(const JobPointSink& take);
 
 private:
     // What is summed of a point's determinations, beside its entry.

@@ -39,6 +39,14 @@ R326_PRINT_ROW_BY_NAME(PointCase)
 
 const double kNone = std::nan("");
 
+// The point list as the writers get it.
+std::vector<JobPoint> ListOf(JobPoints& points)
+{
+    std::vector<JobPoint> list;
+    points.Visit([&list](const JobPoint& p) { list.push_back(p); });
+    return list;
+}
+
 const PointCase kPointCases[] = {
     {"never_determined", {}, false, PointSource::None, 0, 0, 0, 0, 0, kNone, "STA", false},
     {"one_face", {{0, false, "K", 10, 20, 1}}, false, PointSource::Mean, 10, 20, 1, 1, 0, 0, "K",
@@ -82,7 +90,7 @@ TEST_P(JobPointCases, CoordinatesOfPointP)
     for (const Seen& seen : row.seen)
         points.AddObservation({"P", seen.code, {true, seen.easting, seen.northing, seen.height},
                                seen.setup, seen.faceTwo, seen.directionOnly});
-    const std::vector<JobPoint>& list = points.Points();
+    const std::vector<JobPoint> list = ListOf(points);
     ASSERT_EQ(list.size(), 2u);
     const JobPoint& p = list[1];
     EXPECT_EQ(p.name, "P");
@@ -118,7 +126,7 @@ TEST(JobPoints, OneEntryPerNameInOrderOfFirstAppearance)
         points.AddObservation({name, "", {true, 1, 2, 3}, 0, false});
     }
     std::string order;
-    for (const JobPoint& p : points.Points()) order += p.name;
+    for (const JobPoint& p : ListOf(points)) order += p.name;
     EXPECT_EQ(order, "ABCD");
 }
 
@@ -137,7 +145,7 @@ TEST(JobPoints, FixedBeforeAdjustedBeforeMeanBeforeStationMark)
     const JobPointPrecision precision{0.001, 0.002, 0.003, 0.004, 0.001, 50.0};
     points.SetAdjusted("C", {true, 7.5, 7.5, 7.5}, &precision);
     points.SetAdjusted("M", {true, 7.25, 7.5, 7.75}, &precision);
-    const std::vector<JobPoint>& list = points.Points();
+    const std::vector<JobPoint> list = ListOf(points);
     ASSERT_EQ(list.size(), 4u);
     const struct {
         PointSource source;

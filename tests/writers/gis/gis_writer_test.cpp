@@ -115,7 +115,9 @@ protected:
         }
         for (const StationMark& station : stations)
             writer->Station({station.name, station.code, station.mark});
-        writer->Points(points.Points());
+        writer->BeginPoints();
+        points.Visit([&writer](const JobPoint& p) { writer->AddPoint(p); });
+        writer->EndPoints();
         writer->Finish();
         if (skippedRecords != nullptr) *skippedRecords = writer->SkippedRecords();
         return writer->SkippedPoints();
