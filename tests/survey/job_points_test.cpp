@@ -1,5 +1,6 @@
 // The point list of a job: which coordinates each point takes, how the
-// faces of a pointing pair up, and which repeats are left out of the mean.
+// faces of a pointing pair up, and which repeats are left out of the mean;
+// each with the events in memory and spilled to runs of one event.
 
 #include <gtest/gtest.h>
 
@@ -38,6 +39,10 @@ struct PointCase {
 R326_PRINT_ROW_BY_NAME(PointCase)
 
 const double kNone = std::nan("");
+
+// The sizes of the sorts' runs each case is tried with: all in memory, and
+// a run for every event (each merged from the temporary file).
+const std::size_t kRunSizes[] = {kSortRunBytes, 1};
 
 // The point list as the writers get it.
 std::vector<JobPoint> ListOf(JobPoints& points)
@@ -79,12 +84,13 @@ const PointCase kPointCases[] = {
 
 class JobPointCases : public testing::TestWithParam<PointCase> {};
 
-TEST_P(JobPointCases, CoordinatesOfPointP)
+// Point P of `row` as the list gives it, with runs of `runBytes`.
+void ExpectPointP(const PointCase& row, std::size_t runBytes)
 {
-    const PointCase& row = GetParam();
+    SCOPED_TRACE(runBytes);
     ControlTable control;
     if (row.fixed) control["P"] = ControlPoint{0.0, 0.0, 0.0};
-    JobPoints points({}, control, 10.0);
+    JobPoints points({}, control, 10.0, runBytes);
     points.AddStation("S", "STA");
     points.AddStation("P", "STA");
     for (const Seen& seen : row.seen)
@@ -115,19 +121,52 @@ TEST_P(JobPointCases, CoordinatesOfPointP)
     EXPECT_EQ(p.codesDisagree, row.codesDisagree);
 }
 
+TEST_P(JobPointCases, CoordinatesOfPointP)
+{
+    for (const std::size_t runBytes : kRunSizes) ExpectPointP(GetParam(), runBytes);
+}
+
 INSTANTIATE_TEST_SUITE_P(JobPoints, JobPointCases, testing::ValuesIn(kPointCases), CaseName());
 
 TEST(JobPoints, OneEntryPerNameInOrderOfFirstAppearance)
 {
-    JobPoints points({}, {}, 10.0);
-    const char* names[] = {"A", "B", "C", "B", "A", "D", "C"};
-    for (const char* name : names) {
-        points.AddStation("A", "");
-        points.AddObservation({name, "", {true, 1, 2, 3}, 0, false});
+    for (const std::size_t runBytes : kRunSizes) {
+        JobPoints points({}, {}, 10.0, runBytes);
+        // A mark before its name appears makes no entry.
+        points.SetStationMark("E", {true, 8, 8, 8});
+        const char* names[] = {"A", "B", "C", "B", "A", "D", "C", "E"};
+        for (const char* name : names) {
+            points.AddStation("A", "");
+            points.AddObservation({name, "", {true, 1, 2, 3}, 0, false});
+        }
+        std::string order;
+        for (const JobPoint& p : ListOf(points)) order += p.name;
+        EXPECT_EQ(order, "ABCDE") << runBytes;
     }
-    std::string order;
-    for (const JobPoint& p : ListOf(points)) order += p.name;
-    EXPECT_EQ(order, "ABCD");
+}
+
+TEST(JobPoints, VisitedAgainAfterTheAdjustment)
+{
+    for (const std::size_t runBytes : kRunSizes) {
+        JobPoints points({}, {}, 10.0, runBytes);
+        points.AddStation("S", "TP");
+        points.SetStationMark("S", {true, 1, 2, 3});
+        points.AddObservation({"P", "K", {true, 7, 7, 7}, 0, false});
+        EXPECT_EQ(ListOf(points)[0].source, PointSource::Station) << runBytes;
+        const JobPointPrecision precision{0.001, 0.002, 0.003, 0.004, 0.001, 50.0};
+        points.SetAdjusted("S", {true, 1.5, 2.5, 3.5}, &precision);
+        points.SetAdjusted("P", {true, 7.5, 7.5, 7.5}, &precision);
+        points.SetAdjusted("P", {true, 7.25, 7.5, 7.75}, nullptr);  // the last one counts
+        const std::vector<JobPoint> list = ListOf(points);
+        ASSERT_EQ(list.size(), 2u);
+        EXPECT_EQ(list[0].source, PointSource::Adjusted);
+        EXPECT_EQ(list[0].point.easting, 1.5);
+        EXPECT_TRUE(list[0].precise);
+        EXPECT_EQ(list[1].source, PointSource::Adjusted);
+        EXPECT_EQ(list[1].point.easting, 7.25);
+        EXPECT_FALSE(list[1].precise);
+        EXPECT_EQ(list[1].code, "K");
+    }
 }
 
 TEST(JobPoints, FixedBeforeAdjustedBeforeMeanBeforeStationMark)
