@@ -80,12 +80,11 @@ private:
 
 OutputPipeline::OutputPipeline(StationTable stations, ControlTable control,
                                const SurveySettings& settings, PipelineOutputs outputs)
-    : outputs_(std::move(outputs)),
-      points_(outputs_.pointList
-                  ? std::make_unique<JobPoints>(stations, control, settings.tolerances.repeatMm)
-                  : nullptr),
-      solver_(std::move(stations), std::move(control), settings, *this)
+    : outputs_(std::move(outputs)), solver_(std::move(stations), std::move(control), settings, *this)
 {
+    if (outputs_.pointList)
+        points_ = std::make_unique<JobPoints>(solver_.Stations(), solver_.Control(),
+                                              settings.tolerances.repeatMm);
 }
 
 void OutputPipeline::Add(const ImpPolData& record, std::string code, std::uint64_t line)

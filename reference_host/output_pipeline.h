@@ -144,10 +144,10 @@ private:
     HeldRecords heldRecords_;
     std::vector<HeldStation> heldStations_;
     bool headerSent_ = false;
-    // With pointList; made before the solver takes the tables.
-    std::unique_ptr<JobPoints> points_;
     std::size_t setups_ = 0;  // stations ended so far
     TraverseSolver solver_;
+    // With pointList; reads the solver's tables.
+    std::unique_ptr<JobPoints> points_;
     // Codes of the records the survey holds until their station ends, in
     // order: the survey hands the records on in the order they came.
     std::deque<std::string> codes_;

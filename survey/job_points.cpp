@@ -302,10 +302,10 @@ const char* PointSourceName(PointSource source)
     return "";
 }
 
-JobPoints::JobPoints(StationTable stations, ControlTable control, double repeatToleranceMm,
-                     std::size_t runBytes)
-    : stations_(std::move(stations)),
-      control_(std::move(control)),
+JobPoints::JobPoints(const StationTable& stations, const ControlTable& control,
+                     double repeatToleranceMm, std::size_t runBytes)
+    : stations_(stations),
+      control_(control),
       repeatToleranceMm_(repeatToleranceMm),
       events_(NameBefore, kWhat, runBytes),
       settled_(FirstBefore, kWhat, runBytes)

@@ -29,8 +29,8 @@
 // file); Visit sorts them by name and order of arrival in bounded memory,
 // judges each name's determinations in that order, and sorts the points
 // back into their order of first appearance the same way. Kept in memory:
-// the given tables, and with --adjust each adjusted name's coordinates and
-// precision (some 150 bytes a name, as the adjustment holds its points).
+// with --adjust, each adjusted name's coordinates and precision (some 150
+// bytes a name, as the adjustment holds its points).
 
 #include <cstddef>
 #include <cstdint>
@@ -100,11 +100,15 @@ using JobPointSink = std::function<void(const JobPoint&)>;
 class JobPoints {
 public:
     // Fixed points: `stations` first, then `control` (names UTF-8, as the
-    // tables hold them). `repeatToleranceMm` judges each determination
-    // against the mean of the accepted ones before it. `runBytes`: the
-    // memory each sort gathers in before it writes a run (ExternalSort).
-    JobPoints(StationTable stations, ControlTable control, double repeatToleranceMm,
+    // tables hold them); read at Visit, not copied: they must outlive the
+    // list. `repeatToleranceMm` judges each determination against the mean
+    // of the accepted ones before it. `runBytes`: the memory each sort
+    // gathers in before it writes a run (ExternalSort).
+    JobPoints(const StationTable& stations, const ControlTable& control, double repeatToleranceMm,
               std::size_t runBytes = kSortRunBytes);
+    // A temporary table would not outlive the list.
+    JobPoints(StationTable&&, const ControlTable&, double, std::size_t = kSortRunBytes) = delete;
+    JobPoints(const StationTable&, ControlTable&&, double, std::size_t = kSortRunBytes) = delete;
 
     // The name of a station (StaName bytes) appears: its entry is made when
     // it is new.
@@ -144,8 +148,8 @@ private:
     // them, in order of precedence.
     void Place(JobPoint& point) const;
 
-    StationTable stations_;
-    ControlTable control_;
+    const StationTable& stations_;
+    const ControlTable& control_;
     double repeatToleranceMm_;
     ExternalSort events_;   // by name, then arrival
     ExternalSort settled_;  // by first appearance

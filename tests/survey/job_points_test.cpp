@@ -44,6 +44,10 @@ const double kNone = std::nan("");
 // a run for every event (each merged from the temporary file).
 const std::size_t kRunSizes[] = {kSortRunBytes, 1};
 
+// The list reads the tables it is given, which must outlive it.
+const StationTable kNoStations;
+const ControlTable kNoControl;
+
 // The point list as the writers get it.
 std::vector<JobPoint> ListOf(JobPoints& points)
 {
@@ -90,7 +94,7 @@ void ExpectPointP(const PointCase& row, std::size_t runBytes)
     SCOPED_TRACE(runBytes);
     ControlTable control;
     if (row.fixed) control["P"] = ControlPoint{0.0, 0.0, 0.0};
-    JobPoints points({}, control, 10.0, runBytes);
+    JobPoints points(kNoStations, control, 10.0, runBytes);
     points.AddStation("S", "STA");
     points.AddStation("P", "STA");
     for (const Seen& seen : row.seen)
@@ -131,7 +135,7 @@ INSTANTIATE_TEST_SUITE_P(JobPoints, JobPointCases, testing::ValuesIn(kPointCases
 TEST(JobPoints, OneEntryPerNameInOrderOfFirstAppearance)
 {
     for (const std::size_t runBytes : kRunSizes) {
-        JobPoints points({}, {}, 10.0, runBytes);
+        JobPoints points(kNoStations, kNoControl, 10.0, runBytes);
         // A mark before its name appears makes no entry.
         points.SetStationMark("E", {true, 8, 8, 8});
         const char* names[] = {"A", "B", "C", "B", "A", "D", "C", "E"};
@@ -148,7 +152,7 @@ TEST(JobPoints, OneEntryPerNameInOrderOfFirstAppearance)
 TEST(JobPoints, VisitedAgainAfterTheAdjustment)
 {
     for (const std::size_t runBytes : kRunSizes) {
-        JobPoints points({}, {}, 10.0, runBytes);
+        JobPoints points(kNoStations, kNoControl, 10.0, runBytes);
         points.AddStation("S", "TP");
         points.SetStationMark("S", {true, 1, 2, 3});
         points.AddObservation({"P", "K", {true, 7, 7, 7}, 0, false});

@@ -106,7 +106,9 @@ protected:
                                    std::size_t* skippedRecords = nullptr)
     {
         const std::unique_ptr<GisWriter> writer = CreateGisWriter(format, path, crs);
-        JobPoints points({}, {}, 10.0);
+        const StationTable given;
+        const ControlTable control;
+        JobPoints points(given, control, 10.0);
         for (std::size_t i = 0; i < observations.size(); ++i) {
             const Observation& observation = observations[i];
             const ImpPolData record = Record(observation);
