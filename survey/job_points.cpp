@@ -27,10 +27,13 @@ enum class EventKind : std::uint8_t {
     Observation,  // an observation with coordinates
     Mark,         // a station's mark
 };
+// The bits of an observation's flags.
 constexpr std::uint8_t kFaceTwo = 1;
 constexpr std::uint8_t kDirectionOnly = 2;
+// The bit of a settled point's flags.
 constexpr std::uint8_t kCodesDisagree = 1;
 
+// What precedes a name's bytes in a record: its length.
 using NameLength = std::uint32_t;
 
 template <class T>
