@@ -80,7 +80,8 @@ private:
 
 OutputPipeline::OutputPipeline(StationTable stations, ControlTable control,
                                const SurveySettings& settings, PipelineOutputs outputs)
-    : outputs_(std::move(outputs)), solver_(std::move(stations), std::move(control), settings, *this)
+    : outputs_(std::move(outputs)),
+      solver_(std::move(stations), std::move(control), settings, *this)
 {
     if (outputs_.pointList)
         points_ = std::make_unique<JobPoints>(solver_.Stations(), solver_.Control(),
