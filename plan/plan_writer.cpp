@@ -138,15 +138,18 @@ void PlanWriter::MarkBacksight(std::string_view station, std::string_view point)
     for (const std::size_t index : kept->second) model_.points[index].backsight = true;
 }
 
-void PlanWriter::Points(const std::vector<JobPoint>& points)
+void PlanWriter::BeginPoints()
 {
     model_.pointsListed = true;
-    model_.pointCount = points.size();
+    model_.pointCount = 0;
     model_.pointList.clear();
-    for (std::size_t i = 0; i < points.size() && i < kKeptRecords; ++i) {
-        const JobPoint& p = points[i];
+}
+
+void PlanWriter::AddPoint(const JobPoint& p)
+{
+    ++model_.pointCount;
+    if (model_.pointList.size() < kKeptRecords)
         model_.pointList.push_back({p.name, p.code, p.point, p.determinations, p.spreadMm});
-    }
 }
 
 void PlanWriter::Finish()

@@ -49,8 +49,9 @@ public:
     // code and ground mark, and ends it.
     void Station(const OutputStation& station) override;
     // The job's points: their count, and the first kKeptRecords of them
-    // for the report's coordinate list.
-    void Points(const std::vector<JobPoint>& points) override;
+    // for the report's coordinate list (the rest are counted only).
+    void BeginPoints() override;
+    void AddPoint(const JobPoint& point) override;
     // Writes the plan view and the report. Throws Failure (ErrorKind::Io)
     // naming the file when one cannot be written, or when the temporary
     // file of the marks cannot be read back.

@@ -60,13 +60,6 @@ double Mm(double metres) { return metres * kMmPerMetre; }
 
 }  // namespace
 
-std::vector<JobCoordinate> CoordinatesOf(const std::vector<JobPoint>& points)
-{
-    std::vector<JobCoordinate> job;
-    for (const JobPoint& p : points) job.push_back({Latin1AsUtf8(p.name), p.point});
-    return job;
-}
-
 std::vector<JobCoordinate> CoordinatesOf(const AdjustmentResult& result)
 {
     std::vector<JobCoordinate> job;
@@ -82,6 +75,12 @@ JobFit::JobFit(std::string path, FitKind kind, double toleranceMm)
 {
     std::vector<ControlConflict> conflicts;  // one file has none
     LoadControlFiles({path_}, known_, rows_, conflicts);
+}
+
+void JobFit::KeepIfCommon(const JobPoint& point, std::vector<JobCoordinate>& job) const
+{
+    std::string name = Latin1AsUtf8(point.name);
+    if (rows_.count(name) != 0) job.push_back({std::move(name), point.point});
 }
 
 void JobFit::Fit(const std::vector<JobCoordinate>& job)

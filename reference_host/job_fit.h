@@ -34,8 +34,6 @@ struct JobCoordinate {
     PointCoordinates point;
 };
 
-// The job's points from its point list (each name once).
-std::vector<JobCoordinate> CoordinatesOf(const std::vector<JobPoint>& points);
 // The job's points as the adjustment determined them.
 std::vector<JobCoordinate> CoordinatesOf(const AdjustmentResult& result);
 
@@ -51,6 +49,10 @@ public:
     // naming its row). `toleranceMm` judges each common point's residual.
     JobFit(std::string path, FitKind kind, double toleranceMm);
 
+    // Adds the job's point `point` (from its point list) to `job` when FILE
+    // has its name: the job's other points play no part in the fit, and are
+    // not kept.
+    void KeepIfCommon(const JobPoint& point, std::vector<JobCoordinate>& job) const;
     // Fits the job's points onto those of FILE that share their names
     // (points without coordinates left out), in the order of FILE's rows.
     // Too few common points, or points that coincide, are a Failure

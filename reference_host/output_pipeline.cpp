@@ -37,52 +37,55 @@ AdjustedOutput Fitted(const JobFit* fit, AdjustedOutput output)
     return output;
 }
 
-// The point list in the system of `fit`.
-std::vector<JobPoint> FittedPoints(const SimilarityFit& fit, const std::vector<JobPoint>& points)
+// A point of the point list brought into the system of `fit`.
+void MoveToFit(const SimilarityFit& fit, JobPoint& point)
 {
-    std::vector<JobPoint> fitted = points;
-    for (JobPoint& point : fitted) {
-        point.point = ApplyFit(fit, point.point);
-        if (!point.precise) continue;
-        JobPointPrecision& p = point.precision;
-        const FitPrecision turned =
-            FittedPrecision(fit, {p.sdEasting, p.sdNorthing, p.semiMajor, p.semiMinor, p.bearing});
-        p = {turned.sdEasting, turned.sdNorthing, p.sdHeight, turned.semiMajor, turned.semiMinor,
-             turned.bearing};
-    }
-    return fitted;
+    point.point = ApplyFit(fit, point.point);
+    if (!point.precise) return;
+    JobPointPrecision& p = point.precision;
+    const FitPrecision turned =
+        FittedPrecision(fit, {p.sdEasting, p.sdNorthing, p.semiMajor, p.semiMinor, p.bearing});
+    p = {turned.sdEasting, turned.sdNorthing, p.sdHeight, turned.semiMajor, turned.semiMinor,
+         turned.bearing};
 }
 
 // The most names a note on differing codes lists.
 constexpr std::size_t kNamesInNote = 8;
 
-// "note: 2 points were determined under differing codes (T2, T3); ...", or
-// empty when none was.
-std::string DifferingCodesNote(const std::vector<JobPoint>& points)
-{
-    std::size_t count = 0;
-    std::string names;
-    for (const JobPoint& p : points) {
-        if (!p.codesDisagree) continue;
-        if (++count <= kNamesInNote) names += (count > 1 ? ", " : "") + Latin1AsUtf8(p.name);
+// The points determined under differing codes, counted as they pass.
+class DifferingCodes {
+public:
+    void Count(const JobPoint& p)
+    {
+        if (!p.codesDisagree) return;
+        if (++count_ <= kNamesInNote) names_ += (count_ > 1 ? ", " : "") + Latin1AsUtf8(p.name);
     }
-    if (count == 0) return {};
-    if (count > kNamesInNote) names += ", ...";
-    return "note: " + Counted(count, "point") + (count == 1 ? " was" : " were") +
-           " determined under differing codes (" + names +
-           "); the point lists carry the first determination's code";
-}
+    // "note: 2 points were determined under differing codes (T2, T3); ...",
+    // or empty when none was.
+    std::string Note() const
+    {
+        if (count_ == 0) return {};
+        return "note: " + Counted(count_, "point") + (count_ == 1 ? " was" : " were") +
+               " determined under differing codes (" + names_ +
+               (count_ > kNamesInNote ? ", ..." : "") +
+               "); the point lists carry the first determination's code";
+    }
+
+private:
+    std::size_t count_ = 0;
+    std::string names_;  // the first kNamesInNote, UTF-8
+};
 
 }  // namespace
 
 OutputPipeline::OutputPipeline(StationTable stations, ControlTable control,
                                const SurveySettings& settings, PipelineOutputs outputs)
     : outputs_(std::move(outputs)),
-      points_(outputs_.pointList
-                  ? std::make_unique<JobPoints>(stations, control, settings.tolerances.repeatMm)
-                  : nullptr),
       solver_(std::move(stations), std::move(control), settings, *this)
 {
+    if (outputs_.pointList)
+        points_ = std::make_unique<JobPoints>(solver_.Stations(), solver_.Control(),
+                                              settings.tolerances.repeatMm);
 }
 
 void OutputPipeline::Add(const ImpPolData& record, std::string code, std::uint64_t line)
@@ -113,10 +116,9 @@ void OutputPipeline::SendHeader()
             outputs_.plan->AddMetadata({Latin1AsUtf8(key), Latin1AsUtf8(value)});
 }
 
-const std::vector<JobPoint>& OutputPipeline::SurveyedPoints()
+void OutputPipeline::VisitSurveyedPoints(const JobPointSink& take)
 {
-    static const std::vector<JobPoint> kNone;
-    return points_ ? points_->Points() : kNone;
+    if (points_) points_->Visit(take);
 }
 
 void OutputPipeline::WriteHeld(const JobAdjustment* adjustment, const JobFit* fit)
@@ -219,30 +221,44 @@ void OutputPipeline::Finish()
 {
     if (!surveyFinished_) FinishSurvey();
     SendHeader();
-    if (points_) {
-        const std::vector<JobPoint>& surveyed = points_->Points();
-        // In the fitted system: a copy of the list, made at the end.
-        std::vector<JobPoint> fitted;
-        if (fit_ != nullptr) fitted = FittedPoints(fit_->Result(), surveyed);
-        const std::vector<JobPoint>& points = fit_ != nullptr ? fitted : surveyed;
-        if (outputs_.plan != nullptr) outputs_.plan->Points(points);
-        if (outputs_.showCoordinates) {
-            for (RecordWriter* writer : outputs_.writers) writer->Points(points);
-        } else {
-            // The plan's local grid is the plan's alone: the writers show
-            // no coordinates that were not given, as for the records.
-            std::vector<JobPoint> unplaced = points;
-            for (JobPoint& point : unplaced) point.point = PointCoordinates();
-            for (RecordWriter* writer : outputs_.writers) writer->Points(unplaced);
-        }
-        if (outputs_.say && outputs_.showCoordinates) {
-            const std::string note = DifferingCodesNote(points);
-            if (!note.empty()) outputs_.say(note);
-        }
-    }
+    if (points_) WritePoints();
     for (RecordWriter* writer : outputs_.writers) writer->Finish();
     if (outputs_.plan != nullptr) outputs_.plan->Finish();
     if (outputs_.stationReport != nullptr) outputs_.stationReport->Finish();
+}
+
+void OutputPipeline::WritePoints()
+{
+    PlanWriter* plan = outputs_.plan;
+    if (plan != nullptr) plan->BeginPoints();
+    for (RecordWriter* writer : outputs_.writers) writer->BeginPoints();
+    DifferingCodes differing;
+    JobPoint fitted;    // in the fitted system: each point in turn
+    JobPoint unplaced;  // the same without coordinates
+    points_->Visit([&](const JobPoint& surveyed) {
+        const JobPoint* point = &surveyed;
+        if (fit_ != nullptr) {
+            fitted = surveyed;
+            MoveToFit(fit_->Result(), fitted);
+            point = &fitted;
+        }
+        if (plan != nullptr) plan->AddPoint(*point);
+        if (!outputs_.showCoordinates) {
+            // The plan's local grid is the plan's alone: the writers show
+            // no coordinates that were not given, as for the records.
+            unplaced = *point;
+            unplaced.point = PointCoordinates();
+            point = &unplaced;
+        }
+        for (RecordWriter* writer : outputs_.writers) writer->AddPoint(*point);
+        differing.Count(*point);
+    });
+    if (plan != nullptr) plan->EndPoints();
+    for (RecordWriter* writer : outputs_.writers) writer->EndPoints();
+    if (outputs_.say && outputs_.showCoordinates) {
+        const std::string note = differing.Note();
+        if (!note.empty()) outputs_.say(note);
+    }
 }
 
 std::string_view OutputPipeline::SourceOfLine(std::uint64_t line) const

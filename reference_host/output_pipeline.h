@@ -74,8 +74,8 @@ struct PipelineOutputs {
     // --fit-to: the writers, the station report and the plan get the
     // records and stations from WriteHeld, in the fitted system.
     bool holdForFit = false;
-    // Some output is a list of points: the pipeline keeps one entry per
-    // point name (JobPoints) and hands the list to the writers at Finish.
+    // Some output is a list of points: the pipeline gathers the job's
+    // points (JobPoints) and hands them to the writers one by one at Finish.
     bool pointList = false;
     // A job of several downloads: each record's download, as the writers'
     // OutputRecord::source; none: no source.
@@ -103,9 +103,10 @@ public:
     // point list at Finish too). Call after FinishSurvey and before
     // Finish. A Failure of a writer passes through.
     void WriteHeld(const JobAdjustment* adjustment, const JobFit* fit = nullptr);
-    // The job's points with the survey's coordinates (one entry per name),
-    // after FinishSurvey; empty without pointList.
-    const std::vector<JobPoint>& SurveyedPoints();
+    // Hands `take` the job's points with the survey's coordinates (one
+    // entry per name, in order of first appearance), after FinishSurvey;
+    // none without pointList.
+    void VisitSurveyedPoints(const JobPointSink& take);
     // Ends the last station, hands the point list to the writers (with
     // pointList), then ends every output.
     void Finish() override;
@@ -116,6 +117,9 @@ public:
 private:
     // Hands the header lines on, the first time only.
     void SendHeader();
+    // Finish's part: the point list to the plan and the writers, in the
+    // fitted system with a fit, and the note on differing codes.
+    void WritePoints();
     // The plan's part of a station: its mark, survey, backsights and
     // misclosures.
     void DrawStation(const StationSolution& station);
@@ -140,10 +144,10 @@ private:
     HeldRecords heldRecords_;
     std::vector<HeldStation> heldStations_;
     bool headerSent_ = false;
-    // With pointList; made before the solver takes the tables.
-    std::unique_ptr<JobPoints> points_;
     std::size_t setups_ = 0;  // stations ended so far
     TraverseSolver solver_;
+    // With pointList; reads the solver's tables.
+    std::unique_ptr<JobPoints> points_;
     // Codes of the records the survey holds until their station ends, in
     // order: the survey hands the records on in the order they came.
     std::deque<std::string> codes_;

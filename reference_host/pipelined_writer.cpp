@@ -158,10 +158,20 @@ void PipelinedWriter::JobMetadata(const std::string& key, const std::string& val
     writer_.JobMetadata(key, value);
 }
 
-void PipelinedWriter::Points(const std::vector<JobPoint>& points)
+void PipelinedWriter::BeginPoints()
 {
     Drain();
-    writer_.Points(points);
+    writer_.BeginPoints();
+}
+
+void PipelinedWriter::AddPoint(const JobPoint& point)
+{
+    writer_.AddPoint(point);
+}
+
+void PipelinedWriter::EndPoints()
+{
+    writer_.EndPoints();
 }
 
 void PipelinedWriter::Finish()

@@ -9,7 +9,7 @@
 //
 // Memory is bounded: at most kQueuedRowBatches batches of kRowBatchEntries
 // entries (some 420 bytes each, some 500 KB in all) wait, and the thread's
-// stack is kFormatterStackBytes. JobMetadata, Points and Finish first wait
+// stack is kFormatterStackBytes. JobMetadata, BeginPoints and Finish first wait
 // until every queued entry is written and the thread has ended, then call
 // the real writer on the caller's thread: what a writer writes at the end
 // follows its rows. The real writer is never called from two threads at
@@ -65,7 +65,10 @@ public:
     void Station(const OutputStation& station) override;
     // Drain, then the writer's own on the caller's thread.
     void JobMetadata(const std::string& key, const std::string& value) override;
-    void Points(const std::vector<JobPoint>& points) override;
+    void BeginPoints() override;
+    // The writer's own, on the caller's thread (BeginPoints has drained).
+    void AddPoint(const JobPoint& point) override;
+    void EndPoints() override;
     void Finish() override;
     // From now on a failure of the writer also writes a byte to `wake`
     // (a descriptor, -1: none), so that an import waiting for its input

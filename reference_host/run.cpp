@@ -213,10 +213,14 @@ CodeSource CodesOf(const Job& job, ObservedDownloadBuf& observed, DownloadDiagno
 // onto the file's points, for the plan and the report too.
 void FitJob(Job& job, OutputPipeline& pipeline)
 {
-    if (job.adjustment)
+    if (job.adjustment) {
         job.fit->Fit(CoordinatesOf(job.adjustment->Result()));
-    else
-        job.fit->Fit(CoordinatesOf(pipeline.SurveyedPoints()));
+    } else {
+        std::vector<JobCoordinate> common;
+        pipeline.VisitSurveyedPoints(
+            [&job, &common](const JobPoint& p) { job.fit->KeepIfCommon(p, common); });
+        job.fit->Fit(common);
+    }
     if (!job.outputs.plan) return;
     job.outputs.plan->SetFit(job.fit->ForPlan());
     for (const std::string& line : job.fit->WarningLines()) job.outputs.plan->AddCheck(line);

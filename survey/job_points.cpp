@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <utility>
 
@@ -18,7 +19,278 @@ PointCoordinates Midpoint(const PointCoordinates& a, const PointCoordinates& b)
             (a.height + b.height) / 2.0};
 }
 
+// What a temporary file of the point list is named in a failure.
+constexpr const char* kWhat = "the job's point list";
+
+enum class EventKind : std::uint8_t {
+    Entry,        // a name appears (a station, an observation without coordinates), with its code
+    Observation,  // an observation with coordinates
+    Mark,         // a station's mark
+};
+// The bits of an observation's flags.
+constexpr std::uint8_t kFaceTwo = 1;
+constexpr std::uint8_t kDirectionOnly = 2;
+// The bit of a settled point's flags.
+constexpr std::uint8_t kCodesDisagree = 1;
+
+// What precedes a name's bytes in a record: its length.
+using NameLength = std::uint32_t;
+
+template <class T>
+void Put(std::string& out, const T& value)
+{
+    out.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+template <class T>
+T Take(const char*& at)
+{
+    T value;
+    std::memcpy(&value, at, sizeof value);
+    at += sizeof value;
+    return value;
+}
+
+// An event as the sort by name holds it: the name's length and bytes
+// first (the key), then its arrival, kind, flags, setup and coordinates,
+// then the code to the record's end.
+struct Event {
+    std::string_view name;
+    std::uint64_t arrival = 0;
+    EventKind kind = EventKind::Entry;
+    std::uint8_t flags = 0;
+    std::uint64_t setup = 0;
+    PointCoordinates point;  // known for an observation or a mark
+    std::string_view code;
+};
+
+void Encode(std::string& out, const Event& e)
+{
+    out.clear();
+    Put(out, static_cast<NameLength>(e.name.size()));
+    out.append(e.name);
+    Put(out, e.arrival);
+    Put(out, e.kind);
+    Put(out, e.flags);
+    Put(out, e.setup);
+    Put(out, e.point.easting);
+    Put(out, e.point.northing);
+    Put(out, e.point.height);
+    out.append(e.code);
+}
+
+Event DecodeEvent(std::string_view record)
+{
+    const char* at = record.data();
+    Event e;
+    const auto length = Take<NameLength>(at);
+    e.name = std::string_view(at, length);
+    at += length;
+    e.arrival = Take<std::uint64_t>(at);
+    e.kind = Take<EventKind>(at);
+    e.flags = Take<std::uint8_t>(at);
+    e.setup = Take<std::uint64_t>(at);
+    e.point.known = e.kind != EventKind::Entry;
+    e.point.easting = Take<double>(at);
+    e.point.northing = Take<double>(at);
+    e.point.height = Take<double>(at);
+    e.code = std::string_view(at, static_cast<std::size_t>(record.data() + record.size() - at));
+    return e;
+}
+
+std::string_view NameOf(std::string_view record)
+{
+    const char* at = record.data();
+    const auto length = Take<NameLength>(at);
+    return std::string_view(at, length);
+}
+
+bool NameBefore(std::string_view a, std::string_view b) { return NameOf(a) < NameOf(b); }
+
+// A settled point as the sort by first appearance holds it: the arrival
+// of its first event (the key), flags, source, counts, spread and
+// coordinates, the name's length and bytes, then the code to the end.
+void EncodeSettled(std::string& out, std::uint64_t first, const JobPoint& p)
+{
+    out.clear();
+    Put(out, first);
+    Put(out, static_cast<std::uint8_t>(p.codesDisagree ? kCodesDisagree : 0));
+    Put(out, p.source);
+    Put(out, static_cast<std::int32_t>(p.determinations));
+    Put(out, static_cast<std::int32_t>(p.rejected));
+    Put(out, p.spreadMm);
+    Put(out, p.point.easting);
+    Put(out, p.point.northing);
+    Put(out, p.point.height);
+    Put(out, static_cast<NameLength>(p.name.size()));
+    out.append(p.name);
+    out.append(p.code);
+}
+
+void DecodeSettled(std::string_view record, JobPoint& p)
+{
+    const char* at = record.data();
+    Take<std::uint64_t>(at);
+    p.codesDisagree = (Take<std::uint8_t>(at) & kCodesDisagree) != 0;
+    p.source = Take<PointSource>(at);
+    p.determinations = Take<std::int32_t>(at);
+    p.rejected = Take<std::int32_t>(at);
+    p.spreadMm = Take<double>(at);
+    p.point.known = p.source != PointSource::None;
+    p.point.easting = Take<double>(at);
+    p.point.northing = Take<double>(at);
+    p.point.height = Take<double>(at);
+    const auto length = Take<NameLength>(at);
+    p.name.assign(at, length);
+    at += length;
+    p.code.assign(at, static_cast<std::size_t>(record.data() + record.size() - at));
+    p.precise = false;
+    p.precision = JobPointPrecision();
+}
+
+bool FirstBefore(std::string_view a, std::string_view b)
+{
+    const char* x = a.data();
+    const char* y = b.data();
+    return Take<std::uint64_t>(x) < Take<std::uint64_t>(y);
+}
+
 }  // namespace
+
+// One name's events in order of arrival, judged as they come: the entry,
+// its determinations (faces paired, repeats beyond the tolerance left
+// out), its last intersection and its station's mark.
+class JobPoints::NameRules {
+public:
+    explicit NameRules(double repeatToleranceMm) : repeatToleranceMm_(repeatToleranceMm) {}
+
+    // Starts the next name.
+    void Begin(std::string_view name)
+    {
+        *this = NameRules(repeatToleranceMm_);
+        point_.name.assign(name);
+    }
+    void Apply(const Event& e);
+    // The name settled, without the given tables and the adjustment, onto
+    // `settled` (through `record`); nothing when only marks came.
+    void Settle(ExternalSort& settled, std::string& record);
+
+private:
+    void Observe(const Event& e);
+    // Judges and sums the open determination.
+    void Close();
+
+    double repeatToleranceMm_;
+    bool made_ = false;  // the entry is made: a mark before it is ignored
+    std::uint64_t first_ = 0;
+    JobPoint point_;
+    // What is summed of the determinations.
+    double easting_ = 0.0, northing_ = 0.0, height_ = 0.0;
+    double minEasting_ = 0.0, minNorthing_ = 0.0, minHeight_ = 0.0;
+    double maxEasting_ = 0.0, maxNorthing_ = 0.0, maxHeight_ = 0.0;
+    // The determination still open: it may be paired with its other face.
+    PointCoordinates open_;
+    std::uint64_t openSetup_ = 0;
+    bool openFaceTwo_ = false;
+    bool openPaired_ = false;
+    PointCoordinates intersected_;  // the last direction-only observation's
+    PointCoordinates mark_;         // the station's mark
+};
+
+void JobPoints::NameRules::Apply(const Event& e)
+{
+    if (!made_) {
+        if (e.kind == EventKind::Mark) return;
+        made_ = true;
+        first_ = e.arrival;
+        point_.code.assign(e.code);
+    }
+    if (e.kind == EventKind::Mark) mark_ = e.point;
+    if (e.kind == EventKind::Observation) Observe(e);
+}
+
+void JobPoints::NameRules::Observe(const Event& e)
+{
+    const bool faceTwo = (e.flags & kFaceTwo) != 0;
+    if ((e.flags & kDirectionOnly) != 0) {
+        const bool firstIntersected = !intersected_.known;
+        intersected_ = e.point;
+        if (firstIntersected && point_.determinations == 0 && point_.rejected == 0 && !open_.known)
+            point_.code.assign(e.code);
+        return;
+    }
+    if (open_.known && !openPaired_ && openSetup_ == e.setup && openFaceTwo_ != faceTwo) {
+        // The other face of the same pointing: one determination.
+        open_ = Midpoint(open_, e.point);
+        openPaired_ = true;
+        return;
+    }
+    const bool first = point_.determinations == 0 && point_.rejected == 0 && !open_.known;
+    Close();
+    if (first) point_.code.assign(e.code);
+    else if (e.code != point_.code) point_.codesDisagree = true;
+    open_ = e.point;
+    openSetup_ = e.setup;
+    openFaceTwo_ = faceTwo;
+    openPaired_ = false;
+}
+
+void JobPoints::NameRules::Close()
+{
+    if (!open_.known) return;
+    const PointCoordinates p = open_;
+    open_ = PointCoordinates();
+    JobPoint& point = point_;
+    if (point.determinations > 0) {
+        const double count = point.determinations;
+        const double offsetMm =
+            std::hypot(p.easting - easting_ / count, p.northing - northing_ / count) * kMmPerMetre;
+        const double riseMm = std::fabs(p.height - height_ / count) * kMmPerMetre;
+        if (offsetMm > repeatToleranceMm_ || riseMm > repeatToleranceMm_) {
+            ++point.rejected;
+            return;
+        }
+        minEasting_ = std::min(minEasting_, p.easting);
+        minNorthing_ = std::min(minNorthing_, p.northing);
+        minHeight_ = std::min(minHeight_, p.height);
+        maxEasting_ = std::max(maxEasting_, p.easting);
+        maxNorthing_ = std::max(maxNorthing_, p.northing);
+        maxHeight_ = std::max(maxHeight_, p.height);
+    } else {
+        minEasting_ = maxEasting_ = p.easting;
+        minNorthing_ = maxNorthing_ = p.northing;
+        minHeight_ = maxHeight_ = p.height;
+    }
+    easting_ += p.easting;
+    northing_ += p.northing;
+    height_ += p.height;
+    ++point.determinations;
+}
+
+void JobPoints::NameRules::Settle(ExternalSort& settled, std::string& record)
+{
+    if (!made_) return;
+    Close();
+    JobPoint& point = point_;
+    point.spreadMm = std::numeric_limits<double>::quiet_NaN();
+    if (point.determinations > 0) {
+        point.spreadMm =
+            std::max(std::hypot(maxEasting_ - minEasting_, maxNorthing_ - minNorthing_),
+                     maxHeight_ - minHeight_) *
+            kMmPerMetre;
+        const double count = point.determinations;
+        point.point = {true, easting_ / count, northing_ / count, height_ / count};
+        point.source = PointSource::Mean;
+    } else if (intersected_.known) {
+        point.point = intersected_;
+        point.source = PointSource::Intersection;
+    } else if (mark_.known) {
+        point.point = mark_;
+        point.source = PointSource::Station;
+    }
+    EncodeSettled(record, first_, point);
+    settled.Add(record);
+}
 
 const char* PointSourceName(PointSource source)
 {
@@ -33,158 +305,121 @@ const char* PointSourceName(PointSource source)
     return "";
 }
 
-JobPoints::JobPoints(StationTable stations, ControlTable control, double repeatToleranceMm)
-    : stations_(std::move(stations)), control_(std::move(control)), repeatToleranceMm_(repeatToleranceMm)
+JobPoints::JobPoints(const StationTable& stations, const ControlTable& control,
+                     double repeatToleranceMm, std::size_t runBytes)
+    : stations_(stations),
+      control_(control),
+      repeatToleranceMm_(repeatToleranceMm),
+      events_(NameBefore, kWhat, runBytes),
+      settled_(FirstBefore, kWhat, runBytes)
 {
-}
-
-std::size_t JobPoints::Find(std::string_view name) const
-{
-    return index_.Find(name, [this](std::size_t i) { return std::string_view(points_[i].name); });
-}
-
-std::size_t JobPoints::Entry(std::string_view name, std::string_view code)
-{
-    if (const std::size_t known = Find(name); known != NameIndex::kAbsent) return known;
-    const std::size_t i = points_.size();
-    JobPoint point;
-    point.name = std::string(name);
-    point.code = std::string(code);
-    points_.push_back(std::move(point));
-    sums_.emplace_back();
-    index_.Add(name, i);
-    return i;
 }
 
 void JobPoints::AddStation(std::string_view name, std::string_view code)
 {
-    Entry(name, code);
+    // A name's later events never make its entry: the repeats of the last
+    // station's name (one for every record of its setup) are left out.
+    if (arrivals_ > 0 && name == lastStation_) return;
+    lastStation_.assign(name);
+    Event e;
+    e.name = name;
+    e.arrival = arrivals_++;
+    e.code = code;
+    Encode(event_, e);
+    events_.Add(event_);
 }
 
 void JobPoints::AddObservation(const PointObservation& observation)
 {
-    const std::size_t i = Entry(observation.name, observation.code);
-    if (!HasFiniteCoordinates(observation.point)) return;
-    JobPoint& point = points_[i];
-    Sums& sums = sums_[i];
-    if (observation.directionOnly) {
-        const auto [last, first] = intersected_.try_emplace(i, observation.point);
-        if (!first) last->second = observation.point;
-        else if (point.determinations == 0 && point.rejected == 0 && !sums.open.known)
-            point.code = std::string(observation.code);
-        return;
+    Event e;
+    e.name = observation.name;
+    e.arrival = arrivals_++;
+    e.code = observation.code;
+    if (HasFiniteCoordinates(observation.point)) {
+        e.kind = EventKind::Observation;
+        e.flags = static_cast<std::uint8_t>((observation.faceTwo ? kFaceTwo : 0) |
+                                            (observation.directionOnly ? kDirectionOnly : 0));
+        e.setup = observation.setup;
+        e.point = observation.point;
     }
-    if (sums.open.known && !sums.openPaired && sums.openSetup == observation.setup &&
-        sums.openFaceTwo != observation.faceTwo) {
-        // The other face of the same pointing: one determination.
-        sums.open = Midpoint(sums.open, observation.point);
-        sums.openPaired = true;
-        return;
-    }
-    const bool first = point.determinations == 0 && point.rejected == 0 && !sums.open.known;
-    Close(i);
-    if (first) point.code = std::string(observation.code);
-    else if (observation.code != point.code) point.codesDisagree = true;
-    sums.open = observation.point;
-    sums.openSetup = observation.setup;
-    sums.openFaceTwo = observation.faceTwo;
-    sums.openPaired = false;
-}
-
-void JobPoints::Close(std::size_t i)
-{
-    JobPoint& point = points_[i];
-    Sums& sums = sums_[i];
-    if (!sums.open.known) return;
-    const PointCoordinates p = sums.open;
-    sums.open = PointCoordinates();
-    if (point.determinations > 0) {
-        const double count = point.determinations;
-        const double offsetMm =
-            std::hypot(p.easting - sums.easting / count, p.northing - sums.northing / count) *
-            kMmPerMetre;
-        const double riseMm = std::fabs(p.height - sums.height / count) * kMmPerMetre;
-        if (offsetMm > repeatToleranceMm_ || riseMm > repeatToleranceMm_) {
-            ++point.rejected;
-            return;
-        }
-        sums.minEasting = std::min(sums.minEasting, p.easting);
-        sums.minNorthing = std::min(sums.minNorthing, p.northing);
-        sums.minHeight = std::min(sums.minHeight, p.height);
-        sums.maxEasting = std::max(sums.maxEasting, p.easting);
-        sums.maxNorthing = std::max(sums.maxNorthing, p.northing);
-        sums.maxHeight = std::max(sums.maxHeight, p.height);
-    } else {
-        sums.minEasting = sums.maxEasting = p.easting;
-        sums.minNorthing = sums.maxNorthing = p.northing;
-        sums.minHeight = sums.maxHeight = p.height;
-    }
-    sums.easting += p.easting;
-    sums.northing += p.northing;
-    sums.height += p.height;
-    ++point.determinations;
+    Encode(event_, e);
+    events_.Add(event_);
 }
 
 void JobPoints::SetStationMark(std::string_view name, const PointCoordinates& mark)
 {
-    const std::size_t i = Find(name);
-    if (i != NameIndex::kAbsent && HasFiniteCoordinates(mark)) stationMarks_[i] = mark;
+    if (!HasFiniteCoordinates(mark)) return;
+    Event e;
+    e.name = name;
+    e.arrival = arrivals_++;
+    e.kind = EventKind::Mark;
+    e.point = mark;
+    Encode(event_, e);
+    events_.Add(event_);
 }
 
 void JobPoints::SetAdjusted(std::string_view name, const PointCoordinates& point,
                             const JobPointPrecision* precision)
 {
-    const std::size_t i = Find(name);
-    if (i == NameIndex::kAbsent || !HasFiniteCoordinates(point)) return;
-    if (adjusted_.size() < points_.size()) adjusted_.resize(points_.size());
-    adjusted_[i] = point;
-    JobPoint& entry = points_[i];
-    entry.precise = precision != nullptr;
-    if (precision != nullptr) entry.precision = *precision;
+    if (!HasFiniteCoordinates(point)) return;
+    Adjusted& adjusted = adjusted_[std::string(name)];
+    adjusted.point = point;
+    adjusted.precise = precision != nullptr;
+    if (precision != nullptr) adjusted.precision = *precision;
 }
 
-void JobPoints::Settle(std::size_t i)
+void JobPoints::Settle()
 {
-    Close(i);
-    JobPoint& point = points_[i];
-    const Sums& sums = sums_[i];
-    const PointCoordinates adjusted = i < adjusted_.size() ? adjusted_[i] : PointCoordinates();
-    const auto intersected = intersected_.find(i);
-    const auto mark = stationMarks_.find(i);
+    if (isSettled_) return;
+    isSettled_ = true;
+    NameRules rules(repeatToleranceMm_);
+    std::string name;  // of the events being judged
+    bool any = false;
+    std::string record;
+    events_.Merge([&](std::string_view bytes) {
+        const Event e = DecodeEvent(bytes);
+        if (!any || e.name != name) {
+            if (any) rules.Settle(settled_, record);
+            any = true;
+            name.assign(e.name);
+            rules.Begin(name);
+        }
+        rules.Apply(e);
+    });
+    if (any) rules.Settle(settled_, record);
+    events_.Clear();
+}
+
+void JobPoints::Place(JobPoint& point) const
+{
     const std::string utf8 = Latin1AsUtf8(point.name);
-    point.spreadMm = std::numeric_limits<double>::quiet_NaN();
-    if (point.determinations > 0)
-        point.spreadMm = std::max(std::hypot(sums.maxEasting - sums.minEasting,
-                                             sums.maxNorthing - sums.minNorthing),
-                                  sums.maxHeight - sums.minHeight) *
-                         kMmPerMetre;
+    const auto adjusted = adjusted_.find(point.name);
+    const bool isAdjusted = adjusted != adjusted_.end();
+    if (isAdjusted) {
+        point.precise = adjusted->second.precise;
+        point.precision = adjusted->second.precision;
+    }
     if (const auto given = stations_.find(utf8); given != stations_.end()) {
         point.point = {true, given->second.easting, given->second.northing, given->second.height};
         point.source = PointSource::Fixed;
     } else if (const auto known = control_.find(utf8); known != control_.end()) {
         point.point = {true, known->second.easting, known->second.northing, known->second.height};
         point.source = PointSource::Fixed;
-    } else if (adjusted.known) {
-        point.point = adjusted;
+    } else if (isAdjusted) {
+        point.point = adjusted->second.point;
         point.source = PointSource::Adjusted;
-    } else if (point.determinations > 0) {
-        const double count = point.determinations;
-        point.point = {true, sums.easting / count, sums.northing / count, sums.height / count};
-        point.source = PointSource::Mean;
-    } else if (intersected != intersected_.end()) {
-        point.point = intersected->second;
-        point.source = PointSource::Intersection;
-    } else if (mark != stationMarks_.end()) {
-        point.point = mark->second;
-        point.source = PointSource::Station;
     }
-    if (point.source == PointSource::Fixed) point.precise = point.precise && adjusted.known;
 }
 
-const std::vector<JobPoint>& JobPoints::Points()
+void JobPoints::Visit(const JobPointSink& take)
 {
-    for (std::size_t i = 0; i < points_.size(); ++i) Settle(i);
-    return points_;
+    Settle();
+    JobPoint point;
+    settled_.Merge([&](std::string_view record) {
+        DecodeSettled(record, point);
+        Place(point);
+        take(point);
+    });
 }
 
 }  // namespace r326

@@ -22,20 +22,26 @@
 //   origin).
 // Without any of these the point has no coordinates.
 //
-// Memory: one entry per point name, not per record: some 330 bytes each
-// with its index and sums (a job of 1,000,000 distinct point names holds
-// some 330 MB, a vector's doubling aside), and 64 more for a station's
-// mark or an intersected point's last coordinates.
+// Memory: flat in the number of points. Each name's appearance, each
+// observation (with its setup, face, code and coordinates) and each
+// station's mark is written as it comes to a temporary file (ExternalSort,
+// some 60 bytes each; a job that stays below its buffer never touches the
+// file); Visit sorts them by name and order of arrival in bounded memory,
+// judges each name's determinations in that order, and sorts the points
+// back into their order of first appearance the same way. Kept in memory:
+// with --adjust, each adjusted name's coordinates and precision (some 150
+// bytes a name, as the adjustment holds its points).
 
 #include <cstddef>
-#include <deque>
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
 #include "survey/control_points.h"
-#include "survey/name_index.h"
+#include "survey/external_sort.h"
 #include "survey/point_coordinates.h"
 #include "survey/station_coordinates.h"
 
@@ -88,12 +94,21 @@ struct PointObservation {
     bool directionOnly = false;  // read without a distance: `point` is an intersection
 };
 
+// Takes one point of the job, handed over in order of first appearance.
+using JobPointSink = std::function<void(const JobPoint&)>;
+
 class JobPoints {
 public:
     // Fixed points: `stations` first, then `control` (names UTF-8, as the
-    // tables hold them). `repeatToleranceMm` judges each determination
-    // against the mean of the accepted ones before it.
-    JobPoints(StationTable stations, ControlTable control, double repeatToleranceMm);
+    // tables hold them); read at Visit, not copied: they must outlive the
+    // list. `repeatToleranceMm` judges each determination against the mean
+    // of the accepted ones before it. `runBytes`: the memory each sort
+    // gathers in before it writes a run (ExternalSort).
+    JobPoints(const StationTable& stations, const ControlTable& control, double repeatToleranceMm,
+              std::size_t runBytes = kSortRunBytes);
+    // A temporary table would not outlive the list.
+    JobPoints(StationTable&&, const ControlTable&, double, std::size_t = kSortRunBytes) = delete;
+    JobPoints(const StationTable&, ControlTable&&, double, std::size_t = kSortRunBytes) = delete;
 
     // The name of a station (StaName bytes) appears: its entry is made when
     // it is new.
@@ -102,48 +117,47 @@ public:
     // and nothing else.
     void AddObservation(const PointObservation& observation);
     // A station's mark as the survey gave it; used for a station neither
-    // fixed nor determined.
+    // fixed nor determined. A name without an entry so far is ignored.
     void SetStationMark(std::string_view name, const PointCoordinates& mark);
     // The adjustment's coordinates of `name`; a fixed point keeps its own.
+    // May come after Visit.
     void SetAdjusted(std::string_view name, const PointCoordinates& point,
                      const JobPointPrecision* precision);
 
-    // Every point, in order of first appearance, with its coordinates; the
-    // determinations still open are closed first.
-    const std::vector<JobPoint>& Points();
+    // Hands every point to `take`, in order of first appearance, with its
+    // coordinates; the determinations still open are closed first. No Add
+    // may follow; Visit may be called again (after SetAdjusted too). A
+    // temporary file that cannot be written or read back is a Failure
+    // (ErrorKind::Io).
+    void Visit(const JobPointSink& take);
 
 private:
-    // What is summed of a point's determinations, beside its entry.
-    struct Sums {
-        double easting = 0.0, northing = 0.0, height = 0.0;
-        double minEasting = 0.0, minNorthing = 0.0, minHeight = 0.0;
-        double maxEasting = 0.0, maxNorthing = 0.0, maxHeight = 0.0;
-        // The determination still open: it may be paired with its other face.
-        PointCoordinates open;
-        std::size_t openSetup = 0;
-        bool openFaceTwo = false;
-        bool openPaired = false;
+    // What the adjustment gave a name: the last coordinates that were
+    // finite, and the last precision given.
+    struct Adjusted {
+        PointCoordinates point;
+        bool precise = false;
+        JobPointPrecision precision;
     };
+    class NameRules;
 
-    std::size_t Entry(std::string_view name, std::string_view code);
-    // The entry of `name`, or NameIndex::kAbsent.
-    std::size_t Find(std::string_view name) const;
-    // Judges and sums the open determination of entry `i`.
-    void Close(std::size_t i);
-    void Settle(std::size_t i);
+    // Sorts the events by name, judges each name's, and sorts the points
+    // into settled_ by first appearance; once.
+    void Settle();
+    // `point` settled without the given tables and the adjustment: with
+    // them, in order of precedence.
+    void Place(JobPoint& point) const;
 
-    StationTable stations_;
-    ControlTable control_;
+    const StationTable& stations_;
+    const ControlTable& control_;
     double repeatToleranceMm_;
-    NameIndex index_;
-    std::vector<JobPoint> points_;
-    std::deque<Sums> sums_;  // grows without moving what it holds
-    // Kept for the few entries that have them, by entry: the marks of
-    // stations, the last direction-only observation's coordinates; with an
-    // adjustment, every entry's adjusted coordinates.
-    std::unordered_map<std::size_t, PointCoordinates> stationMarks_;
-    std::unordered_map<std::size_t, PointCoordinates> intersected_;
-    std::vector<PointCoordinates> adjusted_;
+    ExternalSort events_;   // by name, then arrival
+    ExternalSort settled_;  // by first appearance
+    bool isSettled_ = false;
+    std::uint64_t arrivals_ = 0;  // events so far
+    std::string lastStation_;     // the name of the last AddStation: its repeats change nothing
+    std::string event_;           // the event being encoded
+    std::unordered_map<std::string, Adjusted> adjusted_;  // by name (record bytes)
 };
 
 }  // namespace r326

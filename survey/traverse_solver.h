@@ -203,6 +203,10 @@ public:
     // The tables are copied. The sink must outlive the solver.
     TraverseSolver(StationTable stations, ControlTable control, const SurveySettings& settings,
                    SurveySink& sink);
+    // The given tables as the solver holds them; the survey never changes
+    // them.
+    const StationTable& Stations() const { return stations_; }
+    const ControlTable& Control() const { return control_; }
 
     // The next record of the download, and the download line of its point
     // block (0 when not known: checks then name no line). May call the sink

@@ -260,7 +260,7 @@ void LandXmlWriter::Station(const OutputStation& /*station*/)
     CloseSetup();
 }
 
-void LandXmlWriter::Points(const std::vector<JobPoint>& points)
+void LandXmlWriter::BeginPoints()
 {
     if (!opened_) Open(nullptr);
     CloseSetup();
@@ -268,28 +268,34 @@ void LandXmlWriter::Points(const std::vector<JobPoint>& points)
         out_.Append("  </Survey>\n");
         surveyClosed_ = true;
     }
-    std::string& s = line_;
     out_.Append("  <CgPoints>\n");
-    for (const JobPoint& p : points) {
-        if (!HasFiniteCoordinates(p.point)) {
-            ++skipped_;
-            continue;
-        }
-        s = "    <CgPoint";
-        AppendAttribute(s, "name", p.name);
-        if (!p.code.empty()) AppendAttribute(s, "code", p.code);
-        const CodeEntry* listed = FindRecordCode(codes_, p.code);
-        if (listed != nullptr && !listed->description.empty())
-            AppendUtf8Attribute(s, "desc", listed->description);
-        s += '>';
-        AppendNumber(s, p.point.northing);
-        s += ' ';
-        AppendNumber(s, p.point.easting);
-        s += ' ';
-        AppendNumber(s, p.point.height);
-        s += "</CgPoint>\n";
-        out_.Append(s);
+}
+
+void LandXmlWriter::AddPoint(const JobPoint& p)
+{
+    if (!HasFiniteCoordinates(p.point)) {
+        ++skipped_;
+        return;
     }
+    std::string& s = line_;
+    s = "    <CgPoint";
+    AppendAttribute(s, "name", p.name);
+    if (!p.code.empty()) AppendAttribute(s, "code", p.code);
+    const CodeEntry* listed = FindRecordCode(codes_, p.code);
+    if (listed != nullptr && !listed->description.empty())
+        AppendUtf8Attribute(s, "desc", listed->description);
+    s += '>';
+    AppendNumber(s, p.point.northing);
+    s += ' ';
+    AppendNumber(s, p.point.easting);
+    s += ' ';
+    AppendNumber(s, p.point.height);
+    s += "</CgPoint>\n";
+    out_.Append(s);
+}
+
+void LandXmlWriter::EndPoints()
+{
     out_.Append("  </CgPoints>\n");
 }
 

@@ -50,7 +50,11 @@ public:
     void Header(const DownloadMetadata& metadata) override;
     void Write(const OutputRecord& record) override;
     void Station(const OutputStation& station) override;
-    void Points(const std::vector<JobPoint>& points) override;
+    // The survey closed, then the CgPoints element, a CgPoint per point
+    // with coordinates.
+    void BeginPoints() override;
+    void AddPoint(const JobPoint& point) override;
+    void EndPoints() override;
     // Closes the document and `out`.
     void Finish() override;
     // Points left out: they have no coordinates.

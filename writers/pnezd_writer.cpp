@@ -4,27 +4,25 @@
 
 namespace r326 {
 
-void PnezdWriter::Points(const std::vector<JobPoint>& points)
+void PnezdWriter::AddPoint(const JobPoint& p)
 {
-    std::string line;
-    for (const JobPoint& p : points) {
-        if (!HasFiniteCoordinates(p.point)) {
-            ++skipped_;
-            continue;
-        }
-        line.clear();
-        AppendPointText(line, p.name);
-        line += ',';
-        AppendFixedDecimals(line, p.point.northing, decimals_);
-        line += ',';
-        AppendFixedDecimals(line, p.point.easting, decimals_);
-        line += ',';
-        AppendFixedDecimals(line, p.point.height, decimals_);
-        line += ',';
-        AppendPointText(line, p.code);
-        line += '\n';
-        out_.Append(line);
+    if (!HasFiniteCoordinates(p.point)) {
+        ++skipped_;
+        return;
     }
+    std::string& line = line_;
+    line.clear();
+    AppendPointText(line, p.name);
+    line += ',';
+    AppendFixedDecimals(line, p.point.northing, decimals_);
+    line += ',';
+    AppendFixedDecimals(line, p.point.easting, decimals_);
+    line += ',';
+    AppendFixedDecimals(line, p.point.height, decimals_);
+    line += ',';
+    AppendPointText(line, p.code);
+    line += '\n';
+    out_.Append(line);
 }
 
 void PnezdWriter::Finish()

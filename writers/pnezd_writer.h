@@ -26,7 +26,7 @@ public:
     }
     // The records make the point list; none is written on its own.
     void Write(const OutputRecord& /*record*/) override {}
-    void Points(const std::vector<JobPoint>& points) override;
+    void AddPoint(const JobPoint& point) override;
     // Closes `out`.
     void Finish() override;
     // Points left out: they have no coordinates.
@@ -36,6 +36,7 @@ private:
     OutputFile& out_;
     int decimals_;
     std::size_t skipped_ = 0;
+    std::string line_;  // the line being made
 };
 
 }  // namespace r326

@@ -25,37 +25,41 @@ PointsWriter::PointsWriter(OutputFile& out, bool precision, int decimals)
 {
 }
 
-void PointsWriter::Points(const std::vector<JobPoint>& points)
+void PointsWriter::BeginPoints()
 {
-    std::string line = kHeader;
+    std::string& line = line_;
+    line = kHeader;
     if (precision_) line += kPrecisionHeader;
     line += '\n';
     out_.Append(line);
-    for (const JobPoint& p : points) {
-        line.clear();
-        AppendPointText(line, p.name);
+}
+
+void PointsWriter::AddPoint(const JobPoint& p)
+{
+    std::string& line = line_;
+    line.clear();
+    AppendPointText(line, p.name);
+    line += ',';
+    AppendPointText(line, p.code);
+    for (const double value : {p.point.easting, p.point.northing, p.point.height}) {
         line += ',';
-        AppendPointText(line, p.code);
-        for (const double value : {p.point.easting, p.point.northing, p.point.height}) {
-            line += ',';
-            if (p.point.known) AppendFixedDecimals(line, value, decimals_);
-        }
-        line += ',';
-        line += std::to_string(p.determinations);
-        line += ',';
-        AppendFixedDecimals(line, p.spreadMm, kSpreadDecimals);
-        if (precision_) {
-            const JobPointPrecision& s = p.precision;
-            for (const double value : {s.sdEasting, s.sdNorthing, s.sdHeight, s.semiMajor, s.semiMinor}) {
-                line += ',';
-                if (p.precise) AppendFixedDecimals(line, value, kPrecisionDecimals);
-            }
-            line += ',';
-            if (p.precise) AppendFixedDecimals(line, s.bearing, kBearingDecimals);
-        }
-        line += '\n';
-        out_.Append(line);
+        if (p.point.known) AppendFixedDecimals(line, value, decimals_);
     }
+    line += ',';
+    line += std::to_string(p.determinations);
+    line += ',';
+    AppendFixedDecimals(line, p.spreadMm, kSpreadDecimals);
+    if (precision_) {
+        const JobPointPrecision& s = p.precision;
+        for (const double value : {s.sdEasting, s.sdNorthing, s.sdHeight, s.semiMajor, s.semiMinor}) {
+            line += ',';
+            if (p.precise) AppendFixedDecimals(line, value, kPrecisionDecimals);
+        }
+        line += ',';
+        if (p.precise) AppendFixedDecimals(line, s.bearing, kBearingDecimals);
+    }
+    line += '\n';
+    out_.Append(line);
 }
 
 void PointsWriter::Finish()

@@ -30,7 +30,9 @@ public:
     PointsWriter(OutputFile& out, bool precision, int decimals = kDefaultPointDecimals);
     // The records make the point list; none is written on its own.
     void Write(const OutputRecord& /*record*/) override {}
-    void Points(const std::vector<JobPoint>& points) override;
+    // The header row, then a row per point.
+    void BeginPoints() override;
+    void AddPoint(const JobPoint& point) override;
     // Closes `out`.
     void Finish() override;
 
@@ -38,6 +40,7 @@ private:
     OutputFile& out_;
     bool precision_;
     int decimals_;
+    std::string line_;  // the row being made
 };
 
 }  // namespace r326

@@ -90,9 +90,13 @@ public:
     // keep it; the others ignore it.
     virtual void JobMetadata(const std::string& /*key*/, const std::string& /*value*/) {}
     // The points of the job, once, after the last record and station and
-    // before Finish; formats that are no point list ignore it. Throws
-    // Failure when the output cannot be written.
-    virtual void Points(const std::vector<JobPoint>& /*points*/) {}
+    // before Finish: BeginPoints, then AddPoint for every point in order of
+    // first appearance (each handed over as it comes, not kept by the
+    // caller), then EndPoints. Formats that are no point list ignore them.
+    // Each throws Failure when the output cannot be written.
+    virtual void BeginPoints() {}
+    virtual void AddPoint(const JobPoint& /*point*/) {}
+    virtual void EndPoints() {}
     // Completes the output after the last record. Throws Failure when it
     // cannot be written.
     virtual void Finish() = 0;

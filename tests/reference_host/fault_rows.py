@@ -438,6 +438,16 @@ def rows(tools):
             r"point 'P\\x07\\x9b': 'RTD:abc' holds no number",
             files={"in.txt": download_with_controls()}),
     ]
+    # The point list spills its events to a temporary file as they come
+    # (past its 8 MB buffer): one that cannot be written ends the run as a
+    # full disk does, before the list's output is begun.
+    table.append(Row("point_list_temporary_file_full",
+                     ["--quiet", "--force", "--stations", "stations.csv", "--format", "points",
+                      "-o", "keep.csv", "-"],
+                     74, r"^r326-import: the temporary file that holds the job's point list "
+                         r"cannot be written or read\n$",
+                     earlier=["keep.csv", "keep.csvt"], fault=("fsize", "20000"), posix=True,
+                     producer=[stream, "300000"], files={"stations.csv": stations_file(200)}))
     return table
 
 

@@ -58,10 +58,9 @@ public:
     {
         log.push_back("metadata " + key + "=" + value);
     }
-    void Points(const std::vector<JobPoint>& points) override
-    {
-        log.push_back("points " + std::to_string(points.size()));
-    }
+    void BeginPoints() override { log.push_back("points"); }
+    void AddPoint(const JobPoint& point) override { log.push_back("point " + point.name); }
+    void EndPoints() override { log.push_back("end of points"); }
     void Finish() override { log.push_back("finish"); }
 
     std::vector<std::string> log;
@@ -105,7 +104,13 @@ void WriteJob(RecordWriter& writer)
         }
     }
     writer.JobMetadata("datum", "ST0 fixed");
-    writer.Points(std::vector<JobPoint>(3));
+    writer.BeginPoints();
+    for (const char* name : {"P1", "P2", "ST0"}) {
+        JobPoint listed;
+        listed.name = name;
+        writer.AddPoint(listed);
+    }
+    writer.EndPoints();
     writer.Finish();
 }
 
@@ -118,15 +123,17 @@ TEST(PipelinedWriter, HandsOnEveryCallInOrderWithItsValues)
         PipelinedWriter writer(staged);
         WriteJob(writer);
     }
-    ASSERT_EQ(staged.log.size(), 1 + kRecords + kRecords / kRecordsPerStation + 3);
+    ASSERT_EQ(staged.log.size(), 1 + kRecords + kRecords / kRecordsPerStation + 7);
     EXPECT_EQ(staged.log, direct.log);
     EXPECT_EQ(staged.log[0], "header JOB=Bridge INS=R-326N");
     EXPECT_EQ(staged.log[2], "record ST0 P1 [KERB1] [day1.txt] 10.000999999999999 1 1001.5 2000.25 0.125");
     EXPECT_EQ(staged.log[6], "record ST0 P5 [KERB5] [day0.txt] 10.005000000000001 1 1005.5 2000.25 0.125"
                              " sd 0.0050000000000000001 0.002 12.5");
     EXPECT_EQ(staged.log[11], "station ST0 [S0] 1 509");
-    EXPECT_EQ(staged.log[staged.log.size() - 3], "metadata datum=ST0 fixed");
-    EXPECT_EQ(staged.log[staged.log.size() - 2], "points 3");
+    EXPECT_EQ(staged.log[staged.log.size() - 7], "metadata datum=ST0 fixed");
+    EXPECT_EQ(staged.log[staged.log.size() - 6], "points");
+    EXPECT_EQ(staged.log[staged.log.size() - 3], "point ST0");
+    EXPECT_EQ(staged.log[staged.log.size() - 2], "end of points");
     EXPECT_EQ(staged.log.back(), "finish");
 }
 

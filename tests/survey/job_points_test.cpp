@@ -1,5 +1,6 @@
 // The point list of a job: which coordinates each point takes, how the
-// faces of a pointing pair up, and which repeats are left out of the mean.
+// faces of a pointing pair up, and which repeats are left out of the mean;
+// each with the events in memory and spilled to runs of one event.
 
 #include <gtest/gtest.h>
 
@@ -39,6 +40,22 @@ R326_PRINT_ROW_BY_NAME(PointCase)
 
 const double kNone = std::nan("");
 
+// The sizes of the sorts' runs each case is tried with: all in memory, and
+// a run for every event (each merged from the temporary file).
+const std::size_t kRunSizes[] = {kSortRunBytes, 1};
+
+// The list reads the tables it is given, which must outlive it.
+const StationTable kNoStations;
+const ControlTable kNoControl;
+
+// The point list as the writers get it.
+std::vector<JobPoint> ListOf(JobPoints& points)
+{
+    std::vector<JobPoint> list;
+    points.Visit([&list](const JobPoint& p) { list.push_back(p); });
+    return list;
+}
+
 const PointCase kPointCases[] = {
     {"never_determined", {}, false, PointSource::None, 0, 0, 0, 0, 0, kNone, "STA", false},
     {"one_face", {{0, false, "K", 10, 20, 1}}, false, PointSource::Mean, 10, 20, 1, 1, 0, 0, "K",
@@ -71,18 +88,19 @@ const PointCase kPointCases[] = {
 
 class JobPointCases : public testing::TestWithParam<PointCase> {};
 
-TEST_P(JobPointCases, CoordinatesOfPointP)
+// Point P of `row` as the list gives it, with runs of `runBytes`.
+void ExpectPointP(const PointCase& row, std::size_t runBytes)
 {
-    const PointCase& row = GetParam();
+    SCOPED_TRACE(runBytes);
     ControlTable control;
     if (row.fixed) control["P"] = ControlPoint{0.0, 0.0, 0.0};
-    JobPoints points({}, control, 10.0);
+    JobPoints points(kNoStations, control, 10.0, runBytes);
     points.AddStation("S", "STA");
     points.AddStation("P", "STA");
     for (const Seen& seen : row.seen)
         points.AddObservation({"P", seen.code, {true, seen.easting, seen.northing, seen.height},
                                seen.setup, seen.faceTwo, seen.directionOnly});
-    const std::vector<JobPoint>& list = points.Points();
+    const std::vector<JobPoint> list = ListOf(points);
     ASSERT_EQ(list.size(), 2u);
     const JobPoint& p = list[1];
     EXPECT_EQ(p.name, "P");
@@ -107,19 +125,52 @@ TEST_P(JobPointCases, CoordinatesOfPointP)
     EXPECT_EQ(p.codesDisagree, row.codesDisagree);
 }
 
+TEST_P(JobPointCases, CoordinatesOfPointP)
+{
+    for (const std::size_t runBytes : kRunSizes) ExpectPointP(GetParam(), runBytes);
+}
+
 INSTANTIATE_TEST_SUITE_P(JobPoints, JobPointCases, testing::ValuesIn(kPointCases), CaseName());
 
 TEST(JobPoints, OneEntryPerNameInOrderOfFirstAppearance)
 {
-    JobPoints points({}, {}, 10.0);
-    const char* names[] = {"A", "B", "C", "B", "A", "D", "C"};
-    for (const char* name : names) {
-        points.AddStation("A", "");
-        points.AddObservation({name, "", {true, 1, 2, 3}, 0, false});
+    for (const std::size_t runBytes : kRunSizes) {
+        JobPoints points(kNoStations, kNoControl, 10.0, runBytes);
+        // A mark before its name appears makes no entry.
+        points.SetStationMark("E", {true, 8, 8, 8});
+        const char* names[] = {"A", "B", "C", "B", "A", "D", "C", "E"};
+        for (const char* name : names) {
+            points.AddStation("A", "");
+            points.AddObservation({name, "", {true, 1, 2, 3}, 0, false});
+        }
+        std::string order;
+        for (const JobPoint& p : ListOf(points)) order += p.name;
+        EXPECT_EQ(order, "ABCDE") << runBytes;
     }
-    std::string order;
-    for (const JobPoint& p : points.Points()) order += p.name;
-    EXPECT_EQ(order, "ABCD");
+}
+
+TEST(JobPoints, VisitedAgainAfterTheAdjustment)
+{
+    for (const std::size_t runBytes : kRunSizes) {
+        JobPoints points(kNoStations, kNoControl, 10.0, runBytes);
+        points.AddStation("S", "TP");
+        points.SetStationMark("S", {true, 1, 2, 3});
+        points.AddObservation({"P", "K", {true, 7, 7, 7}, 0, false});
+        EXPECT_EQ(ListOf(points)[0].source, PointSource::Station) << runBytes;
+        const JobPointPrecision precision{0.001, 0.002, 0.003, 0.004, 0.001, 50.0};
+        points.SetAdjusted("S", {true, 1.5, 2.5, 3.5}, &precision);
+        points.SetAdjusted("P", {true, 7.5, 7.5, 7.5}, &precision);
+        points.SetAdjusted("P", {true, 7.25, 7.5, 7.75}, nullptr);  // the last one counts
+        const std::vector<JobPoint> list = ListOf(points);
+        ASSERT_EQ(list.size(), 2u);
+        EXPECT_EQ(list[0].source, PointSource::Adjusted);
+        EXPECT_EQ(list[0].point.easting, 1.5);
+        EXPECT_TRUE(list[0].precise);
+        EXPECT_EQ(list[1].source, PointSource::Adjusted);
+        EXPECT_EQ(list[1].point.easting, 7.25);
+        EXPECT_FALSE(list[1].precise);
+        EXPECT_EQ(list[1].code, "K");
+    }
 }
 
 TEST(JobPoints, FixedBeforeAdjustedBeforeMeanBeforeStationMark)
@@ -137,7 +188,7 @@ TEST(JobPoints, FixedBeforeAdjustedBeforeMeanBeforeStationMark)
     const JobPointPrecision precision{0.001, 0.002, 0.003, 0.004, 0.001, 50.0};
     points.SetAdjusted("C", {true, 7.5, 7.5, 7.5}, &precision);
     points.SetAdjusted("M", {true, 7.25, 7.5, 7.75}, &precision);
-    const std::vector<JobPoint>& list = points.Points();
+    const std::vector<JobPoint> list = ListOf(points);
     ASSERT_EQ(list.size(), 4u);
     const struct {
         PointSource source;

@@ -145,7 +145,7 @@ public:
 
     // The records make the point list; none is drawn on its own.
     void Write(const OutputRecord& /*record*/) override {}
-    void Points(const std::vector<JobPoint>& points) override;
+    void AddPoint(const JobPoint& point) override;
     void Station(const OutputStation& station) override;
     void Finish() override;
     std::size_t SkippedRecords() const override { return 0; }
@@ -279,18 +279,16 @@ bool DxfWriter::Unspool(Mark& mark)
     return true;
 }
 
-void DxfWriter::Points(const std::vector<JobPoint>& points)
+void DxfWriter::AddPoint(const JobPoint& point)
 {
-    for (const JobPoint& point : points) {
-        if (!HasFiniteCoordinates(point.point)) {
-            ++skipped_;
-            continue;
-        }
-        if (const auto station = stationAt_.find(point.name); station != stationAt_.end())
-            station->second = point.point;
-        Spool(Mark{MarkKind::Point, point.point.easting, point.point.northing, point.point.height,
-                   point.name, point.code});
+    if (!HasFiniteCoordinates(point.point)) {
+        ++skipped_;
+        return;
     }
+    if (const auto station = stationAt_.find(point.name); station != stationAt_.end())
+        station->second = point.point;
+    Spool(Mark{MarkKind::Point, point.point.easting, point.point.northing, point.point.height,
+               point.name, point.code});
 }
 
 void DxfWriter::Station(const OutputStation& station)

@@ -209,7 +209,8 @@ public:
 
     void Header(const DownloadMetadata& metadata) override;
     void Write(const OutputRecord& record) override;
-    void Points(const std::vector<JobPoint>& points) override;
+    void BeginPoints() override;
+    void AddPoint(const JobPoint& point) override;
     void Station(const OutputStation& station) override;
     void JobMetadata(const std::string& key, const std::string& value) override;
     void Finish() override;
@@ -508,19 +509,21 @@ void GdalGisWriter::Write(const OutputRecord& output)
     Add(*points_.layer, feature);
 }
 
-void GdalGisWriter::Points(const std::vector<JobPoint>& points)
+void GdalGisWriter::BeginPoints()
 {
     QuietGdal quiet;
     CreatePointsLayer();
     CreatePointList();
-    const Layer& layer = format_ == GisFormat::Gpkg ? pointList_ : points_;
-    for (const JobPoint& point : points) {
-        if (!HasFiniteCoordinates(point.point)) {
-            ++skippedPoints_;
-            continue;
-        }
-        WritePoint(layer, point);
+}
+
+void GdalGisWriter::AddPoint(const JobPoint& point)
+{
+    if (!HasFiniteCoordinates(point.point)) {
+        ++skippedPoints_;
+        return;
     }
+    QuietGdal quiet;
+    WritePoint(format_ == GisFormat::Gpkg ? pointList_ : points_, point);
 }
 
 void GdalGisWriter::CreatePointList()

@@ -44,10 +44,10 @@
 // GeoJSON and KML go through GDAL's one standard output stream: one such
 // writer at a time in a process.
 //
-// Records go to GDAL as they arrive, the points when the writer gets them
-// (Points, at the end of the run); the stations (a handful beside the
-// points) are kept for the end, except in GeoJSON: KML folders cannot
-// interleave. A GeoPackage's layers get their spatial indexes once the
+// Records go to GDAL as they arrive, the points one by one as the writer
+// gets them (AddPoint, at the end of the run); the stations (a handful
+// beside the points) are kept for the end, except in GeoJSON: KML folders
+// cannot interleave. A GeoPackage's layers get their spatial indexes once the
 // file is complete, packed in bulk (gpkg_spatial_index.h).
 //
 // A build without GDAL (the Windows build) has the same interface: every

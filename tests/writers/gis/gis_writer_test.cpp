@@ -106,7 +106,9 @@ protected:
                                    std::size_t* skippedRecords = nullptr)
     {
         const std::unique_ptr<GisWriter> writer = CreateGisWriter(format, path, crs);
-        JobPoints points({}, {}, 10.0);
+        const StationTable given;
+        const ControlTable control;
+        JobPoints points(given, control, 10.0);
         for (std::size_t i = 0; i < observations.size(); ++i) {
             const Observation& observation = observations[i];
             const ImpPolData record = Record(observation);
@@ -115,7 +117,9 @@ protected:
         }
         for (const StationMark& station : stations)
             writer->Station({station.name, station.code, station.mark});
-        writer->Points(points.Points());
+        writer->BeginPoints();
+        points.Visit([&writer](const JobPoint& p) { writer->AddPoint(p); });
+        writer->EndPoints();
         writer->Finish();
         if (skippedRecords != nullptr) *skippedRecords = writer->SkippedRecords();
         return writer->SkippedPoints();
