@@ -205,6 +205,18 @@ struct PendingRecord {
     std::string source;
 };
 
+// GDAL's OGRLayer::CreateFeature asks the layer by name, for every
+// feature, whether it takes curves and measures (to convert a geometry that
+// has them) before it calls the layer's ICreateFeature. The writers'
+// features are points without measures: they go to ICreateFeature at once,
+// which GDAL keeps protected.
+struct DirectInsert : OGRLayer {
+    static OGRErr Create(OGRLayer& layer, OGRFeature& feature)
+    {
+        return (layer.*&DirectInsert::ICreateFeature)(&feature);
+    }
+};
+
 // A station kept for the end of a KML file.
 struct KeptStation {
     std::string name;  // UTF-8
@@ -470,7 +482,7 @@ OGRPoint GdalGisWriter::Geometry(const PointCoordinates& point, const std::strin
 
 void GdalGisWriter::Add(OGRLayer& layer, OGRFeature& feature)
 {
-    if (layer.CreateFeature(&feature) != OGRERR_NONE) Fail(ErrorKind::Io, "cannot write");
+    if (DirectInsert::Create(layer, feature) != OGRERR_NONE) Fail(ErrorKind::Io, "cannot write");
     if (!inTransaction_ || ++inThisTransaction_ < kFeaturesPerTransaction) return;
     inThisTransaction_ = 0;
     if (dataset_->CommitTransaction() != OGRERR_NONE) {
