@@ -293,6 +293,8 @@ private:
     DownloadMetadata metadata_;
     std::size_t skipped_ = 0;
     std::size_t skippedPoints_ = 0;
+    // The feature each record of the GeoPackage is written through.
+    OGRFeatureUniquePtr recordFeature_;
     // The GeoPackage's records, made into features and inserted behind
     // Write on a thread of their own; drained before anything else touches
     // the dataset.
@@ -523,7 +525,14 @@ void GdalGisWriter::WriteRecord(const PendingRecord& pending)
     const std::string ptName = Latin1AsUtf8(FieldBytes(record.PtName));
     const std::string code = Latin1AsUtf8(pending.code);
     const FieldIndices& fields = points_.fields;
-    OGRFeature feature(points_.defn);
+    // One feature for every record, every attribute set anew: GDAL makes
+    // and frees none for each.
+    if (recordFeature_ == nullptr) {
+        recordFeature_.reset(OGRFeature::CreateFeature(points_.defn));
+        recordFeature_->SetGeometryDirectly(new OGRPoint());
+    }
+    OGRFeature& feature = *recordFeature_;
+    feature.SetFID(OGRNullFID);
     feature.SetField(fields.staName, Latin1AsUtf8(FieldBytes(record.StaName)).c_str());
     feature.SetField(fields.ptName, ptName.c_str());
     feature.SetField(fields.code, code.c_str());
@@ -545,7 +554,10 @@ void GdalGisWriter::WriteRecord(const PendingRecord& pending)
     }
     if (columns_.source) feature.SetField(fields.source, pending.source.c_str());
     const OGRPoint place = Geometry(pending.point, ptName);
-    feature.SetGeometry(&place);
+    auto* point = static_cast<OGRPoint*>(feature.GetGeometryRef());
+    point->setX(place.getX());
+    point->setY(place.getY());
+    point->setZ(place.getZ());
     Add(*points_.layer, feature);
 }
 
