@@ -521,6 +521,10 @@ void GdalGisWriter::Write(const OutputRecord& output)
 
 void GdalGisWriter::WriteRecord(const PendingRecord& pending)
 {
+    // A failure reads GDAL's error and errno of this record alone, as under
+    // a QuietGdal of its own (the thread's keeps GDAL quiet).
+    CPLErrorReset();
+    errno = 0;
     const ImpPolData& record = pending.record;
     const std::string ptName = Latin1AsUtf8(FieldBytes(record.PtName));
     const std::string code = Latin1AsUtf8(pending.code);
