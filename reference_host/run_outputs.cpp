@@ -92,6 +92,7 @@ std::unique_ptr<RecordWriter> CreateGisWriter(const Options& options, const Pend
     const GisFormat format = options.gisFormat;
     RecordColumns columns = RecordColumnsOf(options);
     columns.codes = codes;
+    columns.writeBehind = options.threads > 1;
     try {
         return GisWriters(format).createWriter(format, output.WritePath(), options.crs, columns);
     } catch (const Failure& failure) {

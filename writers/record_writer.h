@@ -55,6 +55,9 @@ struct RecordColumns {
     // GeoPackage's records); CSV, the table and the point lists keep their
     // columns.
     bool source = false;
+    // The GeoPackage's features made and inserted on a thread of the
+    // writer's own, behind the caller's; the other writers ignore it.
+    bool writeBehind = false;
 };
 
 // `columns` as a writer writes them: the precision only with the coordinates.

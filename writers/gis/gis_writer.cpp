@@ -24,6 +24,7 @@
 #include "writers/gis/gdal_stream.h"
 #include "writers/gis/gis_crs.h"
 #include "writers/gis/gpkg_spatial_index.h"
+#include "writers/gis/write_behind.h"
 
 namespace r326 {
 namespace {
@@ -190,6 +191,30 @@ FieldIndices LookUpFields(OGRFeatureDefn& defn)
 struct Layer {
     OGRLayer* layer = nullptr;
     FieldIndices fields;
+    OGRFeatureDefn* defn = nullptr;  // the layer's, looked up once: another thread may write it
+};
+
+// A record of the GeoPackage on its way to its feature: a copy of what the
+// feature is made of, written behind the caller (write_behind.h).
+struct PendingRecord {
+    ImpPolData record;
+    std::string code;  // record bytes
+    PointCoordinates point;
+    bool precise = false;  // `precision` holds the adjustment's figures
+    PointPrecision precision;
+    std::string source;
+};
+
+// GDAL's OGRLayer::CreateFeature asks the layer by name, for every
+// feature, whether it takes curves and measures (to convert a geometry that
+// has them) before it calls the layer's ICreateFeature. The writers'
+// features are points without measures: they go to ICreateFeature at once,
+// which GDAL keeps protected.
+struct DirectInsert : OGRLayer {
+    static OGRErr Create(OGRLayer& layer, OGRFeature& feature)
+    {
+        return (layer.*&DirectInsert::ICreateFeature)(&feature);
+    }
 };
 
 // A station kept for the end of a KML file.
@@ -209,6 +234,8 @@ public:
 
     void Header(const DownloadMetadata& metadata) override;
     void Write(const OutputRecord& record) override;
+    // The feature of a record, on the thread of records_.
+    void WriteRecord(const PendingRecord& pending);
     void BeginPoints() override;
     void AddPoint(const JobPoint& point) override;
     void Station(const OutputStation& station) override;
@@ -267,6 +294,13 @@ private:
     DownloadMetadata metadata_;
     std::size_t skipped_ = 0;
     std::size_t skippedPoints_ = 0;
+    // The feature each record of the GeoPackage is written through.
+    OGRFeatureUniquePtr recordFeature_;
+    // The GeoPackage's records, made into features and inserted behind
+    // Write on a thread of their own; drained before anything else touches
+    // the dataset.
+    WriteBehind<PendingRecord> records_{[this](const PendingRecord& pending) { WriteRecord(pending); },
+                                        columns_.writeBehind};
 };
 
 GdalGisWriter::GdalGisWriter(GisFormat format, std::string path, const std::string& crs,
@@ -348,6 +382,7 @@ void GdalGisWriter::CreatePointsLayer()
 
 void GdalGisWriter::Header(const DownloadMetadata& metadata)
 {
+    records_.Drain();
     metadata_ = metadata;
     QuietGdal quiet;
     CreatePointsLayer();
@@ -368,6 +403,7 @@ void GdalGisWriter::JobMetadata(const std::string& key, const std::string& value
 {
     // GeoJSON and KML carry their description from the first record on.
     if (format_ != GisFormat::Gpkg) return;
+    records_.Drain();
     QuietGdal quiet;
     CreatePointsLayer();
     dataset_->SetMetadataItem(key.c_str(), value.c_str());
@@ -376,6 +412,7 @@ void GdalGisWriter::JobMetadata(const std::string& key, const std::string& value
 // Without Finish (a failure elsewhere) the file closes as far as it got.
 GdalGisWriter::~GdalGisWriter()
 {
+    records_.Stop();
     if (dataset_ == nullptr) return;
     QuietGdal quiet;
     if (inTransaction_) dataset_->RollbackTransaction();
@@ -422,7 +459,7 @@ Layer GdalGisWriter::CreateLayer(const char* name, const FieldList& fields)
         if (layer->CreateField(&field) != OGRERR_NONE)
             Fail(ErrorKind::CannotCreate, std::string("cannot create field ") + fieldName + " in");
     }
-    return Layer{layer, LookUpFields(*layer->GetLayerDefn())};
+    return Layer{layer, LookUpFields(*layer->GetLayerDefn()), layer->GetLayerDefn()};
 }
 
 OGRPoint GdalGisWriter::Geometry(const PointCoordinates& point, const std::string& name)
@@ -448,7 +485,7 @@ OGRPoint GdalGisWriter::Geometry(const PointCoordinates& point, const std::strin
 
 void GdalGisWriter::Add(OGRLayer& layer, OGRFeature& feature)
 {
-    if (layer.CreateFeature(&feature) != OGRERR_NONE) Fail(ErrorKind::Io, "cannot write");
+    if (DirectInsert::Create(layer, feature) != OGRERR_NONE) Fail(ErrorKind::Io, "cannot write");
     if (!inTransaction_ || ++inThisTransaction_ < kFeaturesPerTransaction) return;
     inThisTransaction_ = 0;
     if (dataset_->CommitTransaction() != OGRERR_NONE) {
@@ -477,17 +514,34 @@ void GdalGisWriter::Write(const OutputRecord& output)
         ++skipped_;
         return;
     }
-    const ImpPolData& record = output.record;
+    PendingRecord pending{output.record, std::string(output.code), output.point, output.precision != nullptr,
+                          output.precision != nullptr ? *output.precision : PointPrecision{},
+                          columns_.source ? std::string(output.source) : std::string()};
+    records_.Push(std::move(pending));
+}
+
+void GdalGisWriter::WriteRecord(const PendingRecord& pending)
+{
+    // A failure reads GDAL's error and errno of this record alone, as under
+    // a QuietGdal of its own (the thread's keeps GDAL quiet).
+    CPLErrorReset();
+    errno = 0;
+    const ImpPolData& record = pending.record;
     const std::string ptName = Latin1AsUtf8(FieldBytes(record.PtName));
-    const std::string code = Latin1AsUtf8(output.code);
-    QuietGdal quiet;
-    CreatePointsLayer();
+    const std::string code = Latin1AsUtf8(pending.code);
     const FieldIndices& fields = points_.fields;
-    OGRFeature feature(points_.layer->GetLayerDefn());
+    // One feature for every record, every attribute set anew: GDAL makes
+    // and frees none for each.
+    if (recordFeature_ == nullptr) {
+        recordFeature_.reset(OGRFeature::CreateFeature(points_.defn));
+        recordFeature_->SetGeometryDirectly(new OGRPoint());
+    }
+    OGRFeature& feature = *recordFeature_;
+    feature.SetFID(OGRNullFID);
     feature.SetField(fields.staName, Latin1AsUtf8(FieldBytes(record.StaName)).c_str());
     feature.SetField(fields.ptName, ptName.c_str());
     feature.SetField(fields.code, code.c_str());
-    SetDescription(feature, fields, output.code);
+    SetDescription(feature, fields, pending.code);
     const double reals[] = {record.InstHeight, record.TargetHeight,
                                            record.SlopeDist,  record.ZenithAngle,
                                            record.HorizDist,  record.HorizAngle,
@@ -495,7 +549,7 @@ void GdalGisWriter::Write(const OutputRecord& output)
     static_assert(std::size(reals) == std::size(kRealFields));
     for (std::size_t i = 0; i < std::size(reals); ++i) SetReal(feature, fields.reals[i], reals[i]);
     if (columns_.precision) {
-        const PointPrecision* sd = output.precision;
+        const PointPrecision* sd = pending.precise ? &pending.precision : nullptr;
         const double precision[] = {sd ? sd->sdEasting : kNoValue,  sd ? sd->sdNorthing : kNoValue,
                                     sd ? sd->sdHeight : kNoValue,   sd ? sd->semiMajor : kNoValue,
                                     sd ? sd->semiMinor : kNoValue,  sd ? sd->bearing : kNoValue};
@@ -503,14 +557,18 @@ void GdalGisWriter::Write(const OutputRecord& output)
         for (std::size_t i = 0; i < std::size(precision); ++i)
             SetReal(feature, fields.precision[i], precision[i]);
     }
-    if (columns_.source) feature.SetField(fields.source, std::string(output.source).c_str());
-    const OGRPoint place = Geometry(output.point, ptName);
-    feature.SetGeometry(&place);
+    if (columns_.source) feature.SetField(fields.source, pending.source.c_str());
+    const OGRPoint place = Geometry(pending.point, ptName);
+    auto* point = static_cast<OGRPoint*>(feature.GetGeometryRef());
+    point->setX(place.getX());
+    point->setY(place.getY());
+    point->setZ(place.getZ());
     Add(*points_.layer, feature);
 }
 
 void GdalGisWriter::BeginPoints()
 {
+    records_.Drain();
     QuietGdal quiet;
     CreatePointsLayer();
     CreatePointList();
@@ -592,6 +650,8 @@ void GdalGisWriter::Finish()
 {
     if (finished_) return;
     finished_ = true;
+    records_.Drain();
+    records_.Stop();
     QuietGdal quiet;
     CreatePointsLayer();
     CreatePointList();

@@ -44,7 +44,9 @@
 // GeoJSON and KML go through GDAL's one standard output stream: one such
 // writer at a time in a process.
 //
-// Records go to GDAL as they arrive, the points one by one as the writer
+// Records go to GDAL as they arrive (a GeoPackage's made into features and
+// inserted on a thread of the writer's own with `columns.writeBehind`,
+// write_behind.h, in the same order), the points one by one as the writer
 // gets them (AddPoint, at the end of the run); the stations (a handful
 // beside the points) are kept for the end, except in GeoJSON: KML folders
 // cannot interleave. A GeoPackage's layers get their spatial indexes once the

@@ -18,6 +18,7 @@
 #include <sqlite3.h>
 
 #include "text/error_kind.h"
+#include "writers/gis/external_sort.h"
 #include "writers/gis/gdal_errors.h"
 
 namespace r326 {
@@ -38,11 +39,38 @@ constexpr std::size_t kCellBytes = kCellIdBytes + 4 * kCellFloatBytes;
 constexpr std::int64_t kRootNode = 1;
 // Cells per side of the Hilbert curve's grid: 2^16, a 32-bit key.
 constexpr std::uint32_t kHilbertSide = 1u << 16;
+// Features sorted along the curve in memory at a time (32 bytes each:
+// 8 MiB); more go to a temporary file in sorted runs.
+constexpr std::size_t kCellsInMemory = std::size_t{1} << 18;
+// Features sorted by id for the R*Tree's _rowid table in memory at a time
+// (16 bytes each: 8 MiB).
+constexpr std::size_t kLinksInMemory = std::size_t{1} << 19;
+// Rows of the _rowid table one INSERT writes: SQLite runs a statement per
+// row several times slower than a row of a statement.
+constexpr int kRowidsPerInsert = 64;
 
 // A cell: a feature (leaf) or a node below (inner), and its bounding box.
 struct Cell {
     std::int64_t id;
     float minX, maxX, minY, maxY;
+};
+
+// A feature's cell and its place on the curve: the leaves' order, the
+// feature's id deciding between equal places.
+struct CurveCell {
+    std::uint64_t place;
+    Cell cell;
+    bool operator<(const CurveCell& other) const
+    {
+        return place != other.place ? place < other.place : cell.id < other.cell.id;
+    }
+};
+
+// A feature and the leaf that holds it: a row of the _rowid table.
+struct FeatureLeaf {
+    std::int64_t feature;
+    std::int64_t leaf;
+    bool operator<(const FeatureLeaf& other) const { return feature < other.feature; }
 };
 
 struct Extent {
@@ -149,19 +177,6 @@ std::uint32_t GridCell(double value, double min, double max)
     return static_cast<std::uint32_t>(std::clamp(cell, 0.0, double(kHilbertSide - 1)));
 }
 
-// SQL r326_hilbert(geom): a point's place on the curve over the extent
-// given as the function's user data; 0 for what is not indexed.
-void HilbertFunction(sqlite3_context* context, int /*count*/, sqlite3_value** values)
-{
-    const auto* extent = static_cast<const Extent*>(sqlite3_user_data(context));
-    double x = 0.0, y = 0.0;
-    std::uint64_t d = 0;
-    if (PointOf(sqlite3_value_blob(values[0]), sqlite3_value_bytes(values[0]), x, y))
-        d = HilbertDistance(GridCell(x, extent->minX, extent->maxX),
-                            GridCell(y, extent->minY, extent->maxY));
-    sqlite3_result_int64(context, static_cast<sqlite3_int64>(d));
-}
-
 std::string Quoted(const std::string& name)
 {
     std::string quoted = "\"";
@@ -256,17 +271,27 @@ private:
     sqlite3_stmt* statement_ = nullptr;
 };
 
-// Writes one table's tree: the nodes, which node holds each feature, and
-// each node's parent.
+// The INSERT of `rows` rows (rowid, nodeno) into the R*Tree's _rowid table.
+std::string RowidInsert(const std::string& rtree, int rows)
+{
+    std::string sql = "INSERT INTO " + Quoted(rtree + "_rowid") + "(rowid, nodeno) VALUES (?, ?)";
+    for (int i = 1; i < rows; ++i) sql += ", (?, ?)";
+    return sql;
+}
+
+// Writes one table's tree: the nodes, each node's parent, and which node
+// holds each feature, the last sorted by feature and written by Finish.
 class TreeWriter {
 public:
-    TreeWriter(Database& db, const std::string& rtree, std::size_t nodeBytes)
+    TreeWriter(Database& db, const std::string& rtree, std::size_t nodeBytes, const std::string& what)
         : node_(db, "INSERT INTO " + Quoted(rtree + "_node") + "(nodeno, data) VALUES (?, ?)"),
           root_(db, "UPDATE " + Quoted(rtree + "_node") + " SET data = ? WHERE nodeno = ?"),
-          rowid_(db, "INSERT INTO " + Quoted(rtree + "_rowid") + "(rowid, nodeno) VALUES (?, ?)"),
+          rowid_(db, RowidInsert(rtree, 1)),
+          rowids_(db, RowidInsert(rtree, kRowidsPerInsert)),
           parent_(db, "INSERT INTO " + Quoted(rtree + "_parent") + "(nodeno, parentnode) VALUES (?, ?)"),
           nodeBytes_(nodeBytes),
-          cellsPerNode_((nodeBytes - kNodeHeaderBytes) / kCellBytes)
+          cellsPerNode_((nodeBytes - kNodeHeaderBytes) / kCellBytes),
+          links_(kLinksInMemory, what)
     {
     }
 
@@ -292,6 +317,26 @@ public:
         Link(cells.data(), cells.size(), depth == 0, kRootNode);
     }
 
+    // Writes the _rowid table in the order of the features: its B-tree
+    // grows at its end instead of splitting pages all over.
+    void Finish()
+    {
+        links_.Sort();
+        FeatureLeaf batch[kRowidsPerInsert];
+        int held = 0;
+        while (links_.Next(batch[held])) {
+            if (++held < kRowidsPerInsert) continue;
+            for (int i = 0; i < held; ++i) {
+                sqlite3_bind_int64(rowids_.Handle(), 2 * i + 1, batch[i].feature);
+                sqlite3_bind_int64(rowids_.Handle(), 2 * i + 2, batch[i].leaf);
+            }
+            rowids_.Step();
+            sqlite3_reset(rowids_.Handle());
+            held = 0;
+        }
+        for (int i = 0; i < held; ++i) rowid_.Run(batch[i].feature, batch[i].leaf);
+    }
+
 private:
     std::vector<unsigned char> Blob(const Cell* cells, std::size_t count, int depth) const
     {
@@ -314,10 +359,16 @@ private:
         return blob;
     }
 
-    // A leaf's features point at their node; an inner node's children at their parent.
+    // A leaf's features point at their node (kept for Finish); an inner
+    // node's children at their parent.
     void Link(const Cell* cells, std::size_t count, bool leaf, std::int64_t number)
     {
-        for (std::size_t i = 0; i < count; ++i) (leaf ? rowid_ : parent_).Run(cells[i].id, number);
+        for (std::size_t i = 0; i < count; ++i) {
+            if (leaf)
+                links_.Add({cells[i].id, number});
+            else
+                parent_.Run(cells[i].id, number);
+        }
     }
 
     static Cell Bounds(std::int64_t number, const Cell* cells, std::size_t count)
@@ -332,10 +383,11 @@ private:
         return bounds;
     }
 
-    Statement node_, root_, rowid_, parent_;
+    Statement node_, root_, rowid_, rowids_, parent_;
     std::size_t nodeBytes_;
     std::size_t cellsPerNode_;
     std::int64_t nextNode_ = kRootNode + 1;
+    ExternalSort<FeatureLeaf> links_;
 };
 
 // The table's geometry column and primary key.
@@ -399,22 +451,40 @@ void RegisterExtension(Database& db, const std::string& table, const std::string
     insert.Step();
 }
 
-// The extent and count of the table's indexed points.
-std::size_t Survey(Database& db, const std::string& table, const std::string& column, Extent& extent)
+// The extent GDAL recorded for the table when it closed the file; none
+// (an empty table) when it recorded none. It only spreads the curve: a
+// point outside it goes to the curve's nearest edge.
+Extent RecordedExtent(Database& db, const std::string& table)
 {
-    Statement rows(db, "SELECT " + Quoted(column) + " FROM " + Quoted(table));
-    std::size_t count = 0;
+    Statement contents(db, "SELECT min_x, max_x, min_y, max_y FROM gpkg_contents"
+                           " WHERE lower(table_name) = lower(?)");
+    sqlite3_bind_text(contents.Handle(), 1, table.c_str(), -1, SQLITE_TRANSIENT);
+    Extent extent;
+    if (!contents.Step()) return extent;
+    sqlite3_stmt* row = contents.Handle();
+    for (int i = 0; i < 4; ++i)
+        if (sqlite3_column_type(row, i) == SQLITE_NULL) return extent;
+    extent.minX = sqlite3_column_double(row, 0);
+    extent.maxX = sqlite3_column_double(row, 1);
+    extent.minY = sqlite3_column_double(row, 2);
+    extent.maxY = sqlite3_column_double(row, 3);
+    return extent;
+}
+
+// The table's indexed points in one scan, sorted along the curve over `extent`.
+void SortAlongCurve(Database& db, const std::string& table, const std::string& column,
+                    const std::string& key, const Extent& extent, ExternalSort<CurveCell>& cells)
+{
+    Statement rows(db, "SELECT " + Quoted(key) + ", " + Quoted(column) + " FROM " + Quoted(table));
     while (rows.Step()) {
         double x = 0.0, y = 0.0;
-        if (!PointOf(sqlite3_column_blob(rows.Handle(), 0), sqlite3_column_bytes(rows.Handle(), 0), x, y))
+        if (!PointOf(sqlite3_column_blob(rows.Handle(), 1), sqlite3_column_bytes(rows.Handle(), 1), x, y))
             continue;
-        ++count;
-        extent.minX = std::min(extent.minX, x);
-        extent.maxX = std::max(extent.maxX, x);
-        extent.minY = std::min(extent.minY, y);
-        extent.maxY = std::max(extent.maxY, y);
+        const std::uint64_t place = HilbertDistance(GridCell(x, extent.minX, extent.maxX),
+                                                    GridCell(y, extent.minY, extent.maxY));
+        cells.Add({place, {sqlite3_column_int64(rows.Handle(), 0), Down(x), Up(x), Down(y), Up(y)}});
     }
-    return count;
+    cells.Sort();
 }
 
 // SQLite sized the empty root by the page size: every node is as long.
@@ -442,28 +512,21 @@ void PackLevels(TreeWriter& tree, std::vector<Cell> level, int depth)
     tree.Root(level, depth);
 }
 
-void BuildIndex(Database& db, const std::string& table)
+void BuildIndex(Database& db, const std::string& table, const std::string& what)
 {
     const auto [column, key] = Columns(db, table);
     const std::string rtree = "rtree_" + table + "_" + column;
     db.Execute("CREATE VIRTUAL TABLE " + Quoted(rtree) + " USING rtree(id, minx, maxx, miny, maxy)");
-    TreeWriter tree(db, rtree, NodeBytes(db, rtree));
+    TreeWriter tree(db, rtree, NodeBytes(db, rtree), what);
 
-    Extent extent;
-    const std::size_t count = Survey(db, table, column, extent);
-    if (sqlite3_create_function(db.Handle(), "r326_hilbert", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
-                                &extent, HilbertFunction, nullptr, nullptr) != SQLITE_OK)
-        db.Fail();
-    Statement sorted(db, "SELECT " + Quoted(key) + ", " + Quoted(column) + " FROM " + Quoted(table) +
-                             " ORDER BY r326_hilbert(" + Quoted(column) + ")");
+    ExternalSort<CurveCell> cells(kCellsInMemory, what);
+    SortAlongCurve(db, table, column, key, RecordedExtent(db, table), cells);
     std::vector<Cell> leaf;
     std::vector<Cell> above;  // the leaves' boxes
-    const bool rootIsLeaf = count <= tree.CellsPerNode();
-    while (sorted.Step()) {
-        double x = 0.0, y = 0.0;
-        if (!PointOf(sqlite3_column_blob(sorted.Handle(), 1), sqlite3_column_bytes(sorted.Handle(), 1), x, y))
-            continue;
-        leaf.push_back({sqlite3_column_int64(sorted.Handle(), 0), Down(x), Up(x), Down(y), Up(y)});
+    const bool rootIsLeaf = cells.Size() <= tree.CellsPerNode();
+    CurveCell next{};
+    while (cells.Next(next)) {
+        leaf.push_back(next.cell);
         if (!rootIsLeaf && leaf.size() == tree.CellsPerNode()) {
             above.push_back(tree.Node(leaf.data(), leaf.size(), true));
             leaf.clear();
@@ -475,6 +538,7 @@ void BuildIndex(Database& db, const std::string& table)
         if (!leaf.empty()) above.push_back(tree.Node(leaf.data(), leaf.size(), true));
         PackLevels(tree, std::move(above), 1);
     }
+    tree.Finish();
     CreateTriggers(db, table, column, key, rtree);
     RegisterExtension(db, table, column);
 }
@@ -492,7 +556,7 @@ void BuildPointIndexes(const std::string& path, const std::vector<std::string>& 
     Database db(path);
     db.Execute("BEGIN");
     try {
-        for (const std::string& table : tables) BuildIndex(db, table);
+        for (const std::string& table : tables) BuildIndex(db, table, "cannot index '" + path + "'");
         db.Execute("COMMIT");
     } catch (...) {
         sqlite3_exec(db.Handle(), "ROLLBACK", nullptr, nullptr, nullptr);

@@ -5,10 +5,13 @@
 // extension: an SQLite R*Tree `rtree_<table>_<column>` and the triggers that
 // keep it) by inserting the features one at a time, which splits nodes for
 // every few of them and takes more than half of a GeoPackage run. Here the
-// tree is packed instead: the features are sorted along a Hilbert curve
-// over the table's extent (by SQLite, whose sorter spills to disk, so the
+// tree is packed instead: the features, read in one scan, are sorted along
+// a Hilbert curve over the extent GDAL recorded for the table
+// (external_sort.h: past a bound they go through a temporary file, so the
 // memory stays flat), the leaves filled in that order, each level above
-// from the one below, and the nodes written into the R*Tree's own tables.
+// from the one below, and the nodes written into the R*Tree's own tables;
+// which leaf holds each feature is sorted by feature before it is written,
+// so that the _rowid table grows at its end.
 // The result is an R*Tree SQLite and GDAL read and update as their own:
 // the same virtual table, node size, triggers and extension row.
 
@@ -28,10 +31,11 @@ void TuneSqlite();
 // SPATIAL_INDEX=NO) and is closed. Rows whose geometry is null, empty or
 // not finite are not indexed (as the extension's triggers leave them out).
 // Memory: one entry (24 bytes) per node above the leaves, some half a byte
-// per feature. Throws Failure (Io, naming `path` and SQLite's or the
-// system's reason) when the file cannot be read or written, std::bad_alloc
-// when memory runs out; the file is then as SQLite left it after a
-// rollback: without the index.
+// per feature, and the sorts' 16 MiB at most. Throws Failure (Io, naming
+// `path` and SQLite's or the system's reason) when the file or a
+// temporary file cannot be read or written, std::bad_alloc when memory
+// runs out; the file is then as SQLite left it after a rollback: without
+// the index.
 void BuildPointIndexes(const std::string& path, const std::vector<std::string>& tables);
 
 }  // namespace r326
