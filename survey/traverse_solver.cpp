@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <string>
 #include <utility>
 
@@ -25,6 +26,11 @@ using traverse_text::SignedMm;
 namespace {
 
 bool SameNumber(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }
+
+// The held records whose room a station's end keeps for the next station
+// (some 330 KB), so that stations of the usual size allocate nothing; a
+// larger station gives its memory back.
+constexpr std::size_t kKeptHeldRecords = 1024;
 
 }  // namespace
 
@@ -430,8 +436,7 @@ void TraverseSolver::EndStation()
     if (!passThrough_) {
         for (const HeldRecord& held : held_) Pass(held.record, held.line);
         held_.clear();
-        // Gives the memory of a large station back.
-        held_.shrink_to_fit();
+        if (held_.capacity() > kKeptHeldRecords) held_.shrink_to_fit();
     }
     if (finishing_) CheckLoneRays();
     if (current_.mark.known)
