@@ -335,7 +335,10 @@ private:
     void CheckFaces(std::uint64_t line, const std::string& pointName,
                     const FaceDifference& difference);
     void MeasureAngularMisclosure();
-    void Pass(const ImpPolData& record, std::uint64_t line);
+    // Locates and determines the record's point and hands the record on;
+    // `pointName` is its point name and `target` what Known says of it.
+    void Pass(const ImpPolData& record, std::uint64_t line, const std::string& pointName,
+              const KnownPoint& target);
     void Determine(const std::string& pointName, const Sighting& sighting,
                    const PointCoordinates& point, double length, std::uint64_t line);
     // The other face of the pointing `entry` holds last: the mean of the two
@@ -388,8 +391,6 @@ private:
     void CheckLoneRay(std::string_view pointName, DirectionRays& entry, const std::string& when);
     void CheckLoneRays();
 
-    StationTable stations_;
-    ControlTable control_;
     SurveySettings settings_;
     SurveySink& sink_;
 
@@ -417,6 +418,14 @@ private:
         std::uint64_t line;
     };
     std::vector<HeldRecord> held_;
+    // The point name of each held record and what is known of its point,
+    // at the same index: looked up once for the backsights and used again
+    // to pass the records on.
+    struct HeldPoint {
+        std::string name;
+        KnownPoint target;
+    };
+    std::vector<HeldPoint> heldPoints_;
     std::uint64_t setup_ = 0;  // counts the stations begun
 
     // By fixed point: the last traverse station's carried bearing to it;
@@ -427,6 +436,18 @@ private:
     RecentPoints<EarlierStation> earlier_;
     RecentPoints<UnsolvedSighting> unsolved_;
     RecentPoints<DirectionRays> rays_;
+    // A given station (its coordinates and orientation as given) or a
+    // control point (its coordinates).
+    struct FixedPoint {
+        StationCoordinates coordinates;
+        bool given;
+    };
+    // The given stations and the control points by name, a given station
+    // before a control point of its name: a memory with room for all of
+    // them, so that it forgets none. A name longer than a record's, which
+    // no record asks for, is left out.
+    RecentPoints<FixedPoint> fixed_;
+    bool anyFixed_ = false;  // the tables were not both empty
     // One entry per traverse: few beside the points.
     std::vector<TraverseRun> runs_;
 
