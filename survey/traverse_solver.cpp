@@ -53,6 +53,7 @@ TraverseSolver::TraverseSolver(StationTable stations, ControlTable control,
     : settings_(settings),
       sink_(sink),
       observed_(settings.rememberedPoints),
+      lastSeen_(settings.rememberedPoints),
       earlier_(settings.rememberedPoints),
       unsolved_(settings.rememberedPoints),
       rays_(settings.rememberedPoints),
@@ -184,6 +185,7 @@ void TraverseSolver::ResetStation(const ImpPolData& record)
     freeStationReason_.clear();
     hasFromBacksight_ = false;
     held_.clear();
+    lastSeen_.Clear();
     ++setup_;
 }
 
@@ -307,57 +309,56 @@ void TraverseSolver::Determine(const std::string& pointName, const Sighting& sig
                                const PointCoordinates& point, double length, std::uint64_t line)
 {
     const ObservedPoint* earlier = observed_.Find(pointName);
+    const LastObservation* last = earlier != nullptr ? lastSeen_.Find(pointName) : nullptr;
     ObservedPoint entry{};
+    bool paired = false;
+    bool rejected = false;
     if (earlier == nullptr) {
         entry.sumEasting = point.easting;
         entry.sumNorthing = point.northing;
         entry.sumHeight = point.height;
         entry.determinations = 1;
         entry.firstLine = line;
-    } else if (earlier->setup == setup_ && earlier->lastFaceTwo != sighting.faceTwo &&
-               !earlier->lastPaired && earlier->lastTargetHeight == sighting.targetHeight) {
+    } else if (last != nullptr && last->faceTwo != sighting.faceTwo && !last->paired &&
+               last->targetHeight == sighting.targetHeight) {
         // The other face of the same pointing (the same target height: one
         // at another height is a determination of its own, whose zenith
         // differs by more than the index error).
         entry = *earlier;
-        PairFaces(entry, pointName, sighting, point, line);
+        PairFaces(entry, *last, pointName, sighting, point, line);
+        paired = true;
+        rejected = last->rejected;
     } else {
         entry = *earlier;
-        AddRepetition(entry, pointName, point, line);
+        rejected = AddRepetition(entry, pointName, point, line);
     }
     entry.traverseLength = length;
     entry.angles = stationAngles_ + 1;
     entry.run = run_;
     entry.station.Set(current_.name);
-    entry.setup = setup_;
-    entry.lastEasting = point.easting;
-    entry.lastNorthing = point.northing;
-    entry.lastHeight = point.height;
-    entry.lastDirection = sighting.direction;
-    entry.lastZenith = sighting.zenith;
-    entry.lastTargetHeight = sighting.targetHeight;
-    entry.lastFaceTwo = sighting.faceTwo;
     observed_.Put(pointName, entry);
+    lastSeen_.Put(pointName, {point.easting, point.northing, point.height, sighting.direction,
+                              sighting.zenith, sighting.targetHeight, sighting.faceTwo, paired,
+                              rejected});
 }
 
-void TraverseSolver::PairFaces(ObservedPoint& entry, const std::string& pointName,
-                               const Sighting& sighting, const PointCoordinates& point,
-                               std::uint64_t line)
+void TraverseSolver::PairFaces(ObservedPoint& entry, const LastObservation& last,
+                               const std::string& pointName, const Sighting& sighting,
+                               const PointCoordinates& point, std::uint64_t line)
 {
-    const FaceOneReading last = {entry.lastDirection, entry.lastZenith, entry.lastFaceTwo};
+    const FaceOneReading before = {last.direction, last.zenith, last.faceTwo};
     const FaceOneReading now = {sighting.direction, sighting.zenith, sighting.faceTwo};
     CheckFaces(line, pointName,
-               sighting.faceTwo ? FaceDifferenceOf(last, now) : FaceDifferenceOf(now, last));
+               sighting.faceTwo ? FaceDifferenceOf(before, now) : FaceDifferenceOf(now, before));
     // A first face left out of the mean leaves its pointing out.
-    if (!entry.lastRejected) {
-        entry.sumEasting += (point.easting - entry.lastEasting) / 2.0;
-        entry.sumNorthing += (point.northing - entry.lastNorthing) / 2.0;
-        entry.sumHeight += (point.height - entry.lastHeight) / 2.0;
+    if (!last.rejected) {
+        entry.sumEasting += (point.easting - last.easting) / 2.0;
+        entry.sumNorthing += (point.northing - last.northing) / 2.0;
+        entry.sumHeight += (point.height - last.height) / 2.0;
     }
-    entry.lastPaired = true;
 }
 
-void TraverseSolver::AddRepetition(ObservedPoint& entry, const std::string& pointName,
+bool TraverseSolver::AddRepetition(ObservedPoint& entry, const std::string& pointName,
                                    const PointCoordinates& point, std::uint64_t line)
 {
     const PointCoordinates mean = entry.Mean();
@@ -365,8 +366,8 @@ void TraverseSolver::AddRepetition(ObservedPoint& entry, const std::string& poin
         std::hypot(point.easting - mean.easting, point.northing - mean.northing) * kMmPerMetre;
     const double riseMm = (point.height - mean.height) * kMmPerMetre;
     const double tolerance = settings_.tolerances.repeatMm;
-    entry.lastRejected = offsetMm > tolerance || std::fabs(riseMm) > tolerance;
-    if (entry.lastRejected)
+    const bool rejected = offsetMm > tolerance || std::fabs(riseMm) > tolerance;
+    if (rejected)
         Check(line, CheckKind::RepeatedPoint,
               "point '" + pointName + "' determined again from station '" + current_.name +
                   "': " + Formatted("%.0f", offsetMm) + " mm in position, " +
@@ -378,13 +379,13 @@ void TraverseSolver::AddRepetition(ObservedPoint& entry, const std::string& poin
                   ", tolerance " + Formatted("%.0f", tolerance) + " mm; left out of the mean");
     // A repeat beyond the tolerance is left out of the mean, so that
     // a station set up on the point stays where the accepted ones put it.
-    if (!entry.lastRejected) {
+    if (!rejected) {
         entry.sumEasting += point.easting;
         entry.sumNorthing += point.northing;
         entry.sumHeight += point.height;
         ++entry.determinations;
     }
-    entry.lastPaired = false;
+    return rejected;
 }
 
 void TraverseSolver::ReportNoCoordinates()

@@ -226,30 +226,32 @@ public:
     std::size_t RememberedPoints() const { return observed_.Size(); }
 
 private:
-    // A point earlier stations observed: the sum of its determinations,
-    // and its last observation (to pair it with the other face). Kept
-    // small: the solver remembers many of them.
+    // A point earlier stations observed: the sum of its determinations.
+    // Kept small: the solver remembers many of them.
     struct ObservedPoint {
         double sumEasting, sumNorthing, sumHeight;  // a pointing in both faces counts once
         double traverseLength;      // legs from the last known station to the point
-        double lastEasting, lastNorthing, lastHeight;  // the last observation's determination
-        double lastDirection, lastZenith;              // its face-1 reading, gon
-        double lastTargetHeight;    // its target height, m
         std::uint64_t firstLine;    // line of its first observation
-        std::uint64_t setup;        // the setup that observed it last
         StoredName station;         // the station that observed it last (UTF-8)
         std::int32_t determinations;
         std::int32_t angles;        // angles that carried the traverse to it
         std::int32_t run;           // the traverse it lies on; kNoRun from a fixed station
-        bool lastFaceTwo;           // the last observation was read in face 2
-        bool lastPaired;            // and paired with the other face already
-        bool lastRejected;          // beyond the repeat tolerance: left out of the mean
 
         PointCoordinates Mean() const
         {
             const double count = determinations;
             return {true, sumEasting / count, sumNorthing / count, sumHeight / count};
         }
+    };
+    // A point's last determination from the current setup, to pair it with
+    // the other face.
+    struct LastObservation {
+        double easting, northing, height;  // the determination
+        double direction, zenith;          // its face-1 reading, gon
+        double targetHeight;               // its target height, m
+        bool faceTwo;                      // read in face 2
+        bool paired;                       // and paired with the other face already
+        bool rejected;                     // beyond the repeat tolerance: left out of the mean
     };
     // The bearing a traverse station carried to a fixed point it observed.
     struct CarriedBearing {
@@ -341,13 +343,14 @@ private:
               const KnownPoint& target);
     void Determine(const std::string& pointName, const Sighting& sighting,
                    const PointCoordinates& point, double length, std::uint64_t line);
-    // The other face of the pointing `entry` holds last: the mean of the two
-    // faces, their difference checked.
-    void PairFaces(ObservedPoint& entry, const std::string& pointName, const Sighting& sighting,
-                   const PointCoordinates& point, std::uint64_t line);
+    // The other face of the pointing `last`: the mean of the two faces
+    // into `entry`, their difference checked.
+    void PairFaces(ObservedPoint& entry, const LastObservation& last, const std::string& pointName,
+                   const Sighting& sighting, const PointCoordinates& point, std::uint64_t line);
     // A further determination of `entry`: into its mean unless it lies
-    // beyond the repeat tolerance from it (then checked and left out).
-    void AddRepetition(ObservedPoint& entry, const std::string& pointName,
+    // beyond the repeat tolerance from it (then checked and left out, and
+    // true returned).
+    bool AddRepetition(ObservedPoint& entry, const std::string& pointName,
                        const PointCoordinates& point, std::uint64_t line);
     void AddMisclosure(const ImpPolData& record, std::uint64_t line, const std::string& pointName,
                        const KnownPoint& target, const Sighting& sighting,
@@ -433,6 +436,11 @@ private:
     std::map<std::string, CarriedBearing> carried_;
 
     RecentPoints<ObservedPoint> observed_;
+    // The points the current setup determined, emptied as each station
+    // begins: a name is here exactly while observed_ holds it from this
+    // setup (both take the same names since, with the same capacity), and
+    // only a station's own points take room.
+    RecentPoints<LastObservation> lastSeen_;
     RecentPoints<EarlierStation> earlier_;
     RecentPoints<UnsolvedSighting> unsolved_;
     RecentPoints<DirectionRays> rays_;
