@@ -78,7 +78,8 @@
 // with compassNote saying why.
 //
 // Memory: a station whose orientation comes from its backsights keeps its
-// own records (315 bytes each) until it ends, and so does a station placed
+// own records (315 bytes each, some 400 with their point names) until it
+// ends (the room for 1,024 stays for the next station), and so does a station placed
 // nowhere while there are known points (a free station maybe, which needs
 // all its observations of them first); a station with a given orientation,
 // or placed nowhere in a job without known points, passes each record on
