@@ -81,11 +81,15 @@ private:
 OutputPipeline::OutputPipeline(StationTable stations, ControlTable control,
                                const SurveySettings& settings, PipelineOutputs outputs)
     : outputs_(std::move(outputs)),
-      solver_(std::move(stations), std::move(control), settings, *this)
+      solver_(stations, control, settings, *this)
 {
-    if (outputs_.pointList)
-        points_ = std::make_unique<JobPoints>(solver_.Stations(), solver_.Control(),
-                                              settings.tolerances.repeatMm);
+    if (outputs_.pointList) {
+        // The solver keeps its own index of the fixed points, not the
+        // tables; the point list reads them as given.
+        stations_ = std::move(stations);
+        control_ = std::move(control);
+        points_ = std::make_unique<JobPoints>(stations_, control_, settings.tolerances.repeatMm);
+    }
 }
 
 void OutputPipeline::Add(const ImpPolData& record, std::string code, std::uint64_t line)

@@ -146,7 +146,10 @@ private:
     bool headerSent_ = false;
     std::size_t setups_ = 0;  // stations ended so far
     TraverseSolver solver_;
-    // With pointList; reads the solver's tables.
+    // With pointList: the given tables, which the point list reads (the
+    // solver keeps only its own index of them), and the list.
+    StationTable stations_;
+    ControlTable control_;
     std::unique_ptr<JobPoints> points_;
     // Codes of the records the survey holds until their station ends, in
     // order: the survey hands the records on in the order they came.

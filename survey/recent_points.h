@@ -126,6 +126,26 @@ public:
             visit(links_[index].name.View(), values_[index]);
     }
 
+    // Forgets every name, at a cost in the names held, not in the room:
+    // the room stays for as many names again, and goes back to that of a
+    // new memory when fewer than a quarter of it were held. Forgotten()
+    // stays as it was.
+    void Clear()
+    {
+        if (slots_.size() > kFirstSlots && 4 * size_ < slots_.size()) {
+            slots_.assign(kFirstSlots, kEmpty);
+            slots_.shrink_to_fit();
+            links_ = {};
+            values_ = {};
+        } else {
+            std::fill(slots_.begin(), slots_.end(), kEmpty);
+            links_.clear();
+            values_.clear();
+        }
+        oldest_ = newest_ = kNone;
+        size_ = 0;
+    }
+
     std::size_t Size() const { return size_; }
     std::size_t Capacity() const { return capacity_; }
     // True once any name has been forgotten.

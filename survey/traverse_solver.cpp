@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <string>
 #include <utility>
 
@@ -26,6 +27,11 @@ namespace {
 
 bool SameNumber(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }
 
+// The held records whose room a station's end keeps for the next station
+// (some 330 KB), so that stations of the usual size allocate nothing; a
+// larger station gives its memory back.
+constexpr std::size_t kKeptHeldRecords = 1024;
+
 }  // namespace
 
 const char* StationSourceName(StationSource source)
@@ -44,15 +50,25 @@ const char* StationSourceName(StationSource source)
 
 TraverseSolver::TraverseSolver(StationTable stations, ControlTable control,
                                const SurveySettings& settings, SurveySink& sink)
-    : stations_(std::move(stations)),
-      control_(std::move(control)),
-      settings_(settings),
+    : settings_(settings),
       sink_(sink),
       observed_(settings.rememberedPoints),
+      lastSeen_(settings.rememberedPoints),
       earlier_(settings.rememberedPoints),
       unsolved_(settings.rememberedPoints),
-      rays_(settings.rememberedPoints)
+      rays_(settings.rememberedPoints),
+      fixed_(stations.size() + control.size()),
+      anyFixed_(!stations.empty() || !control.empty())
 {
+    for (const auto& [name, given] : stations) fixed_.Put(name, {given, true});
+    for (const auto& [name, point] : control) {
+        if (fixed_.Find(name) != nullptr) continue;
+        StationCoordinates coordinates;
+        coordinates.easting = point.easting;
+        coordinates.northing = point.northing;
+        coordinates.height = point.height;
+        fixed_.Put(name, {coordinates, false});
+    }
 }
 
 bool TraverseSolver::SameStation(const ImpPolData& record) const
@@ -77,7 +93,7 @@ void TraverseSolver::Add(const ImpPolData& record, std::uint64_t line)
     const std::string pointName = PointName(record);
     const KnownPoint target = Known(pointName);
     if (IsBacksight(pointName, target)) AddBacksight(record, line, pointName, target);
-    Pass(record, line);
+    Pass(record, line, pointName, target);
 }
 
 double TraverseSolver::CurvatureFactor() const
@@ -149,7 +165,7 @@ void TraverseSolver::BeginStation(const ImpPolData& record)
     if (settings_.rule == TraverseRule::Compass) BeginDeferral();
     // A station placed nowhere may be a free station, when there are known
     // points: its records wait for those it observes.
-    const bool anyKnown = !stations_.empty() || !control_.empty() || earlier_.Size() > 0;
+    const bool anyKnown = anyFixed_ || earlier_.Size() > 0;
     if (current_.source == StationSource::None && anyKnown) passThrough_ = false;
 }
 
@@ -169,24 +185,24 @@ void TraverseSolver::ResetStation(const ImpPolData& record)
     freeStationReason_.clear();
     hasFromBacksight_ = false;
     held_.clear();
+    lastSeen_.Clear();
     ++setup_;
 }
 
 void TraverseSolver::PlaceStation()
 {
-    const auto given = stations_.find(current_.name);
-    const auto control = control_.find(current_.name);
+    const FixedPoint* fixed = fixed_.Find(current_.name);
     const EarlierStation* earlier = earlier_.Find(current_.name);
     const ObservedPoint* observed = observed_.Find(current_.name);
     const DirectionRays* intersected = rays_.Find(current_.name);
-    if (given != stations_.end()) {
-        station_ = given->second;
+    if (fixed != nullptr && fixed->given) {
+        station_ = fixed->coordinates;
         current_.source = StationSource::Given;
         current_.orientationGiven = station_.hasOrientation;
-    } else if (control != control_.end()) {
-        station_.easting = control->second.easting;
-        station_.northing = control->second.northing;
-        station_.height = control->second.height;
+    } else if (fixed != nullptr) {
+        station_.easting = fixed->coordinates.easting;
+        station_.northing = fixed->coordinates.northing;
+        station_.height = fixed->coordinates.height;
         current_.source = StationSource::Control;
     } else if (settings_.localGrid && firstStation_) {
         // The origin of a local grid: 0,0,0 and orientation 0, as if given.
@@ -234,12 +250,9 @@ void TraverseSolver::JoinRun(std::int32_t observedRun)
 TraverseSolver::KnownPoint TraverseSolver::Known(const std::string& name) const
 {
     KnownPoint known;
-    if (const auto given = stations_.find(name); given != stations_.end()) {
-        known = {true, true, false, given->second.easting, given->second.northing,
-                 given->second.height};
-    } else if (const auto control = control_.find(name); control != control_.end()) {
-        known = {true, true, false, control->second.easting, control->second.northing,
-                 control->second.height};
+    if (const FixedPoint* fixed = fixed_.Find(name)) {
+        known = {true, true, false, fixed->coordinates.easting, fixed->coordinates.northing,
+                 fixed->coordinates.height};
     } else if (const EarlierStation* earlier = earlier_.Find(name)) {
         known = {true, false, true, earlier->mark.easting, earlier->mark.northing,
                  earlier->mark.height};
@@ -263,12 +276,12 @@ void TraverseSolver::CheckFaces(std::uint64_t line, const std::string& pointName
               Mgon(settings_.tolerances.faceMgon));
 }
 
-void TraverseSolver::Pass(const ImpPolData& record, std::uint64_t line)
+void TraverseSolver::Pass(const ImpPolData& record, std::uint64_t line,
+                          const std::string& pointName, const KnownPoint& target)
 {
     PointCoordinates point;
     if (!current_.Solved()) {
         // Why a station later set up on the point is not solved.
-        const std::string pointName = PointName(record);
         if (pointName != current_.name) {
             UnsolvedSighting sighting{};
             sighting.station.Set(current_.name);
@@ -276,14 +289,12 @@ void TraverseSolver::Pass(const ImpPolData& record, std::uint64_t line)
             unsolved_.Put(pointName, sighting);
         }
     } else if (DirectionOnly(record)) {
-        point = SightDirection(PointName(record), SightingOf(record), line);
+        point = SightDirection(pointName, SightingOf(record), line);
     } else {
         const Sighting sighting = GridSighting(record, current_);
         point = LocateSighting(sighting, station_, CurvatureFactor());
-        const std::string pointName = PointName(record);
         if (pointName != current_.name) {
             const double length = stationLength_ + std::fabs(sighting.horizDist);
-            const KnownPoint target = Known(pointName);
             if (target.fixed && current_.source == StationSource::Traverse &&
                 !IsBacksight(pointName, target))
                 AddMisclosure(record, line, pointName, target, sighting, point, length,
@@ -298,57 +309,56 @@ void TraverseSolver::Determine(const std::string& pointName, const Sighting& sig
                                const PointCoordinates& point, double length, std::uint64_t line)
 {
     const ObservedPoint* earlier = observed_.Find(pointName);
+    const LastObservation* last = earlier != nullptr ? lastSeen_.Find(pointName) : nullptr;
     ObservedPoint entry{};
+    bool paired = false;
+    bool rejected = false;
     if (earlier == nullptr) {
         entry.sumEasting = point.easting;
         entry.sumNorthing = point.northing;
         entry.sumHeight = point.height;
         entry.determinations = 1;
         entry.firstLine = line;
-    } else if (earlier->setup == setup_ && earlier->lastFaceTwo != sighting.faceTwo &&
-               !earlier->lastPaired && earlier->lastTargetHeight == sighting.targetHeight) {
+    } else if (last != nullptr && last->faceTwo != sighting.faceTwo && !last->paired &&
+               last->targetHeight == sighting.targetHeight) {
         // The other face of the same pointing (the same target height: one
         // at another height is a determination of its own, whose zenith
         // differs by more than the index error).
         entry = *earlier;
-        PairFaces(entry, pointName, sighting, point, line);
+        PairFaces(entry, *last, pointName, sighting, point, line);
+        paired = true;
+        rejected = last->rejected;
     } else {
         entry = *earlier;
-        AddRepetition(entry, pointName, point, line);
+        rejected = AddRepetition(entry, pointName, point, line);
     }
     entry.traverseLength = length;
     entry.angles = stationAngles_ + 1;
     entry.run = run_;
     entry.station.Set(current_.name);
-    entry.setup = setup_;
-    entry.lastEasting = point.easting;
-    entry.lastNorthing = point.northing;
-    entry.lastHeight = point.height;
-    entry.lastDirection = sighting.direction;
-    entry.lastZenith = sighting.zenith;
-    entry.lastTargetHeight = sighting.targetHeight;
-    entry.lastFaceTwo = sighting.faceTwo;
     observed_.Put(pointName, entry);
+    lastSeen_.Put(pointName, {point.easting, point.northing, point.height, sighting.direction,
+                              sighting.zenith, sighting.targetHeight, sighting.faceTwo, paired,
+                              rejected});
 }
 
-void TraverseSolver::PairFaces(ObservedPoint& entry, const std::string& pointName,
-                               const Sighting& sighting, const PointCoordinates& point,
-                               std::uint64_t line)
+void TraverseSolver::PairFaces(ObservedPoint& entry, const LastObservation& last,
+                               const std::string& pointName, const Sighting& sighting,
+                               const PointCoordinates& point, std::uint64_t line)
 {
-    const FaceOneReading last = {entry.lastDirection, entry.lastZenith, entry.lastFaceTwo};
+    const FaceOneReading before = {last.direction, last.zenith, last.faceTwo};
     const FaceOneReading now = {sighting.direction, sighting.zenith, sighting.faceTwo};
     CheckFaces(line, pointName,
-               sighting.faceTwo ? FaceDifferenceOf(last, now) : FaceDifferenceOf(now, last));
+               sighting.faceTwo ? FaceDifferenceOf(before, now) : FaceDifferenceOf(now, before));
     // A first face left out of the mean leaves its pointing out.
-    if (!entry.lastRejected) {
-        entry.sumEasting += (point.easting - entry.lastEasting) / 2.0;
-        entry.sumNorthing += (point.northing - entry.lastNorthing) / 2.0;
-        entry.sumHeight += (point.height - entry.lastHeight) / 2.0;
+    if (!last.rejected) {
+        entry.sumEasting += (point.easting - last.easting) / 2.0;
+        entry.sumNorthing += (point.northing - last.northing) / 2.0;
+        entry.sumHeight += (point.height - last.height) / 2.0;
     }
-    entry.lastPaired = true;
 }
 
-void TraverseSolver::AddRepetition(ObservedPoint& entry, const std::string& pointName,
+bool TraverseSolver::AddRepetition(ObservedPoint& entry, const std::string& pointName,
                                    const PointCoordinates& point, std::uint64_t line)
 {
     const PointCoordinates mean = entry.Mean();
@@ -356,8 +366,8 @@ void TraverseSolver::AddRepetition(ObservedPoint& entry, const std::string& poin
         std::hypot(point.easting - mean.easting, point.northing - mean.northing) * kMmPerMetre;
     const double riseMm = (point.height - mean.height) * kMmPerMetre;
     const double tolerance = settings_.tolerances.repeatMm;
-    entry.lastRejected = offsetMm > tolerance || std::fabs(riseMm) > tolerance;
-    if (entry.lastRejected)
+    const bool rejected = offsetMm > tolerance || std::fabs(riseMm) > tolerance;
+    if (rejected)
         Check(line, CheckKind::RepeatedPoint,
               "point '" + pointName + "' determined again from station '" + current_.name +
                   "': " + Formatted("%.0f", offsetMm) + " mm in position, " +
@@ -369,13 +379,13 @@ void TraverseSolver::AddRepetition(ObservedPoint& entry, const std::string& poin
                   ", tolerance " + Formatted("%.0f", tolerance) + " mm; left out of the mean");
     // A repeat beyond the tolerance is left out of the mean, so that
     // a station set up on the point stays where the accepted ones put it.
-    if (!entry.lastRejected) {
+    if (!rejected) {
         entry.sumEasting += point.easting;
         entry.sumNorthing += point.northing;
         entry.sumHeight += point.height;
         ++entry.determinations;
     }
-    entry.lastPaired = false;
+    return rejected;
 }
 
 void TraverseSolver::ReportNoCoordinates()
@@ -405,16 +415,25 @@ void TraverseSolver::EndStation()
     inStation_ = false;
     if (current_.source == StationSource::None && !passThrough_) PlaceFreeStation();
     if (!current_.mark.known) ReportNoCoordinates();
+    if (!passThrough_) {
+        // What is known of each point: the earlier stations' coordinates
+        // may still move (the compass rule below), never whether a point
+        // is known, nor a fixed point's coordinates, which is all that
+        // passing the records on asks.
+        heldPoints_.resize(held_.size());
+        for (std::size_t i = 0; i < held_.size(); ++i) {
+            heldPoints_[i].name = PointName(held_[i].record);
+            heldPoints_[i].target = Known(heldPoints_[i].name);
+        }
+    }
     if (!passThrough_ && current_.source != StationSource::Free) {
-        for (const HeldRecord& held : held_)
-            if (PointName(held.record) == observedFrom_ && !observedFrom_.empty() &&
-                Known(observedFrom_).known)
-                hasFromBacksight_ = true;
-        for (const HeldRecord& held : held_) {
-            const std::string pointName = PointName(held.record);
-            const KnownPoint target = Known(pointName);
-            if (IsBacksight(pointName, target))
-                AddBacksight(held.record, held.line, pointName, target);
+        if (!observedFrom_.empty() && Known(observedFrom_).known)
+            for (const HeldPoint& held : heldPoints_)
+                if (held.name == observedFrom_) hasFromBacksight_ = true;
+        for (std::size_t i = 0; i < held_.size(); ++i) {
+            const HeldPoint& point = heldPoints_[i];
+            if (IsBacksight(point.name, point.target))
+                AddBacksight(held_[i].record, held_[i].line, point.name, point.target);
         }
     }
     if (current_.source != StationSource::Free) Orient();
@@ -428,10 +447,14 @@ void TraverseSolver::EndStation()
         FlushDeferred(closes ? current_.angularMisclosure : kUnknown, closes ? current_.angles : 0);
     }
     if (!passThrough_) {
-        for (const HeldRecord& held : held_) Pass(held.record, held.line);
+        for (std::size_t i = 0; i < held_.size(); ++i)
+            Pass(held_[i].record, held_[i].line, heldPoints_[i].name, heldPoints_[i].target);
         held_.clear();
-        // Gives the memory of a large station back.
-        held_.shrink_to_fit();
+        heldPoints_.clear();
+        if (held_.capacity() > kKeptHeldRecords) {
+            held_.shrink_to_fit();
+            heldPoints_.shrink_to_fit();
+        }
     }
     if (finishing_) CheckLoneRays();
     if (current_.mark.known)

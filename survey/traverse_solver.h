@@ -78,7 +78,8 @@
 // with compassNote saying why.
 //
 // Memory: a station whose orientation comes from its backsights keeps its
-// own records (315 bytes each) until it ends, and so does a station placed
+// own records (315 bytes each, some 400 with their point names) until it
+// ends (the room for 1,024 stays for the next station), and so does a station placed
 // nowhere while there are known points (a free station maybe, which needs
 // all its observations of them first); a station with a given orientation,
 // or placed nowhere in a job without known points, passes each record on
@@ -203,10 +204,6 @@ public:
     // The tables are copied. The sink must outlive the solver.
     TraverseSolver(StationTable stations, ControlTable control, const SurveySettings& settings,
                    SurveySink& sink);
-    // The given tables as the solver holds them; the survey never changes
-    // them.
-    const StationTable& Stations() const { return stations_; }
-    const ControlTable& Control() const { return control_; }
 
     // The next record of the download, and the download line of its point
     // block (0 when not known: checks then name no line). May call the sink
@@ -230,30 +227,32 @@ public:
     std::size_t RememberedPoints() const { return observed_.Size(); }
 
 private:
-    // A point earlier stations observed: the sum of its determinations,
-    // and its last observation (to pair it with the other face). Kept
-    // small: the solver remembers many of them.
+    // A point earlier stations observed: the sum of its determinations.
+    // Kept small: the solver remembers many of them.
     struct ObservedPoint {
         double sumEasting, sumNorthing, sumHeight;  // a pointing in both faces counts once
         double traverseLength;      // legs from the last known station to the point
-        double lastEasting, lastNorthing, lastHeight;  // the last observation's determination
-        double lastDirection, lastZenith;              // its face-1 reading, gon
-        double lastTargetHeight;    // its target height, m
         std::uint64_t firstLine;    // line of its first observation
-        std::uint64_t setup;        // the setup that observed it last
         StoredName station;         // the station that observed it last (UTF-8)
         std::int32_t determinations;
         std::int32_t angles;        // angles that carried the traverse to it
         std::int32_t run;           // the traverse it lies on; kNoRun from a fixed station
-        bool lastFaceTwo;           // the last observation was read in face 2
-        bool lastPaired;            // and paired with the other face already
-        bool lastRejected;          // beyond the repeat tolerance: left out of the mean
 
         PointCoordinates Mean() const
         {
             const double count = determinations;
             return {true, sumEasting / count, sumNorthing / count, sumHeight / count};
         }
+    };
+    // A point's last determination from the current setup, to pair it with
+    // the other face.
+    struct LastObservation {
+        double easting, northing, height;  // the determination
+        double direction, zenith;          // its face-1 reading, gon
+        double targetHeight;               // its target height, m
+        bool faceTwo;                      // read in face 2
+        bool paired;                       // and paired with the other face already
+        bool rejected;                     // beyond the repeat tolerance: left out of the mean
     };
     // The bearing a traverse station carried to a fixed point it observed.
     struct CarriedBearing {
@@ -339,16 +338,20 @@ private:
     void CheckFaces(std::uint64_t line, const std::string& pointName,
                     const FaceDifference& difference);
     void MeasureAngularMisclosure();
-    void Pass(const ImpPolData& record, std::uint64_t line);
+    // Locates and determines the record's point and hands the record on;
+    // `pointName` is its point name and `target` what Known says of it.
+    void Pass(const ImpPolData& record, std::uint64_t line, const std::string& pointName,
+              const KnownPoint& target);
     void Determine(const std::string& pointName, const Sighting& sighting,
                    const PointCoordinates& point, double length, std::uint64_t line);
-    // The other face of the pointing `entry` holds last: the mean of the two
-    // faces, their difference checked.
-    void PairFaces(ObservedPoint& entry, const std::string& pointName, const Sighting& sighting,
-                   const PointCoordinates& point, std::uint64_t line);
+    // The other face of the pointing `last`: the mean of the two faces
+    // into `entry`, their difference checked.
+    void PairFaces(ObservedPoint& entry, const LastObservation& last, const std::string& pointName,
+                   const Sighting& sighting, const PointCoordinates& point, std::uint64_t line);
     // A further determination of `entry`: into its mean unless it lies
-    // beyond the repeat tolerance from it (then checked and left out).
-    void AddRepetition(ObservedPoint& entry, const std::string& pointName,
+    // beyond the repeat tolerance from it (then checked and left out, and
+    // true returned).
+    bool AddRepetition(ObservedPoint& entry, const std::string& pointName,
                        const PointCoordinates& point, std::uint64_t line);
     void AddMisclosure(const ImpPolData& record, std::uint64_t line, const std::string& pointName,
                        const KnownPoint& target, const Sighting& sighting,
@@ -392,8 +395,6 @@ private:
     void CheckLoneRay(std::string_view pointName, DirectionRays& entry, const std::string& when);
     void CheckLoneRays();
 
-    StationTable stations_;
-    ControlTable control_;
     SurveySettings settings_;
     SurveySink& sink_;
 
@@ -421,6 +422,14 @@ private:
         std::uint64_t line;
     };
     std::vector<HeldRecord> held_;
+    // The point name of each held record and what is known of its point,
+    // at the same index: looked up once for the backsights and used again
+    // to pass the records on.
+    struct HeldPoint {
+        std::string name;
+        KnownPoint target;
+    };
+    std::vector<HeldPoint> heldPoints_;
     std::uint64_t setup_ = 0;  // counts the stations begun
 
     // By fixed point: the last traverse station's carried bearing to it;
@@ -428,9 +437,26 @@ private:
     std::map<std::string, CarriedBearing> carried_;
 
     RecentPoints<ObservedPoint> observed_;
+    // The points the current setup determined, emptied as each station
+    // begins: a name is here exactly while observed_ holds it from this
+    // setup (both take the same names since, with the same capacity), and
+    // only a station's own points take room.
+    RecentPoints<LastObservation> lastSeen_;
     RecentPoints<EarlierStation> earlier_;
     RecentPoints<UnsolvedSighting> unsolved_;
     RecentPoints<DirectionRays> rays_;
+    // A given station (its coordinates and orientation as given) or a
+    // control point (its coordinates).
+    struct FixedPoint {
+        StationCoordinates coordinates;
+        bool given;
+    };
+    // The given stations and the control points by name, a given station
+    // before a control point of its name: a memory with room for all of
+    // them, so that it forgets none. A name longer than a record's, which
+    // no record asks for, is left out.
+    RecentPoints<FixedPoint> fixed_;
+    bool anyFixed_ = false;  // the tables were not both empty
     // One entry per traverse: few beside the points.
     std::vector<TraverseRun> runs_;
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -254,6 +255,32 @@ TEST(PointFile, AReadErrorIsNotABadRow)
     EXPECT_EQ(failure->message.rfind("cannot read '/proc/self/mem': ", 0), 0u) << failure->message;
 }
 #endif
+
+// A record's names as UTF-8, their bytes taken as Latin-1: up to the first
+// zero of the field, or all sixteen bytes without one.
+TEST(RecordNames, AreTheFieldsLatin1BytesAsUtf8)
+{
+    struct Case {
+        const char* field;  // the field's bytes, zero-terminated within 16 or not at all
+        std::size_t length;
+        std::string utf8;
+    };
+    const Case cases[] = {
+        {"ST1", 3, "ST1"},
+        {"P1218781XYZABCD", 15, "P1218781XYZABCD"},
+        {"0123456789ABCDEF", 16, "0123456789ABCDEF"},
+        {"\xE9T1", 3, "\xC3\xA9T1"},
+        {"P\xFF\x80", 3, "P\xC3\xBF\xC2\x80"},
+        {"", 0, ""},
+    };
+    for (const Case& c : cases) {
+        ImpPolData record{};
+        std::memcpy(record.StaName, c.field, c.length);
+        std::memcpy(record.PtName, c.field, c.length);
+        EXPECT_EQ(StationName(record), c.utf8) << c.field;
+        EXPECT_EQ(PointName(record), c.utf8) << c.field;
+    }
+}
 
 }  // namespace
 

@@ -180,6 +180,34 @@ TEST(RecentPoints, NamesUpToThirtyOneBytesAreKeptWhole)
     EXPECT_EQ(*memory.Find(std::string("a\0b", 3)), 4);
 }
 
+// Clear at every size the memory reaches: full (its room kept), then with
+// three names in a room for a thousand (the room given back); after each,
+// no name is found and the memory fills and forgets from the start again.
+TEST(RecentPoints, ClearForgetsEveryNameAndStartsTheOrderAgain)
+{
+    constexpr int kCapacity = 1000;
+    RecentPoints<int> memory(kCapacity);
+    const auto name = [](int i) { return "P" + std::to_string(i); };
+    for (const int stored : {kCapacity + 1, 3, 3}) {
+        for (int i = 0; i < stored; ++i) memory.Put(name(i), i);
+        memory.Clear();
+        EXPECT_EQ(memory.Size(), 0u);
+        for (int i = 0; i < stored; ++i) EXPECT_EQ(memory.Find(name(i)), nullptr) << name(i);
+        std::string_view oldest;
+        EXPECT_EQ(memory.Oldest(oldest), nullptr);
+    }
+    EXPECT_TRUE(memory.Forgotten());  // the first round forgot P0
+    for (int i = 0; i <= kCapacity; ++i) memory.Put(name(i + 5000), i);
+    EXPECT_EQ(memory.Size(), 1000u);
+    EXPECT_EQ(memory.Find("P5000"), nullptr);
+    ASSERT_NE(memory.Find("P5001"), nullptr);
+    EXPECT_EQ(*memory.Find("P5001"), 1);
+    EXPECT_EQ(*memory.Find("P6000"), 1000);
+    std::string_view oldest;
+    ASSERT_NE(memory.Oldest(oldest), nullptr);
+    EXPECT_EQ(oldest, "P5001");
+}
+
 }  // namespace
 
 }  // namespace r326
