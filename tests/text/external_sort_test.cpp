@@ -1,13 +1,20 @@
-// Byte records sorted in bounded memory: the same order in memory and
-// merged from runs on the temporary file, equal keys in the order they came.
+// Records sorted in bounded memory: the same order in memory and merged
+// from runs on the temporary file, equal keys in the order they came,
+// every record back once; a temporary file it cannot create is a failure
+// that says so.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "survey/external_sort.h"
+#include "tests/case_name.h"
+#include "text/error_kind.h"
+#include "text/external_sort.h"
 
 namespace r326 {
 
@@ -46,6 +53,16 @@ TEST(ExternalSort, SortsStablyInMemoryAndFromRuns)
     }
 }
 
+TEST(ExternalSort, WritesRecordsAddedBeforeASortedRunAsTheirOwnRun)
+{
+    ExternalSort sort(FirstByteBefore, "the test's records");
+    sort.Add("b1");
+    sort.AddSortedRun("a2b2", 2, 2);
+    sort.Add("a3");
+    EXPECT_EQ(Merged(sort), (std::vector<std::string>{"a2", "a3", "b1", "b2"}));
+    EXPECT_EQ(sort.Size(), 4u);
+}
+
 TEST(ExternalSort, MergesManyRunsOfRecordsLongerThanTheirReadBuffer)
 {
     // 300 records of 40 KiB, a run each: every read refills its buffer.
@@ -63,6 +80,83 @@ TEST(ExternalSort, MergesManyRunsOfRecordsLongerThanTheirReadBuffer)
     });
     EXPECT_EQ(count, 300u);
 }
+
+// A fixed-size record ordered by its key alone; its tag tells equal keys
+// apart.
+struct Tagged {
+    std::uint32_t key;
+    std::uint32_t tag;
+    bool operator<(const Tagged& other) const { return key < other.key; }
+};
+
+struct SortCase {
+    const char* name;
+    std::uint32_t count;
+    std::size_t runBytes;  // 8 bytes a record
+    std::uint32_t keys;    // keys drawn from 0 to keys - 1: few of them repeat
+};
+R326_PRINT_ROW_BY_NAME(SortCase)
+
+class ExternalSortOfTest : public ::testing::TestWithParam<SortCase> {};
+
+TEST_P(ExternalSortOfTest, GivesEveryRecordBackInOrderEqualKeysAsAdded)
+{
+    const SortCase& row = GetParam();
+    ExternalSortOf<Tagged> sort("cannot sort", row.runBytes);
+    std::vector<Tagged> added;
+    std::uint32_t state = 7;
+    for (std::uint32_t i = 0; i < row.count; ++i) {
+        state = state * 1664525u + 1013904223u;
+        added.push_back({(state >> 8) % row.keys, i});
+        sort.Add(added.back());
+    }
+    EXPECT_EQ(sort.Size(), row.count);
+    std::stable_sort(added.begin(), added.end());
+    std::vector<Tagged> merged;
+    sort.Merge([&merged](const Tagged& record) { merged.push_back(record); });
+    ASSERT_EQ(merged.size(), added.size());
+    for (std::size_t i = 0; i < merged.size(); ++i) {
+        ASSERT_EQ(merged[i].key, added[i].key) << i;
+        ASSERT_EQ(merged[i].tag, added[i].tag) << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, ExternalSortOfTest,
+    ::testing::Values(SortCase{"empty", 0, 128, 100}, SortCase{"one", 1, 128, 100},
+                      SortCase{"within_memory", 15, 128, 100}, SortCase{"one_full_run", 16, 128, 100},
+                      SortCase{"one_over", 17, 128, 100},
+                      SortCase{"runs_of_a_few_records", 5000, 56, 50},
+                      SortCase{"runs_longer_than_a_merge_buffer", 20000, 49152, 1000000},
+                      SortCase{"one_key", 3000, 800, 1}),
+    CaseName());
+
+#if !defined(_WIN32)
+// A temporary file that cannot be created: the sort's own words first,
+// then the system's (TMPDIR: the folder of the temporary files).
+TEST(ExternalSortFailure, SaysWhenItCannotCreateItsTemporaryFile)
+{
+    const char* kept = std::getenv("TMPDIR");
+    const std::string before = kept != nullptr ? kept : "";
+    ::setenv("TMPDIR", "/nonexistent-r326-folder", 1);
+    ExternalSortOf<Tagged> sort("cannot index 'a.gpkg'", 16);
+    sort.Add({1, 0});
+    sort.Add({2, 1});
+    try {
+        sort.Add({3, 2});
+        ADD_FAILURE() << "no failure";
+    } catch (const Failure& failure) {
+        EXPECT_EQ(failure.kind, ErrorKind::Io);
+        EXPECT_EQ(failure.message,
+                  "cannot index 'a.gpkg': cannot create a temporary file in /nonexistent-r326-folder:"
+                  " No such file or directory");
+    }
+    if (kept != nullptr)
+        ::setenv("TMPDIR", before.c_str(), 1);
+    else
+        ::unsetenv("TMPDIR");
+}
+#endif
 
 }  // namespace
 
