@@ -15,8 +15,8 @@
 //
 // ExternalSort takes byte records of any length and a comparison;
 // ExternalSortOf, fixed-size records ordered by their operator<, sorts
-// each run as those records (several times faster than through their
-// bytes) and leaves the file and the merge to ExternalSort.
+// each run as those records (twice as fast as through their bytes, and
+// without the index) and leaves the file and the merge to ExternalSort.
 
 #include <algorithm>
 #include <cstddef>
