@@ -15,8 +15,10 @@
 //
 // ExternalSort takes byte records of any length and a comparison;
 // ExternalSortOf, fixed-size records ordered by their operator<, sorts
-// each run as those records (twice as fast as through their bytes, and
-// without the index) and leaves the file and the merge to ExternalSort.
+// each run as those records, in place (twice as fast as through their
+// bytes, and without the index), and leaves the file and the merge to
+// ExternalSort; records equal under operator< come out in no particular
+// order.
 
 #include <algorithm>
 #include <cstddef>
@@ -90,8 +92,9 @@ private:
 };
 
 // Fixed-size records (trivially copyable, ordered by their operator<)
-// in runs of `runBytes` / sizeof(Record), each sorted as records and, when
-// there are more, handed to ExternalSort as its bytes.
+// in runs of `runBytes` / sizeof(Record), each sorted in place (std::sort:
+// equal records in no particular order) and, when there are more, handed
+// to ExternalSort as its bytes.
 template <class Record>
 class ExternalSortOf {
     static_assert(std::is_trivially_copyable_v<Record>, "records are written as bytes");
@@ -118,7 +121,7 @@ public:
             sorted_ = true;
             if (spilled_ && !held_.empty()) Spill();
             if (spilled_) std::vector<Record>().swap(held_);
-            std::stable_sort(held_.begin(), held_.end());
+            std::sort(held_.begin(), held_.end());
         }
         if (!spilled_) {
             for (const Record& record : held_) take(record);
@@ -130,7 +133,7 @@ public:
 private:
     void Spill()
     {
-        std::stable_sort(held_.begin(), held_.end());
+        std::sort(held_.begin(), held_.end());
         sort_.AddSortedRun(held_.data(), held_.size(), sizeof(Record));
         spilled_ = true;
         held_.clear();

@@ -1,7 +1,7 @@
 // Records sorted in bounded memory: the same order in memory and merged
-// from runs on the temporary file, equal keys in the order they came,
-// every record back once; a temporary file it cannot create is a failure
-// that says so.
+// from runs on the temporary file, byte records of equal keys in the order
+// they came, fixed-size ones each back once; a temporary file it cannot
+// create is a failure that says so.
 
 #include <gtest/gtest.h>
 
@@ -99,26 +99,29 @@ R326_PRINT_ROW_BY_NAME(SortCase)
 
 class ExternalSortOfTest : public ::testing::TestWithParam<SortCase> {};
 
-TEST_P(ExternalSortOfTest, GivesEveryRecordBackInOrderEqualKeysAsAdded)
+TEST_P(ExternalSortOfTest, GivesEveryRecordBackOnceInOrder)
 {
     const SortCase& row = GetParam();
     ExternalSortOf<Tagged> sort("cannot sort", row.runBytes);
-    std::vector<Tagged> added;
+    std::vector<std::uint32_t> keys;
     std::uint32_t state = 7;
     for (std::uint32_t i = 0; i < row.count; ++i) {
         state = state * 1664525u + 1013904223u;
-        added.push_back({(state >> 8) % row.keys, i});
-        sort.Add(added.back());
+        keys.push_back((state >> 8) % row.keys);
+        sort.Add({keys.back(), i});
     }
     EXPECT_EQ(sort.Size(), row.count);
-    std::stable_sort(added.begin(), added.end());
-    std::vector<Tagged> merged;
-    sort.Merge([&merged](const Tagged& record) { merged.push_back(record); });
-    ASSERT_EQ(merged.size(), added.size());
-    for (std::size_t i = 0; i < merged.size(); ++i) {
-        ASSERT_EQ(merged[i].key, added[i].key) << i;
-        ASSERT_EQ(merged[i].tag, added[i].tag) << i;
-    }
+    std::vector<std::uint32_t> sortedKeys;
+    std::vector<bool> seen(row.count, false);
+    sort.Merge([&](const Tagged& record) {
+        sortedKeys.push_back(record.key);
+        ASSERT_LT(record.tag, row.count);
+        EXPECT_FALSE(seen[record.tag]) << "tag " << record.tag << " twice";
+        seen[record.tag] = true;
+        EXPECT_EQ(record.key, keys[record.tag]);
+    });
+    std::sort(keys.begin(), keys.end());
+    EXPECT_EQ(sortedKeys, keys);
 }
 
 INSTANTIATE_TEST_SUITE_P(
