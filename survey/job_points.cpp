@@ -19,8 +19,8 @@ PointCoordinates Midpoint(const PointCoordinates& a, const PointCoordinates& b)
             (a.height + b.height) / 2.0};
 }
 
-// What a temporary file of the point list is named in a failure.
-constexpr const char* kWhat = "the job's point list";
+// The words that begin a failure of the point list's temporary file.
+constexpr const char* kWhat = "cannot sort the job's point list";
 
 enum class EventKind : std::uint8_t {
     Entry,        // a name appears (a station, an observation without coordinates), with its code

@@ -41,9 +41,9 @@
 #include <vector>
 
 #include "survey/control_points.h"
-#include "survey/external_sort.h"
 #include "survey/point_coordinates.h"
 #include "survey/station_coordinates.h"
+#include "text/external_sort.h"
 
 namespace r326 {
 

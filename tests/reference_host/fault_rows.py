@@ -444,8 +444,8 @@ def rows(tools):
     table.append(Row("point_list_temporary_file_full",
                      ["--quiet", "--force", "--stations", "stations.csv", "--format", "points",
                       "-o", "keep.csv", "-"],
-                     74, r"^r326-import: the temporary file that holds the job's point list "
-                         r"cannot be written or read\n$",
+                     74, r"^r326-import: cannot sort the job's point list: cannot write the "
+                         r"temporary file in [^\n]*: File too large\n$",
                      earlier=["keep.csv", "keep.csvt"], fault=("fsize", "20000"), posix=True,
                      producer=[stream, "300000"], files={"stations.csv": stations_file(200)}))
     return table

@@ -18,7 +18,7 @@
 #include <sqlite3.h>
 
 #include "text/error_kind.h"
-#include "writers/gis/external_sort.h"
+#include "text/external_sort.h"
 #include "writers/gis/gdal_errors.h"
 
 namespace r326 {
@@ -39,12 +39,12 @@ constexpr std::size_t kCellBytes = kCellIdBytes + 4 * kCellFloatBytes;
 constexpr std::int64_t kRootNode = 1;
 // Cells per side of the Hilbert curve's grid: 2^16, a 32-bit key.
 constexpr std::uint32_t kHilbertSide = 1u << 16;
-// Features sorted along the curve in memory at a time (32 bytes each:
-// 8 MiB); more go to a temporary file in sorted runs.
-constexpr std::size_t kCellsInMemory = std::size_t{1} << 18;
-// Features sorted by id for the R*Tree's _rowid table in memory at a time
-// (16 bytes each: 8 MiB).
-constexpr std::size_t kLinksInMemory = std::size_t{1} << 19;
+// Features sorted along the curve in memory at a time: 8 MiB, 262,144 of
+// 32 bytes; more go to a temporary file in sorted runs.
+constexpr std::size_t kCellRunBytes = std::size_t{8} << 20;
+// Features sorted by id for the R*Tree's _rowid table in memory at a
+// time: 8 MiB, 524,288 of 16 bytes.
+constexpr std::size_t kLinkRunBytes = std::size_t{8} << 20;
 // Rows of the _rowid table one INSERT writes: SQLite runs a statement per
 // row several times slower than a row of a statement.
 constexpr int kRowidsPerInsert = 64;
@@ -291,7 +291,7 @@ public:
           parent_(db, "INSERT INTO " + Quoted(rtree + "_parent") + "(nodeno, parentnode) VALUES (?, ?)"),
           nodeBytes_(nodeBytes),
           cellsPerNode_((nodeBytes - kNodeHeaderBytes) / kCellBytes),
-          links_(kLinksInMemory, what)
+          links_(what, kLinkRunBytes)
     {
     }
 
@@ -321,11 +321,11 @@ public:
     // grows at its end instead of splitting pages all over.
     void Finish()
     {
-        links_.Sort();
         FeatureLeaf batch[kRowidsPerInsert];
         int held = 0;
-        while (links_.Next(batch[held])) {
-            if (++held < kRowidsPerInsert) continue;
+        links_.Merge([&](const FeatureLeaf& link) {
+            batch[held] = link;
+            if (++held < kRowidsPerInsert) return;
             for (int i = 0; i < held; ++i) {
                 sqlite3_bind_int64(rowids_.Handle(), 2 * i + 1, batch[i].feature);
                 sqlite3_bind_int64(rowids_.Handle(), 2 * i + 2, batch[i].leaf);
@@ -333,7 +333,7 @@ public:
             rowids_.Step();
             sqlite3_reset(rowids_.Handle());
             held = 0;
-        }
+        });
         for (int i = 0; i < held; ++i) rowid_.Run(batch[i].feature, batch[i].leaf);
     }
 
@@ -387,7 +387,7 @@ private:
     std::size_t nodeBytes_;
     std::size_t cellsPerNode_;
     std::int64_t nextNode_ = kRootNode + 1;
-    ExternalSort<FeatureLeaf> links_;
+    ExternalSortOf<FeatureLeaf> links_;
 };
 
 // The table's geometry column and primary key.
@@ -471,9 +471,10 @@ Extent RecordedExtent(Database& db, const std::string& table)
     return extent;
 }
 
-// The table's indexed points in one scan, sorted along the curve over `extent`.
+// The table's indexed points in one scan, into `cells` with their places
+// on the curve over `extent`.
 void SortAlongCurve(Database& db, const std::string& table, const std::string& column,
-                    const std::string& key, const Extent& extent, ExternalSort<CurveCell>& cells)
+                    const std::string& key, const Extent& extent, ExternalSortOf<CurveCell>& cells)
 {
     Statement rows(db, "SELECT " + Quoted(key) + ", " + Quoted(column) + " FROM " + Quoted(table));
     while (rows.Step()) {
@@ -484,7 +485,6 @@ void SortAlongCurve(Database& db, const std::string& table, const std::string& c
                                                     GridCell(y, extent.minY, extent.maxY));
         cells.Add({place, {sqlite3_column_int64(rows.Handle(), 0), Down(x), Up(x), Down(y), Up(y)}});
     }
-    cells.Sort();
 }
 
 // SQLite sized the empty root by the page size: every node is as long.
@@ -519,19 +519,18 @@ void BuildIndex(Database& db, const std::string& table, const std::string& what)
     db.Execute("CREATE VIRTUAL TABLE " + Quoted(rtree) + " USING rtree(id, minx, maxx, miny, maxy)");
     TreeWriter tree(db, rtree, NodeBytes(db, rtree), what);
 
-    ExternalSort<CurveCell> cells(kCellsInMemory, what);
+    ExternalSortOf<CurveCell> cells(what, kCellRunBytes);
     SortAlongCurve(db, table, column, key, RecordedExtent(db, table), cells);
     std::vector<Cell> leaf;
     std::vector<Cell> above;  // the leaves' boxes
     const bool rootIsLeaf = cells.Size() <= tree.CellsPerNode();
-    CurveCell next{};
-    while (cells.Next(next)) {
+    cells.Merge([&](const CurveCell& next) {
         leaf.push_back(next.cell);
         if (!rootIsLeaf && leaf.size() == tree.CellsPerNode()) {
             above.push_back(tree.Node(leaf.data(), leaf.size(), true));
             leaf.clear();
         }
-    }
+    });
     if (rootIsLeaf) {
         tree.Root(leaf, 0);
     } else {

@@ -7,8 +7,8 @@
 // every few of them and takes more than half of a GeoPackage run. Here the
 // tree is packed instead: the features, read in one scan, are sorted along
 // a Hilbert curve over the extent GDAL recorded for the table
-// (external_sort.h: past a bound they go through a temporary file, so the
-// memory stays flat), the leaves filled in that order, each level above
+// (text/external_sort.h: past a bound they go through a temporary file, so
+// the memory stays flat), the leaves filled in that order, each level above
 // from the one below, and the nodes written into the R*Tree's own tables;
 // which leaf holds each feature is sorted by feature before it is written,
 // so that the _rowid table grows at its end.

@@ -1,11 +1,9 @@
-#include "survey/external_sort.h"
+#include "text/external_sort.h"
 
 #include <algorithm>
 #include <cstring>
 #include <queue>
 #include <utility>
-
-#include "text/error_kind.h"
 
 namespace r326 {
 
@@ -16,6 +14,9 @@ using RecordLength = std::uint32_t;
 constexpr std::size_t kLengthBytes = sizeof(RecordLength);
 // What the buffer holds beyond a run's bytes: the record that fills it.
 constexpr std::size_t kRoomPastRun = 4096;
+// The bytes of a run gathered for one write to the file: a write per that
+// many, not per record.
+constexpr std::size_t kWriteBytes = 64u << 10;
 
 RecordLength LengthAt(const char* at)
 {
@@ -24,30 +25,23 @@ RecordLength LengthAt(const char* at)
     return length;
 }
 
-// Moves `file` to byte `offset`, past 2 GiB on 32 bits too.
-bool SeekTo(std::FILE* file, std::uint64_t offset)
-{
-#if defined(_WIN32)
-    return _fseeki64(file, static_cast<__int64>(offset), SEEK_SET) == 0;
-#else
-    return fseeko(file, static_cast<off_t>(offset), SEEK_SET) == 0;
-#endif
-}
-
 }  // namespace
 
 // One run in the merge: its records read from the file a buffer at a time.
 class ExternalSort::RunReader {
 public:
-    explicit RunReader(const Run& run) : next_(run.offset), left_(run.bytes), data_(kMergeReadBytes) {}
+    RunReader(const Run& run, const SpillFile& file)
+        : file_(&file), next_(run.offset), left_(run.bytes), data_(kMergeReadBytes)
+    {
+    }
 
     // Moves to the run's next record; false at its end.
-    bool Next(const ExternalSort& sort)
+    bool Next()
     {
-        if (!Ensure(kLengthBytes, sort)) return false;
+        if (!Ensure(kLengthBytes)) return false;
         const RecordLength length = LengthAt(data_.data() + pos_);
         pos_ += kLengthBytes;
-        sort.Check(Ensure(length, sort));
+        Ensure(length);
         record_ = std::string_view(data_.data() + pos_, length);
         pos_ += length;
         return true;
@@ -57,7 +51,7 @@ public:
 private:
     // Whether `bytes` more are in the buffer from pos_, reading on as
     // needed; false when the run ends first.
-    bool Ensure(std::size_t bytes, const ExternalSort& sort)
+    bool Ensure(std::size_t bytes)
     {
         if (end_ - pos_ >= bytes) return true;
         if (left_ < bytes - (end_ - pos_)) return false;
@@ -67,14 +61,14 @@ private:
         if (data_.size() < bytes) data_.resize(bytes);
         const std::size_t read = static_cast<std::size_t>(
             std::min<std::uint64_t>(left_, data_.size() - end_));
-        sort.Check(SeekTo(sort.file_, next_) &&
-                   std::fread(data_.data() + end_, 1, read, sort.file_) == read);
+        file_->Read(next_, data_.data() + end_, read);
         next_ += read;
         left_ -= read;
         end_ += read;
         return true;
     }
 
+    const SpillFile* file_;
     std::uint64_t next_;  // the file's offset of what is still unread
     std::uint64_t left_;  // the run's bytes still unread
     std::vector<char> data_;
@@ -88,25 +82,16 @@ ExternalSort::ExternalSort(Before before, std::string what, std::size_t runBytes
 {
 }
 
-ExternalSort::~ExternalSort() { Clear(); }
+ExternalSort::~ExternalSort() = default;
 
 void ExternalSort::Clear()
 {
-    if (file_ != nullptr) std::fclose(file_);
-    file_ = nullptr;
-    triedFile_ = false;
+    file_.reset();
     std::string().swap(buffer_);
     std::vector<std::size_t>().swap(starts_);
+    size_ = 0;
     runs_.clear();
-    fileBytes_ = 0;
     sorted_ = false;
-}
-
-void ExternalSort::Check(bool ok) const
-{
-    if (!ok)
-        throw Failure{ErrorKind::Io, "the temporary file that holds " + what_ +
-                                         " cannot be written or read"};
 }
 
 void ExternalSort::Add(std::string_view record)
@@ -117,12 +102,8 @@ void ExternalSort::Add(std::string_view record)
     starts_.push_back(buffer_.size());
     buffer_.append(reinterpret_cast<const char*>(&length), kLengthBytes);
     buffer_.append(record);
-    if (buffer_.size() < runBytes_) return;
-    if (!triedFile_) {
-        triedFile_ = true;
-        file_ = std::tmpfile();
-    }
-    if (file_ != nullptr) WriteRun();
+    ++size_;
+    if (buffer_.size() >= runBytes_) WriteRun();
 }
 
 void ExternalSort::SortBuffer()
@@ -134,19 +115,46 @@ void ExternalSort::SortBuffer()
     });
 }
 
+template <class EachRecord>
+void ExternalSort::AppendRun(EachRecord&& each)
+{
+    if (!file_) file_.emplace(what_);
+    Run run{file_->Size(), 0};
+    std::string staged;
+    staged.reserve(kWriteBytes);
+    each([&](const char* record, std::size_t bytes) {
+        if (staged.size() + kLengthBytes + bytes > kWriteBytes && !staged.empty()) {
+            file_->Append(staged.data(), staged.size());
+            staged.clear();
+        }
+        const auto length = static_cast<RecordLength>(bytes);
+        staged.append(reinterpret_cast<const char*>(&length), kLengthBytes);
+        staged.append(record, bytes);
+        run.bytes += kLengthBytes + bytes;
+    });
+    if (!staged.empty()) file_->Append(staged.data(), staged.size());
+    runs_.push_back(run);
+}
+
 void ExternalSort::WriteRun()
 {
     SortBuffer();
-    Run run{fileBytes_, 0};
-    for (const std::size_t start : starts_) {
-        const std::size_t bytes = kLengthBytes + LengthAt(&buffer_[start]);
-        Check(std::fwrite(&buffer_[start], 1, bytes, file_) == bytes);
-        run.bytes += bytes;
-    }
-    fileBytes_ += run.bytes;
-    runs_.push_back(run);
+    AppendRun([this](const auto& put) {
+        for (const std::size_t start : starts_)
+            put(&buffer_[start + kLengthBytes], LengthAt(&buffer_[start]));
+    });
     buffer_.clear();
     starts_.clear();
+}
+
+void ExternalSort::AddSortedRun(const void* records, std::size_t count, std::size_t recordBytes)
+{
+    if (!starts_.empty()) WriteRun();
+    const auto* data = static_cast<const char*>(records);
+    AppendRun([&](const auto& put) {
+        for (std::size_t i = 0; i < count; ++i) put(data + i * recordBytes, recordBytes);
+    });
+    size_ += count;
 }
 
 void ExternalSort::Merge(const std::function<void(std::string_view)>& take)
@@ -159,14 +167,15 @@ void ExternalSort::Merge(const std::function<void(std::string_view)>& take)
             std::vector<std::size_t>().swap(starts_);
         }
         if (runs_.empty()) SortBuffer();
-        if (file_ != nullptr) Check(std::fflush(file_) == 0);
     }
     if (runs_.empty()) {
         for (const std::size_t start : starts_)
             take(std::string_view(&buffer_[start + kLengthBytes], LengthAt(&buffer_[start])));
         return;
     }
-    std::vector<RunReader> readers(runs_.begin(), runs_.end());
+    std::vector<RunReader> readers;
+    readers.reserve(runs_.size());
+    for (const Run& run : runs_) readers.emplace_back(run, *file_);
     // The run whose record comes last on top; of equal records, that of
     // the later run, so that equal records leave in the order they came.
     const auto after = [this, &readers](std::size_t a, std::size_t b) {
@@ -176,12 +185,12 @@ void ExternalSort::Merge(const std::function<void(std::string_view)>& take)
     };
     std::priority_queue<std::size_t, std::vector<std::size_t>, decltype(after)> next(after);
     for (std::size_t i = 0; i < readers.size(); ++i)
-        if (readers[i].Next(*this)) next.push(i);
+        if (readers[i].Next()) next.push(i);
     while (!next.empty()) {
         const std::size_t i = next.top();
         next.pop();
         take(readers[i].Record());
-        if (readers[i].Next(*this)) next.push(i);
+        if (readers[i].Next()) next.push(i);
     }
 }
 
