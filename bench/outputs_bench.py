@@ -4,7 +4,7 @@ view and the report against the CSV run of the same download, and the peak
 memory of every output at two sizes.
 
 usage: outputs_bench.py BIN DIR [--pairs N] [--small N] [--large N] [--huge N]
-       outputs_bench.py BIN DIR --reused [--large N] [--huge N]
+       outputs_bench.py BIN DIR --reused [--large N] [--huge N] [--only OUTPUT ...]
 
 BIN holds the built programs (r326-import, bench_download); DIR takes the
 generated downloads and the outputs. Every run is `r326-import --quiet
@@ -20,7 +20,8 @@ them), so every point has coordinates and reaches every output. Printed:
 With --reused, only the peak memory of every output at --large and --huge
 points, with the station file and without it, on a job that reuses names:
 its setups cycle through 1,000 station names and its points through 100
-names (`bench_download --reuse`), the station file giving the 1,000.
+names (`bench_download --reuse`), the station file giving the 1,000;
+--only measures the outputs named (e.g. csv plot report) and no others.
 """
 import argparse
 import os
@@ -52,6 +53,8 @@ OUTPUTS = {
 }
 
 
+# The outputs the host writes only with coordinates (a station file).
+NEED_COORDINATES = {"points"}
 # The job that reuses names: station names its setups cycle through, and
 # point names its points cycle through (100 points to a setup).
 REUSED_STATIONS = 1000
@@ -102,9 +105,11 @@ def ratio(bin_dir, folder, download, stations, subject, baseline, count):
             f"{statistics.median(baseline_seconds):.2f} s")
 
 
-def print_peaks(bin_dir, folder, large, huge):
-    """The peak memory of every output at both sizes and their ratio."""
-    for output in OUTPUTS:
+def print_peaks(bin_dir, folder, large, huge, outputs=OUTPUTS):
+    """The peak memory of each output at both sizes and their ratio."""
+    for output in outputs:
+        if large[1] is None and output in NEED_COORDINATES:
+            continue
         at_large = peak_mb(command(bin_dir, folder, *large, output))
         at_huge = peak_mb(command(bin_dir, folder, *huge, output))
         print(f"  {output:<15} {at_large:8.1f} {at_huge:8.1f} {at_huge / at_large:6.2f}", flush=True)
@@ -120,7 +125,7 @@ def reused(args):
               f"{with_file} the station file; peak resident memory, MB: {args.large} points, "
               f"{args.huge} points, ratio (goal: at most 1.1)", flush=True)
         print_peaks(args.bin, args.dir, (large[0], large[1] if located else None),
-                    (huge[0], huge[1] if located else None))
+                    (huge[0], huge[1] if located else None), args.only or OUTPUTS)
 
 
 def main():
@@ -132,6 +137,7 @@ def main():
     parser.add_argument("--large", type=int, default=1000000)
     parser.add_argument("--huge", type=int, default=5000000)
     parser.add_argument("--reused", action="store_true")
+    parser.add_argument("--only", nargs="+", choices=list(OUTPUTS), metavar="OUTPUT")
     args = parser.parse_args()
     os.makedirs(args.dir, exist_ok=True)
     if args.reused:
