@@ -140,6 +140,14 @@ void WriteClosures(MarkupWriter& html, const PlanModel& model)
     }
     html.End();
     html.Newline();
+    if (model.checkCount > model.checks.size()) {
+        html.Start("p");
+        html.Attribute("class", "more");
+        html.Text("Checks 1 to " + Grouped(model.checks.size()) + " of " +
+                  Grouped(model.checkCount) + " that warned.");
+        html.End();
+        html.Newline();
+    }
 }
 
 

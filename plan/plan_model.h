@@ -224,6 +224,9 @@ struct PlanModel {
     PlanExtent markExtent;                 // of the marks
     std::vector<PlanClosure> closures;     // the survey's misclosures, in download order
     std::vector<std::string> checks;       // the survey's checks that warned, as stderr shows them
+    // Every check that warned, when `checks` holds only the first of them
+    // (a large job); 0 when it holds every one.
+    std::size_t checkCount = 0;
     PlanAdjustment adjustment;             // done false without an adjustment
     PlanFit fit;                           // done false without --fit-to
     // The job's points (each point name once), when the host gave them:

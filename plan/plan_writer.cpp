@@ -138,6 +138,12 @@ void PlanWriter::MarkBacksight(std::string_view station, std::string_view point)
     for (const std::size_t index : kept->second) model_.points[index].backsight = true;
 }
 
+void PlanWriter::AddCheck(std::string line)
+{
+    ++checks_;
+    if (model_.checks.size() < kKeptRecords) model_.checks.push_back(std::move(line));
+}
+
 void PlanWriter::BeginPoints()
 {
     model_.pointsListed = true;
@@ -154,6 +160,7 @@ void PlanWriter::AddPoint(const JobPoint& p)
 
 void PlanWriter::Finish()
 {
+    if (checks_ > model_.checks.size()) model_.checkCount = checks_;
     if (records_ > model_.points.size()) {
         model_.marks = &marks_;
         model_.recordCount = records_;

@@ -91,8 +91,10 @@ public:
     void MarkBacksight(std::string_view station, std::string_view point);
     // A misclosure, after those added before.
     void AddClosure(PlanClosure closure) { model_.closures.push_back(std::move(closure)); }
-    // One of the survey's checks that warned, as stderr shows it (UTF-8).
-    void AddCheck(std::string line) { model_.checks.push_back(std::move(line)); }
+    // One of the survey's checks that warned, as stderr shows it (UTF-8):
+    // the first kKeptRecords are kept for the report, the rest counted, so
+    // a job that warns at every point does not grow the report's memory.
+    void AddCheck(std::string line);
     // One line of the download's diagnostics, as stderr shows it (UTF-8).
     void AddDiagnostic(std::string line) { model_.diagnostics.push_back(std::move(line)); }
     // The job's adjustment, in place of none.
@@ -117,6 +119,7 @@ private:
     PlanModel model_;
     bool stationEnded_ = true;  // the last station of the model has had its Station call
     std::size_t records_ = 0;
+    std::size_t checks_ = 0;  // every check added
     std::size_t unlocated_ = 0;
     MarkStore marks_;
     PlanExtent extent_;  // of the marks

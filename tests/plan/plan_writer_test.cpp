@@ -198,7 +198,9 @@ TEST(PlanWriterTest, LargeJobKeepsTheFirstRecordsAndDrawsEveryPoint)
     writer.Station({"A", "BM", {true, 50.0, 50.0, 0.0}});
     const std::string late = "P" + std::to_string(kKeptRecords + 2);  // past the kept records
     writer.MarkBacksight("A", late);
+    for (std::size_t i = 0; i < count; ++i) writer.AddCheck("a.txt: warning: check " + std::to_string(i));
     EXPECT_EQ(writer.Model().points.size(), kKeptRecords);
+    EXPECT_EQ(writer.Model().checks.size(), kKeptRecords);
     writer.Finish();
     const std::string svg = ReadBack(plot);
     const std::string page = ReadBack(report);
@@ -210,6 +212,10 @@ TEST(PlanWriterTest, LargeJobKeepsTheFirstRecordsAndDrawsEveryPoint)
     EXPECT_NE(svg.find(">KERB (5003)</text>"), std::string::npos);
     EXPECT_EQ(Count(page, "<tr><td class=\"n\">"), kKeptRecords);
     EXPECT_NE(page.find("Records 1 to 10,000 of 10,005; the full list is in the record output."),
+              std::string::npos);
+    EXPECT_EQ(Count(page, "<li>a.txt: warning: check "), kKeptRecords);
+    EXPECT_NE(page.find("<li>a.txt: warning: check 9999</li>\n</ul>\n"
+                        "<p class=\"more\">Checks 1 to 10,000 of 10,005 that warned.</p>"),
               std::string::npos);
     EXPECT_NE(page.find("1 stations, 10,005 points, 10,005 with coordinates."), std::string::npos);
 }

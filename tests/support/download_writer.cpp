@@ -14,13 +14,20 @@ constexpr std::size_t kCodeCount = sizeof kCodes / sizeof kCodes[0];
 // Room for one formatted station or point block.
 constexpr std::size_t kBlockRoom = 256;
 
+// The `index`th name of `cycle` names (0: every index its own name).
+long NameNumber(long index, long cycle)
+{
+    return cycle > 0 ? index % cycle : index;
+}
+
 // Appends the blocks of point `i` (and its station block when one is due).
-void AppendPoint(std::string& out, long i, long pointsPerStation, RandomSource& random)
+void AppendPoint(std::string& out, long i, long pointsPerStation, DownloadNames names,
+                 RandomSource& random)
 {
     char block[kBlockRoom];
     if (i % pointsPerStation == 0) {
         const int n = std::snprintf(block, sizeof block, "STA:\r\n    ST%04ld\r\nSTC:TP\r\nINH:1.%03lu\r\n",
-                                    i / pointsPerStation,
+                                    NameNumber(i / pointsPerStation, names.stations),
                                     static_cast<unsigned long>(400 + random.Next(300)));
         out.append(block, static_cast<std::size_t>(n));
     }
@@ -35,8 +42,8 @@ void AppendPoint(std::string& out, long i, long pointsPerStation, RandomSource& 
     const int n = std::snprintf(block, sizeof block,
                                 "PPT:\r\n    %ld\r\nPPC:%s\r\nPPH:%s\r\nRTH:%lu.%04lu\r\n"
                                 "RTV:%lu.%04lu\r\nRTD:%lu.%03lu\r\n",
-                                10000 + i, code, targetHeight, hGon, hFraction, vGon, vFraction,
-                                metres, millimetres);
+                                10000 + NameNumber(i, names.points), code, targetHeight, hGon,
+                                hFraction, vGon, vFraction, metres, millimetres);
     out.append(block, static_cast<std::size_t>(n));
 }
 
@@ -51,18 +58,19 @@ std::string GeneratedDownload(long points, long pointsPerStation)
 {
     RandomSource random;
     std::string out = kHeader;
-    for (long i = 0; i < points; ++i) AppendPoint(out, i, pointsPerStation, random);
+    for (long i = 0; i < points; ++i) AppendPoint(out, i, pointsPerStation, {}, random);
     return out;
 }
 
-bool WriteDownload(std::FILE* file, long points, long pointsPerStation, const char* lineEnd)
+bool WriteDownload(std::FILE* file, long points, long pointsPerStation, const char* lineEnd,
+                   DownloadNames names)
 {
     const bool lf = std::string(lineEnd) == "\n";
     RandomSource random;
     std::string chunk = kHeader;
     bool ok = true;
     for (long i = 0; i <= points; ++i) {
-        if (i < points) AppendPoint(chunk, i, pointsPerStation, random);
+        if (i < points) AppendPoint(chunk, i, pointsPerStation, names, random);
         if ((i + 1) % kPointsPerChunk == 0 || i == points) {
             // The generated text holds no CR but those of its line ends.
             if (lf) chunk.erase(std::remove(chunk.begin(), chunk.end(), '\r'), chunk.end());
@@ -73,11 +81,12 @@ bool WriteDownload(std::FILE* file, long points, long pointsPerStation, const ch
     return ok && std::ferror(file) == 0;
 }
 
-std::size_t WriteDownload(const std::string& path, long points, long pointsPerStation)
+std::size_t WriteDownload(const std::string& path, long points, long pointsPerStation,
+                          DownloadNames names)
 {
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr) return 0;
-    const bool written = WriteDownload(file, points, pointsPerStation, "\r\n");
+    const bool written = WriteDownload(file, points, pointsPerStation, "\r\n", names);
     const long size = std::ftell(file);
     if (std::fclose(file) != 0 || !written || size <= 0) return 0;
     return static_cast<std::size_t>(size);
