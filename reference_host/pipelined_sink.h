@@ -16,19 +16,14 @@
 // record later at most. A caller blocked reading its input learns of it
 // from FailureDescriptor, which becomes readable at once.
 
-#include <pthread.h>
-
-#include <atomic>
-#include <condition_variable>
 #include <cstddef>
-#include <deque>
-#include <exception>
-#include <mutex>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "host/imp_pol_data.h"
 #include "reference_host/record_sink.h"
+#include "text/batch_worker.h"
 
 namespace r326 {
 
@@ -77,27 +72,18 @@ private:
     };
     using Batch = std::vector<Entry>;
 
-    static void* WorkerMain(void* sink);
-    void Work();
+    // Adds every record of `batch` to the next sink, on the worker.
+    void AddBatch(Batch& batch);
     // Queues `filling_` for the worker and takes an empty batch.
     void HandOver();
-    void Stop();
+    // Writes to the pipe, on the worker.
+    void WakeCaller();
     void RethrowFailure();
 
     RecordSink& next_;
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::deque<Batch> queued_;  // filled, in order
-    std::vector<Batch> spare_;  // emptied, for reuse
-    bool finishing_ = false;    // no more batches come; the worker ends when the queue is empty
-    bool stopping_ = false;     // the worker stops at once
-    bool done_ = false;         // the worker has ended
-    std::exception_ptr failure_;
-    std::atomic<bool> hasFailure_{false};  // failure_ is set: read on every Add
-    int failed_[2] = {-1, -1};             // a pipe: written once the worker fails
+    int failed_[2] = {-1, -1};  // a pipe: written once the worker fails
     Batch filling_;
-    pthread_t worker_{};
-    bool threaded_ = false;  // the worker runs
+    BatchWorker<Batch> worker_;  // last: it ends before the rest goes
 };
 
 }  // namespace r326

@@ -8,73 +8,39 @@
 
 namespace r326 {
 
-void PipelinedWriter::Batch::Clear()
+void PipelinedWriter::Batch::clear()
 {
     entries.clear();
     text.clear();
     headers.clear();
 }
 
-PipelinedWriter::PipelinedWriter(RecordWriter& writer) : writer_(writer)
+PipelinedWriter::PipelinedWriter(RecordWriter& writer)
+    : writer_(writer),
+      worker_(kQueuedRowBatches, [this](Batch& batch) { WriteBatch(batch); }, [this] { WakeCaller(); })
 {
     filling_.entries.reserve(kRowBatchEntries);
     // A POSIX thread (winpthreads on Windows) so that its stack can be
-    // bounded: a default stack is 8 MB of the process's data.
-    pthread_attr_t attributes;
-    pthread_attr_init(&attributes);
-    pthread_attr_setstacksize(&attributes, kFormatterStackBytes);
-    // No thread (memory or the process's threads ran out): every call goes
-    // to the writer on the caller's thread, the same bytes.
-    threaded_ = pthread_create(&thread_, &attributes, &PipelinedWriter::ThreadMain, this) == 0;
-    pthread_attr_destroy(&attributes);
+    // bounded. No thread (memory or the process's threads ran out): every
+    // call goes to the writer on the caller's thread, the same bytes.
+    worker_.Start(kFormatterStackBytes);
 }
 
 PipelinedWriter::~PipelinedWriter()
 {
-    if (threaded_) Stop();
+    worker_.Stop();
 }
 
-void* PipelinedWriter::ThreadMain(void* writer)
+void PipelinedWriter::WakeCaller()
 {
-    static_cast<PipelinedWriter*>(writer)->Work();
-    return nullptr;
-}
-
-void PipelinedWriter::Work()
-{
-    try {
-        for (;;) {
-            Batch batch;
-            {
-                std::unique_lock<std::mutex> lock(mutex_);
-                changed_.wait(lock, [this] { return stopping_ || finishing_ || !queued_.empty(); });
-                if (stopping_ || queued_.empty()) break;
-                batch = std::move(queued_.front());
-                queued_.pop_front();
-            }
-            changed_.notify_all();
-            WriteBatch(batch);
-            batch.Clear();
-            std::lock_guard<std::mutex> lock(mutex_);
-            spare_.push_back(std::move(batch));
-        }
-    } catch (...) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        failure_ = std::current_exception();
-        hasFailure_.store(true, std::memory_order_release);
 #if !defined(_WIN32)
-        constexpr char kWake = 1;
-        if (wake_ >= 0) {
-            const ssize_t written = write(wake_, &kWake, 1);
-            (void)written;
-        }
+    constexpr char kWake = 1;
+    const int wake = wake_.load();
+    if (wake >= 0) {
+        const ssize_t written = write(wake, &kWake, 1);
+        (void)written;
+    }
 #endif
-    }
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        done_ = true;
-    }
-    changed_.notify_all();
 }
 
 void PipelinedWriter::WriteBatch(const Batch& batch)
@@ -107,8 +73,8 @@ PipelinedWriter::TextSpan PipelinedWriter::Keep(std::string_view text)
 
 void PipelinedWriter::Header(const DownloadMetadata& metadata)
 {
-    if (hasFailure_.load(std::memory_order_acquire)) ThrowIfFailed();
-    if (!threaded_) {
+    if (worker_.Failed()) ThrowIfFailed();
+    if (!worker_.Running()) {
         writer_.Header(metadata);
         return;
     }
@@ -121,8 +87,8 @@ void PipelinedWriter::Header(const DownloadMetadata& metadata)
 
 void PipelinedWriter::Write(const OutputRecord& output)
 {
-    if (hasFailure_.load(std::memory_order_acquire)) ThrowIfFailed();
-    if (!threaded_) {
+    if (worker_.Failed()) ThrowIfFailed();
+    if (!worker_.Running()) {
         writer_.Write(output);
         return;
     }
@@ -139,8 +105,8 @@ void PipelinedWriter::Write(const OutputRecord& output)
 
 void PipelinedWriter::Station(const OutputStation& station)
 {
-    if (hasFailure_.load(std::memory_order_acquire)) ThrowIfFailed();
-    if (!threaded_) {
+    if (worker_.Failed()) ThrowIfFailed();
+    if (!worker_.Running()) {
         writer_.Station(station);
         return;
     }
@@ -182,8 +148,7 @@ void PipelinedWriter::Finish()
 
 void PipelinedWriter::WakeOnFailure(int wake)
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    wake_ = wake;
+    wake_.store(wake);
 }
 
 void PipelinedWriter::Filled()
@@ -193,59 +158,25 @@ void PipelinedWriter::Filled()
 
 void PipelinedWriter::HandOver()
 {
-    std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [this] { return done_ || queued_.size() < kQueuedRowBatches; });
-    if (done_) {
-        lock.unlock();
+    if (!worker_.Hand(filling_)) {
         ThrowIfFailed();
         return;
     }
-    queued_.push_back(std::move(filling_));
-    if (!spare_.empty()) {
-        filling_ = std::move(spare_.back());
-        spare_.pop_back();
-    } else {
-        filling_ = Batch();
-        filling_.entries.reserve(kRowBatchEntries);
-    }
-    lock.unlock();
-    changed_.notify_all();
+    filling_.entries.reserve(kRowBatchEntries);
 }
 
 void PipelinedWriter::Drain()
 {
-    if (hasFailure_.load(std::memory_order_acquire)) ThrowIfFailed();
-    if (!threaded_) return;
+    if (worker_.Failed()) ThrowIfFailed();
+    if (!worker_.Running()) return;
     if (!filling_.entries.empty()) HandOver();
-    {
-        std::unique_lock<std::mutex> lock(mutex_);
-        finishing_ = true;
-        changed_.notify_all();
-        changed_.wait(lock, [this] { return done_; });
-    }
-    pthread_join(thread_, nullptr);
-    threaded_ = false;
+    worker_.Finish();
     ThrowIfFailed();
-}
-
-void PipelinedWriter::Stop()
-{
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        stopping_ = true;
-    }
-    changed_.notify_all();
-    pthread_join(thread_, nullptr);
 }
 
 void PipelinedWriter::ThrowIfFailed()
 {
-    std::exception_ptr failure;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        failure = failure_;
-    }
-    if (failure) std::rethrow_exception(failure);
+    if (const std::exception_ptr failure = worker_.Failure()) std::rethrow_exception(failure);
 }
 
 }  // namespace r326

@@ -21,19 +21,14 @@
 // (one record later at most) or at Finish, and at every call after that;
 // an import blocked reading its input learns of it from WakeOnFailure.
 
-#include <pthread.h>
-
 #include <atomic>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
-#include <exception>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "text/batch_worker.h"
 #include "writers/record_writer.h"
 
 namespace r326 {
@@ -100,35 +95,24 @@ private:
         std::vector<Entry> entries;
         std::string text;  // the entries' texts, end to end
         std::vector<DownloadMetadata> headers;
-        void Clear();
+        void clear();
     };
 
-    static void* ThreadMain(void* writer);
-    void Work();
-    // Hands every entry of `batch` to the writer, in order.
+    // Hands every entry of `batch` to the writer, in order, on the thread.
     void WriteBatch(const Batch& batch);
     TextSpan Keep(std::string_view text);
     // Queues `filling_` when it is full.
     void Filled();
     // Queues `filling_` for the thread and takes an empty batch.
     void HandOver();
-    void Stop();
+    // Writes a byte to `wake_`, on the thread.
+    void WakeCaller();
     void ThrowIfFailed();
 
     RecordWriter& writer_;
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::deque<Batch> queued_;  // filled, in order
-    std::vector<Batch> spare_;  // emptied, for reuse
-    bool finishing_ = false;    // no more batches come; the thread ends when the queue is empty
-    bool stopping_ = false;     // the thread stops at once
-    bool done_ = false;         // the thread has ended
-    std::exception_ptr failure_;
-    std::atomic<bool> hasFailure_{false};  // failure_ is set: read on every call
-    int wake_ = -1;                        // written once the thread fails
+    std::atomic<int> wake_{-1};  // written once the thread fails
     Batch filling_;
-    pthread_t thread_{};
-    bool threaded_ = false;  // the thread runs (or ran and has not been joined)
+    BatchWorker<Batch> worker_;  // last: it ends before the rest goes
 };
 
 }  // namespace r326

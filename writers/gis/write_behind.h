@@ -18,19 +18,15 @@
 // A failure of `write` (any exception: Failure, std::bad_alloc) stops the
 // writing: the items after it are dropped, and the caller's next Push or
 // Drain rethrows it. GDAL's errors on the thread are as quiet as on the
-// caller's (QuietGdal).
+// caller's (QuietGdal). The queue and the thread are text/'s BatchWorker.
 
-#include <condition_variable>
 #include <cstddef>
-#include <deque>
 #include <exception>
 #include <functional>
-#include <mutex>
 #include <utility>
 #include <vector>
 
-#include <pthread.h>
-
+#include "text/batch_worker.h"
 #include "writers/gis/gdal_errors.h"
 
 namespace r326 {
@@ -48,7 +44,14 @@ public:
     using Write = std::function<void(const Item& item)>;
 
     // `threaded` false: every item is written on the caller's thread.
-    WriteBehind(Write write, bool threaded) : write_(std::move(write)), direct_(!threaded) {}
+    WriteBehind(Write write, bool threaded)
+        : write_(std::move(write)),
+          direct_(!threaded),
+          worker_(kBatchesInFlight, [this](Batch& batch) {
+              for (const Item& item : batch) write_(item);
+          })
+    {
+    }
     ~WriteBehind() { Stop(); }
     WriteBehind(const WriteBehind&) = delete;
     WriteBehind& operator=(const WriteBehind&) = delete;
@@ -64,8 +67,7 @@ public:
             try {
                 write_(item);
             } catch (...) {
-                const std::lock_guard<std::mutex> lock(mutex_);
-                failure_ = std::current_exception();
+                directFailure_ = std::current_exception();
                 throw;
             }
             return;
@@ -78,28 +80,16 @@ public:
     // failure of one.
     void Drain()
     {
-        if (running_) {
+        if (worker_.Running()) {
             if (!filling_.empty()) Hand();
-            std::unique_lock<std::mutex> lock(mutex_);
-            idle_.wait(lock, [this] { return (waiting_.empty() && !busy_) || failure_ != nullptr; });
+            worker_.WaitIdle();
         }
         Rethrow();
     }
 
     // Drops the items not yet written and ends the thread (after the batch
     // it is writing).
-    void Stop()
-    {
-        if (!running_) return;
-        {
-            const std::lock_guard<std::mutex> lock(mutex_);
-            stop_ = true;
-            waiting_.clear();
-        }
-        work_.notify_all();
-        pthread_join(thread_, nullptr);
-        running_ = false;
-    }
+    void Stop() { worker_.Stop(); }
 
 private:
     using Batch = std::vector<Item>;
@@ -109,97 +99,30 @@ private:
         started_ = true;
         if (direct_) return;
         filling_.reserve(kItemsPerBatch);
-        pthread_attr_t attributes;
-        pthread_attr_init(&attributes);
-        pthread_attr_setstacksize(&attributes, kStackBytes);
-        running_ = pthread_create(&thread_, &attributes, &WriteBehind::ThreadMain, this) == 0;
-        pthread_attr_destroy(&attributes);
-        direct_ = !running_;
-    }
-
-    static void* ThreadMain(void* self)
-    {
-        static_cast<WriteBehind*>(self)->Run();
-        return nullptr;
+        direct_ = !worker_.Start(kStackBytes);
     }
 
     // The batch being filled goes to the thread; a spare one, emptied by
     // the thread, is filled next.
     void Hand()
     {
-        {
-            std::unique_lock<std::mutex> lock(mutex_);
-            idle_.wait(lock, [this] { return waiting_.size() < kBatchesInFlight || failure_ != nullptr; });
-            if (failure_ == nullptr) {
-                waiting_.push_back(std::move(filling_));
-                filling_ = Batch();
-                if (!spare_.empty()) {
-                    filling_ = std::move(spare_.back());
-                    spare_.pop_back();
-                }
-            }
-        }
-        work_.notify_one();
-        filling_.clear();
+        if (!worker_.Hand(filling_)) filling_.clear();
         filling_.reserve(kItemsPerBatch);
         Rethrow();
     }
 
-    void Run()
-    {
-        const QuietGdal quiet;
-        std::unique_lock<std::mutex> lock(mutex_);
-        for (;;) {
-            work_.wait(lock, [this] { return stop_ || !waiting_.empty(); });
-            if (stop_) return;
-            Batch batch = std::move(waiting_.front());
-            waiting_.pop_front();
-            busy_ = true;
-            lock.unlock();
-            idle_.notify_all();
-            std::exception_ptr failure;
-            try {
-                for (const Item& item : batch) write_(item);
-            } catch (...) {
-                failure = std::current_exception();
-            }
-            batch.clear();
-            lock.lock();
-            busy_ = false;
-            spare_.push_back(std::move(batch));
-            if (failure != nullptr) {
-                failure_ = failure;
-                waiting_.clear();
-            }
-            idle_.notify_all();
-            if (failure_ != nullptr) return;
-        }
-    }
-
     void Rethrow()
     {
-        std::exception_ptr failure;
-        {
-            const std::lock_guard<std::mutex> lock(mutex_);
-            failure = failure_;
-        }
+        const std::exception_ptr failure = direct_ ? directFailure_ : worker_.Failure();
         if (failure != nullptr) std::rethrow_exception(failure);
     }
 
     Write write_;
     Batch filling_;
-    std::mutex mutex_;
-    std::condition_variable work_;  // for the thread: a batch waits, or stop
-    std::condition_variable idle_;  // for the caller: room for a batch, or none left
-    std::deque<Batch> waiting_;     // under mutex_
-    std::vector<Batch> spare_;      // under mutex_: emptied batches, to fill again
-    bool busy_ = false;             // under mutex_: the thread writes a batch
-    bool stop_ = false;             // under mutex_
-    std::exception_ptr failure_;    // under mutex_
+    std::exception_ptr directFailure_;  // without the thread: the write that failed
     bool started_ = false;
     bool direct_;  // no thread: each item written at once
-    bool running_ = false;
-    pthread_t thread_{};
+    BatchWorker<Batch, QuietGdal> worker_;  // last: it ends before the rest goes
 };
 
 }  // namespace r326
