@@ -84,8 +84,8 @@ OutputPipeline::OutputPipeline(StationTable stations, ControlTable control,
       solver_(stations, control, settings, *this)
 {
     if (outputs_.pointList) {
-        // The solver keeps its own index of the fixed points, not the
-        // tables; the point list reads them as given.
+        // The solver indexed the tables and kept nothing of them; the
+        // point list reads them as given.
         stations_ = std::move(stations);
         control_ = std::move(control);
         points_ = std::make_unique<JobPoints>(stations_, control_, settings.tolerances.repeatMm);

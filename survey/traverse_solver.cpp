@@ -48,7 +48,7 @@ const char* StationSourceName(StationSource source)
     return "";
 }
 
-TraverseSolver::TraverseSolver(StationTable stations, ControlTable control,
+TraverseSolver::TraverseSolver(const StationTable& stations, const ControlTable& control,
                                const SurveySettings& settings, SurveySink& sink)
     : settings_(settings),
       sink_(sink),

@@ -201,9 +201,10 @@ public:
 
 class TraverseSolver {
 public:
-    // The tables are copied. The sink must outlive the solver.
-    TraverseSolver(StationTable stations, ControlTable control, const SurveySettings& settings,
-                   SurveySink& sink);
+    // The solver indexes the tables' points and keeps no reference to the
+    // tables. The sink must outlive the solver.
+    TraverseSolver(const StationTable& stations, const ControlTable& control,
+                   const SurveySettings& settings, SurveySink& sink);
 
     // The next record of the download, and the download line of its point
     // block (0 when not known: checks then name no line). May call the sink
