@@ -65,6 +65,19 @@ summary { cursor: pointer; font-weight: bold; }
 )";
 
 
+// The line under a list the page shows only in part: "`what` 1 to
+// `shown` of `all``rest`", when `all` is more than `shown`.
+void ShownInPart(MarkupWriter& html, const char* what, std::size_t shown, std::size_t all,
+                 const char* rest)
+{
+    if (all <= shown) return;
+    html.Start("p");
+    html.Attribute("class", "more");
+    html.Text(std::string(what) + " 1 to " + Grouped(shown) + " of " + Grouped(all) + rest);
+    html.End();
+    html.Newline();
+}
+
 void WriteStations(MarkupWriter& html, const PlanModel& model)
 {
     html.Element("h2", "Stations");
@@ -107,14 +120,8 @@ void WriteStations(MarkupWriter& html, const PlanModel& model)
     html.End();
     html.End();
     html.Newline();
-    if (listed < model.stations.size()) {
-        html.Start("p");
-        html.Attribute("class", "more");
-        html.Text("Stations 1 to " + Grouped(listed) + " of " + Grouped(model.stations.size()) +
-                  "; the station report lists every station.");
-        html.End();
-        html.Newline();
-    }
+    ShownInPart(html, "Stations", listed, model.stations.size(),
+                "; the station report lists every station.");
 }
 
 // The survey's misclosures, station by station, and its checks that warned.
@@ -140,14 +147,7 @@ void WriteClosures(MarkupWriter& html, const PlanModel& model)
     }
     html.End();
     html.Newline();
-    if (model.checkCount > model.checks.size()) {
-        html.Start("p");
-        html.Attribute("class", "more");
-        html.Text("Checks 1 to " + Grouped(model.checks.size()) + " of " +
-                  Grouped(model.checkCount) + " that warned.");
-        html.End();
-        html.Newline();
-    }
+    ShownInPart(html, "Checks", model.checks.size(), model.checkCount, " that warned.");
 }
 
 
@@ -261,14 +261,8 @@ void WriteCoordinates(MarkupWriter& html, const PlanModel& model)
     html.End();
     html.End();
     html.Newline();
-    if (model.pointCount > model.pointList.size()) {
-        html.Start("p");
-        html.Attribute("class", "more");
-        html.Text("Points 1 to " + Grouped(model.pointList.size()) + " of " +
-                  Grouped(model.pointCount) + "; the full list is in the point list output.");
-        html.End();
-        html.Newline();
-    }
+    ShownInPart(html, "Points", model.pointList.size(), model.pointCount,
+                "; the full list is in the point list output.");
 }
 
 void WriteRecords(MarkupWriter& html, const PlanModel& model)
@@ -299,14 +293,7 @@ void WriteRecords(MarkupWriter& html, const PlanModel& model)
             html.Newline();
         }
     }
-    if (all > count) {
-        html.Start("p");
-        html.Attribute("class", "more");
-        html.Text("Records 1 to " + Grouped(count) + " of " + Grouped(all) +
-                  "; the full list is in the record output.");
-        html.End();
-        html.Newline();
-    }
+    ShownInPart(html, "Records", count, all, "; the full list is in the record output.");
     html.End();
     html.Newline();
 }
