@@ -42,15 +42,22 @@ void PipelinedSink::AddBatch(Batch& batch)
     for (Entry& entry : batch) next_.Add(entry.record, std::move(entry.code), entry.line);
 }
 
-void PipelinedSink::WakeCaller()
+void WriteWakeByte(int descriptor)
 {
 #if !defined(_WIN32)
     constexpr char kWake = 1;
-    if (failed_[1] >= 0) {
-        const ssize_t written = write(failed_[1], &kWake, 1);
+    if (descriptor >= 0) {
+        const ssize_t written = write(descriptor, &kWake, 1);
         (void)written;
     }
+#else
+    (void)descriptor;
 #endif
+}
+
+void PipelinedSink::WakeCaller()
+{
+    WriteWakeByte(failed_[1]);
 }
 
 void PipelinedSink::Add(const ImpPolData& record, std::string code, std::uint64_t line)

@@ -35,6 +35,10 @@ inline constexpr std::size_t kQueuedBatches = 4;
 // The worker thread's stack: the writers and the survey need little.
 inline constexpr std::size_t kWorkerStackBytes = 1024 * 1024;
 
+// Writes one byte to `descriptor` (-1: none) to wake a caller waiting on
+// it, as a worker that failed does; nothing on Windows.
+void WriteWakeByte(int descriptor);
+
 class PipelinedSink final : public RecordSink {
 public:
     // Starts the worker. `next` outlives this sink. When no thread can be

@@ -2,9 +2,7 @@
 
 #include <utility>
 
-#if !defined(_WIN32)
-#  include <unistd.h>
-#endif
+#include "reference_host/pipelined_sink.h"
 
 namespace r326 {
 
@@ -33,14 +31,7 @@ PipelinedWriter::~PipelinedWriter()
 
 void PipelinedWriter::WakeCaller()
 {
-#if !defined(_WIN32)
-    constexpr char kWake = 1;
-    const int wake = wake_.load();
-    if (wake >= 0) {
-        const ssize_t written = write(wake, &kWake, 1);
-        (void)written;
-    }
-#endif
+    WriteWakeByte(wake_.load());
 }
 
 void PipelinedWriter::WriteBatch(const Batch& batch)
