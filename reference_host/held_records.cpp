@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "text/error_kind.h"
+#include "text/temporary_file.h"
 
 namespace r326 {
 
@@ -29,7 +30,7 @@ void HeldRecords::Append(const ImpPolData& record, const std::string& code,
     static_assert(sizeof(InMemory) <= kHeldBytesPerRecord);
     if (!triedFile_) {
         triedFile_ = true;
-        file_ = std::tmpfile();
+        file_ = OpenUnnamedTemporary();
     }
     ++size_;
     if (file_ == nullptr) {

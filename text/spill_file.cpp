@@ -7,19 +7,16 @@
 #include <cstring>
 #include <new>
 #include <string>
-#include <vector>
 
-#include <fcntl.h>
 #if defined(_WIN32)
 #  include <io.h>
-#  include <process.h>
-#  include <sys/stat.h>
 #else
 #  include <unistd.h>
 #endif
 
 #include "text/error_kind.h"
 #include "text/pending_output_temporaries.h"
+#include "text/temporary_file.h"
 
 namespace r326 {
 namespace {
@@ -61,27 +58,8 @@ void SpillFile::Create()
 {
     const std::string folder = TemporaryFolder();
     folder_ = folder.size() > 1 ? folder.substr(0, folder.size() - 1) : folder;
-#if defined(_WIN32)
-    // _O_TEMPORARY: Windows removes the file when it is closed, also when
-    // the process ends.
-    static int counter = 0;
-    for (int attempt = 0; attempt < kTemporaryAttempts && fd_ < 0; ++attempt) {
-        const std::string name = folder + "r326-sort-" + std::to_string(_getpid()) + "-" +
-                                 std::to_string(++counter);
-        fd_ = _open(name.c_str(), _O_RDWR | _O_CREAT | _O_EXCL | _O_BINARY | _O_TEMPORARY,
-                    _S_IREAD | _S_IWRITE);
-        if (fd_ < 0 && errno != EEXIST) break;
-    }
+    fd_ = CreateUnnamedTemporary();
     if (fd_ < 0) Fail("cannot create a");
-#else
-    // The file's name until it is removed, which mkstemp completes.
-    const std::string name = folder + "r326-sort-XXXXXX";
-    std::vector<char> path(name.begin(), name.end());
-    path.push_back('\0');
-    fd_ = ::mkstemp(path.data());
-    if (fd_ < 0) Fail("cannot create a");
-    ::unlink(path.data());
-#endif
 }
 
 std::uint64_t SpillFile::Append(const void* data, std::size_t bytes)

@@ -15,6 +15,7 @@
 #include "text/error_kind.h"
 #include "text/output_file.h"
 #include "text/shortest_number.h"
+#include "text/temporary_file.h"
 #include "text/text_encoding.h"
 
 namespace r326 {
@@ -204,9 +205,9 @@ private:
 DxfWriter::DxfWriter(const std::string& path, const CodeList* codes)
     : path_(path), out_(path, true), listed_(codes != nullptr), codes_(listed_ ? *codes : CodeList())
 {
-    // The system's temporary file; where it has none (Windows makes it in
-    // the drive's root, which a user may not write), one beside the drawing.
-    spool_ = std::tmpfile();
+    // A temporary file in the temporary folder; where none can be made
+    // there, one beside the drawing.
+    spool_ = OpenUnnamedTemporary();
     if (spool_ == nullptr) {
         spoolPath_ = path_ + kSpoolSuffix;
         spool_ = std::fopen(spoolPath_.c_str(), "w+b");
