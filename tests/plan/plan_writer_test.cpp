@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -181,6 +182,31 @@ TEST(MarkStoreTest, GivesBackEveryMarkInOrderPastItsBuffer)
     fill(count, count + kMarksInMemory);  // adding after a visit goes on at the end
     check(count + kMarksInMemory);
 }
+
+#if !defined(_WIN32)
+// A temporary file that cannot be made ends the run: the store's words
+// first, then the folder and the system's reason (TMPDIR: the folder).
+TEST(MarkStoreTest, SaysWhenItCannotMakeItsTemporaryFile)
+{
+    const char* kept = std::getenv("TMPDIR");
+    const std::string before = kept != nullptr ? kept : "";
+    ::setenv("TMPDIR", "/nonexistent-r326-folder", 1);
+    MarkStore store;
+    try {
+        for (std::size_t i = 0; i <= kMarksInMemory; ++i) store.Add(PlanMark{});
+        ADD_FAILURE() << "no failure";
+    } catch (const Failure& failure) {
+        EXPECT_EQ(failure.kind, ErrorKind::Io);
+        EXPECT_EQ(failure.message,
+                  "cannot keep the plan's points: cannot create a temporary file in "
+                  "/nonexistent-r326-folder: No such file or directory");
+    }
+    if (kept != nullptr)
+        ::setenv("TMPDIR", before.c_str(), 1);
+    else
+        ::unsetenv("TMPDIR");
+}
+#endif
 
 TEST(PlanWriterTest, LargeJobKeepsTheFirstRecordsAndDrawsEveryPoint)
 {
