@@ -24,6 +24,12 @@ void WriteWhole(const PlanOutputFile& output, const std::string& text)
                                     (error != 0 ? std::string(": ") + std::strerror(error) : "")};
 }
 
+// A station name as a setup past the kept ones holds it: its first 16 bytes.
+std::string_view StoredName(std::string_view name)
+{
+    return name.substr(0, sizeof PlanSetup::name);
+}
+
 // The key of a kept record in keptByName_.
 std::string NameKey(std::string_view station, std::string_view point)
 {
@@ -61,17 +67,17 @@ void PlanWriter::AddSetup(std::string_view name, std::string_view code)
     model_.setups = &setups_;
 }
 
-std::string_view PlanWriter::LastName() const
+bool PlanWriter::LastNamed(std::string_view name) const
 {
-    if (setups_.Count() > 0) return setups_.At(setups_.Count() - 1).Name();
-    return model_.stations.empty() ? std::string_view() : std::string_view(model_.stations.back().name);
+    if (setups_.Count() > 0) return setups_.At(setups_.Count() - 1).Name() == StoredName(name);
+    return !model_.stations.empty() && model_.stations.back().name == name;
 }
 
 void PlanWriter::Write(const OutputRecord& output)
 {
     const ImpPolData& record = output.record;
     const std::string station = std::string(FieldBytes(record.StaName));
-    if (stationEnded_ || SetupCount(model_) == 0 || LastName() != station) {
+    if (stationEnded_ || !LastNamed(station)) {
         AddSetup(station, FieldBytes(record.StaCode));
         stationEnded_ = false;
     }
@@ -109,7 +115,7 @@ void PlanWriter::Write(const OutputRecord& output)
 
 void PlanWriter::Station(const OutputStation& station)
 {
-    if (stationEnded_ || SetupCount(model_) == 0 || LastName() != station.name)
+    if (stationEnded_ || !LastNamed(station.name))
         AddSetup(station.name, std::string_view());
     if (setups_.Count() > 0) {
         setups_.SetMark(setups_.Count() - 1, station.mark);
@@ -124,7 +130,7 @@ void PlanWriter::Station(const OutputStation& station)
 PlanStation* PlanWriter::StationNamed(std::string_view name)
 {
     for (std::size_t i = setups_.Count(); i-- > 0;)
-        if (setups_.At(i).Name() == name) return nullptr;
+        if (setups_.At(i).Name() == StoredName(name)) return nullptr;
     for (auto it = model_.stations.rbegin(); it != model_.stations.rend(); ++it)
         if (it->name == name) return &*it;
     AddSetup(name, std::string_view());

@@ -130,8 +130,8 @@ private:
     PlanStation* StationNamed(std::string_view name);
     // A new setup of that station, the last; its mark not known.
     void AddSetup(std::string_view name, std::string_view code);
-    // The station name of the last setup; empty for none.
-    std::string_view LastName() const;
+    // True when there is a setup and the last is of station `name`.
+    bool LastNamed(std::string_view name) const;
 
     PlanModel model_;
     bool stationEnded_ = true;  // the last station of the model has had its Station call
