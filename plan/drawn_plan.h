@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "plan/code_style.h"
@@ -26,6 +27,13 @@ struct DrawnCode {
     std::string description;  // UTF-8, from the code list; empty for none
 };
 
+// Where the sights from a station start: the ground mark of the first
+// located setup of its name.
+struct SightOrigin {
+    std::string name;  // record bytes
+    PointCoordinates mark;
+};
+
 // A point drawn as a marker of its own, or an observation's sight alone.
 struct DrawnPoint {
     double x;
@@ -34,7 +42,7 @@ struct DrawnPoint {
     std::string name;         // record bytes
     std::string codeBytes;    // record bytes
     const PlanPoint* point;   // the observation; nullptr for a listed point or a large job's backsight
-    const PlanStation* from;  // the station its sight starts at; nullptr for none
+    const SightOrigin* from;  // where its sight starts, in DrawnPlan::origins; nullptr for none
     bool backsight;
     // Drawn with its marker and name; false for an observation of a listed
     // point, which draws only its sight.
@@ -45,7 +53,7 @@ struct DrawnPoint {
 enum class StationLook { Triangle, Dot, Hidden };  // a hidden one is only counted
 
 struct DrawnStation {
-    const PlanStation* station;
+    std::string name;  // record bytes
     double x;
     double y;
     StationLook look;
@@ -64,6 +72,9 @@ struct DrawnPlan {
     PlanMapping mapping;
     std::vector<DrawnCode> codes;  // byte order
     std::vector<DrawnStation> stations;    // those drawn
+    // The sights' origins by station name: every located one's, or a large
+    // job's for the stations with backsights.
+    std::unordered_map<std::string, SightOrigin> origins;
     std::vector<DrawnPoint> points;        // drawn one by one
     std::vector<std::string> cellPaths;    // a large job: per code, the path of its cells
     bool large = false;

@@ -82,7 +82,7 @@ void WriteStations(MarkupWriter& html, const PlanModel& model)
 {
     html.Element("h2", "Stations");
     html.Newline();
-    if (model.stations.empty()) {
+    if (SetupCount(model) == 0) {
         html.Element("p", "The download holds no station.");
         html.Newline();
         return;
@@ -120,7 +120,7 @@ void WriteStations(MarkupWriter& html, const PlanModel& model)
     html.End();
     html.End();
     html.Newline();
-    ShownInPart(html, "Stations", listed, model.stations.size(),
+    ShownInPart(html, "Stations", listed, SetupCount(model),
                 "; the station report lists every station.");
 }
 
@@ -363,11 +363,11 @@ void WriteJob(MarkupWriter& html, const PlanModel& model)
             if (point.at.known) ++located;
     }
     if (model.pointsListed)
-        html.Element("p", Grouped(model.stations.size()) + " stations, " + Grouped(model.pointCount) +
+        html.Element("p", Grouped(SetupCount(model)) + " stations, " + Grouped(model.pointCount) +
                               " points, " + Grouped(points) + " observations, " + Grouped(located) +
                               " with coordinates.");
     else
-        html.Element("p", Grouped(model.stations.size()) + " stations, " + Grouped(points) +
+        html.Element("p", Grouped(SetupCount(model)) + " stations, " + Grouped(points) +
                               " points, " + Grouped(located) + " with coordinates.");
     html.Newline();
     WriteDownloads(html, model);

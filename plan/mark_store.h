@@ -1,15 +1,14 @@
 #pragma once
 // The marks of a large job, kept out of memory: up to kMarksInMemory in a
-// buffer, the rest in an unnamed temporary file that the system removes
-// when it is closed. Memory stays the same whatever the size of the job;
-// the file takes 40 bytes a mark. Where no temporary file can be made the
-// marks stay in memory.
+// buffer, the rest in an unnamed temporary file in the temporary folder
+// (text/spill_file.h), removed when the store or the run ends. Memory stays
+// the same whatever the size of the job; the file takes 40 bytes a mark.
 
 #include <cstddef>
-#include <cstdio>
 #include <vector>
 
 #include "plan/plan_model.h"
+#include "text/spill_file.h"
 
 namespace r326 {
 
@@ -23,23 +22,20 @@ public:
     MarkStore() = default;
     MarkStore(const MarkStore&) = delete;
     MarkStore& operator=(const MarkStore&) = delete;
-    ~MarkStore() override;
 
-    // Appends a mark. Throws Failure (ErrorKind::Io) when the temporary
-    // file cannot be written.
+    // Appends a mark. Throws Failure (ErrorKind::Io: "cannot keep the
+    // plan's points: ", then what failed, the folder and the system's
+    // reason) when the temporary file cannot be made or written.
     void Add(const PlanMark& mark);
     std::size_t Count() const { return count_; }
 
-    // Every mark added, in order of Add.
+    // Every mark added, in order of Add; throws Failure (ErrorKind::Io)
+    // when the file cannot be read back.
     void Visit(const std::function<void(const PlanMark&)>& visit) const override;
 
 private:
-    void Spill();
-
-    std::vector<PlanMark> buffer_;
-    std::FILE* file_ = nullptr;  // the marks before those in buffer_
-    bool noFile_ = false;        // no temporary file could be made: all stay in memory
-    std::size_t spilled_ = 0;    // marks in the file
+    std::vector<PlanMark> buffer_;  // the marks after those in file_
+    SpillFile file_{"cannot keep the plan's points"};
     std::size_t count_ = 0;
 };
 

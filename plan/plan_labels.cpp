@@ -77,7 +77,7 @@ void PlaceLabels(DrawnPlan& plan, LabelGrid& grid)
     for (const DrawnStation& station : plan.stations) {
         const double radius =
             station.look == StationLook::Triangle ? kStationRadius : kStationDotRadius;
-        if (PlaceLabel(grid, Latin1AsUtf8(station.station->name), station.x, station.y, radius,
+        if (PlaceLabel(grid, Latin1AsUtf8(station.name), station.x, station.y, radius,
                        stationSizes, 3, true, label))
             plan.labels.push_back(label);
         else
@@ -90,7 +90,7 @@ void PlaceLabels(DrawnPlan& plan, LabelGrid& grid)
     // label. A target read in both faces (or observed again) from nearly
     // the same place is one point to the reader: one label.
     std::unordered_set<std::string> stations;
-    for (const DrawnStation& station : plan.stations) stations.insert(station.station->name);
+    for (const DrawnStation& station : plan.stations) stations.insert(station.name);
     std::unordered_map<std::string, std::pair<double, double>> labelled;
     for (const DrawnPoint& point : plan.points) {
         if (!point.marked || (point.listed != nullptr && stations.count(point.name) > 0)) continue;
@@ -140,7 +140,7 @@ std::vector<ClosureText> ClosureTexts(const DrawnPlan& plan, const PlanModel& mo
         double x = 0.0, y = 0.0;
         bool found = false;
         for (const DrawnStation& station : plan.stations)
-            if (!found && station.station->name == closure.at) {
+            if (!found && station.name == closure.at) {
                 x = station.x;
                 y = station.y;
                 found = true;

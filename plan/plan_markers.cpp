@@ -25,23 +25,23 @@ std::string MarkName(const PlanMark& mark)
     return std::string(mark.name, strnlen(mark.name, sizeof mark.name));
 }
 
-// The first located station of each name (of those `wanted` accepts):
-// where the sights of its points start.
+// The first located setup of each station name (of those `wanted`
+// accepts) into plan.origins: where the sights of its points start.
 template <typename Wanted>
-std::unordered_map<std::string, const PlanStation*> SightOrigins(const PlanModel& model,
-                                                                 Wanted wanted)
+void FindSightOrigins(const PlanModel& model, DrawnPlan& plan, Wanted wanted)
 {
-    std::unordered_map<std::string, const PlanStation*> origins;
-    for (const PlanStation& station : model.stations)
-        if (IsLocated(station.mark) && wanted(station.name)) origins.emplace(station.name, &station);
-    return origins;
+    std::string name;
+    VisitSetups(model, [&](std::string_view station, const PointCoordinates& mark) {
+        name.assign(station);
+        if (!IsLocated(mark) || plan.origins.count(name) > 0 || !wanted(name)) return;
+        plan.origins.emplace(name, SightOrigin{name, mark});
+    });
 }
 
-const PlanStation* OriginOf(const std::unordered_map<std::string, const PlanStation*>& origins,
-                            const std::string& name)
+const SightOrigin* OriginOf(const DrawnPlan& plan, const std::string& name)
 {
-    const auto found = origins.find(name);
-    return found == origins.end() ? nullptr : found->second;
+    const auto found = plan.origins.find(name);
+    return found == plan.origins.end() ? nullptr : &found->second;
 }
 
 // The codes in byte order with their styles, and with the model's code
@@ -77,7 +77,7 @@ void ArrangeCodes(const std::vector<std::string>& codes, const PlanModel& model,
 std::unordered_set<std::string> StationNames(const DrawnPlan& plan)
 {
     std::unordered_set<std::string> names;
-    for (const DrawnStation& station : plan.stations) names.insert(station.station->name);
+    for (const DrawnStation& station : plan.stations) names.insert(station.name);
     return names;
 }
 
@@ -123,10 +123,10 @@ void ArrangeStations(const PlanModel& model, DrawnPlan& plan, LabelGrid& grid)
     LabelGrid taken(kPlotLeft - kStationRadius, kPlotTop - kStationRadius,
                     kPlotWidth + 2.0 * kStationRadius, kPlotHeight + 2.0 * kStationRadius,
                     kLabelCell);
-    for (const PlanStation& station : model.stations) {
-        if (!IsLocated(station.mark)) continue;
-        const double x = plan.mapping.X(station.mark.easting);
-        const double y = plan.mapping.Y(station.mark.northing);
+    VisitSetups(model, [&](std::string_view name, const PointCoordinates& mark) {
+        if (!IsLocated(mark)) return;
+        const double x = plan.mapping.X(mark.easting);
+        const double y = plan.mapping.Y(mark.northing);
         StationLook look = StationLook::Hidden;
         if (taken.IsFree(MarkerBox(x, y, kStationRadius))) {
             look = StationLook::Triangle;
@@ -138,10 +138,10 @@ void ArrangeStations(const PlanModel& model, DrawnPlan& plan, LabelGrid& grid)
             grid.Take(MarkerBox(x, y, kStationDotRadius));
         } else {
             ++plan.hiddenStations;
-            continue;
+            return;
         }
-        plan.stations.push_back({&station, x, y, look});
-    }
+        plan.stations.push_back({std::string(name), x, y, look});
+    });
 }
 
 void ArrangePoints(const PlanModel& model, DrawnPlan& plan)
@@ -160,7 +160,7 @@ void ArrangePoints(const PlanModel& model, DrawnPlan& plan)
     std::vector<std::size_t> index;
     ArrangeCodes(codes, model, plan, index);
     for (std::size_t i = 0; i < codes.size(); ++i) distinct[codes[i]] = index[i];
-    const auto origins = SightOrigins(model, [](const std::string&) { return true; });
+    FindSightOrigins(model, plan, [](const std::string&) { return true; });
     for (const PlanPoint& point : model.points) {
         if (!IsLocated(point.at)) {
             ++plan.unlocated;
@@ -173,7 +173,7 @@ void ArrangePoints(const PlanModel& model, DrawnPlan& plan)
         if (!listed) ++plan.codes[code].count;
         DrawnPoint drawn{plan.mapping.X(point.at.easting), plan.mapping.Y(point.at.northing),
                          code, point.name, point.code, &point,
-                         OriginOf(origins, point.station), point.backsight};
+                         OriginOf(plan, point.station), point.backsight};
         drawn.marked = !listed;
         plan.points.push_back(std::move(drawn));
     }
@@ -195,18 +195,17 @@ void ArrangeMarks(const PlanModel& model, DrawnPlan& plan)
     plan.large = true;
     std::vector<std::size_t> index;
     ArrangeCodes(model.markCodes, model, plan, index);
-    std::map<std::string, std::vector<std::string>> backsightsByName;
-    for (const PlanStation& station : model.stations)
-        for (const std::string& name : station.backsights) backsightsByName[station.name].push_back(name);
-    std::vector<const std::vector<std::string>*> backsightsOf(model.stations.size(), nullptr);
-    for (std::size_t i = 0; i < model.stations.size(); ++i) {
-        const auto found = backsightsByName.find(model.stations[i].name);
-        if (found != backsightsByName.end()) backsightsOf[i] = &found->second;
-    }
+    const auto& backsightsByName = model.markBacksights;
     // Only backsights get a sight line.
-    const auto origins = SightOrigins(model, [&](const std::string& name) {
+    FindSightOrigins(model, plan, [&](const std::string& name) {
         return backsightsByName.find(name) != backsightsByName.end();
     });
+    const std::size_t setups = SetupCount(model);
+    // The setup of the marks last visited (they come in the order of their
+    // setups), its station name and that name's backsights (nullptr for none).
+    std::size_t setup = setups;
+    std::string station;
+    const std::vector<std::string>* backsights = nullptr;
     const std::size_t columns = static_cast<std::size_t>(std::ceil(kPlotWidth / kMarkCell));
     const std::size_t rows = static_cast<std::size_t>(std::ceil(kPlotHeight / kMarkCell));
     // The code (plus one) of the last mark in each cell; 0 for an empty one.
@@ -224,14 +223,20 @@ void ArrangeMarks(const PlanModel& model, DrawnPlan& plan)
         ++plan.drawnPoints;
         const double x = plan.mapping.X(mark.easting);
         const double y = plan.mapping.Y(mark.northing);
-        const std::vector<std::string>* backsights =
-            mark.station < backsightsOf.size() ? backsightsOf[mark.station] : nullptr;
+        if (!backsightsByName.empty() && mark.station != setup) {
+            setup = mark.station;
+            backsights = nullptr;
+            if (setup < setups) {
+                station = SetupName(model, setup);
+                const auto found = backsightsByName.find(station);
+                if (found != backsightsByName.end()) backsights = &found->second;
+            }
+        }
         if (backsights != nullptr) {
             const std::string name = MarkName(mark);
             if (std::find(backsights->begin(), backsights->end(), name) != backsights->end()) {
-                const PlanStation& station = model.stations[mark.station];
                 plan.points.push_back({x, y, code, name, plan.codes[code].code, nullptr,
-                                       OriginOf(origins, station.name), true});
+                                       OriginOf(plan, station), true});
                 return;
             }
         }
@@ -385,9 +390,9 @@ void WriteStations(MarkupWriter& svg, const DrawnPlan& plan)
         svg.Attribute("x", station.x);
         svg.Attribute("y", station.y);
         svg.Attribute("class", "station");
-        svg.Attribute("data-name", Latin1AsUtf8(station.station->name));
+        svg.Attribute("data-name", Latin1AsUtf8(station.name));
         svg.Start("title");
-        svg.Text("Station " + Latin1AsUtf8(station.station->name));
+        svg.Text("Station " + Latin1AsUtf8(station.name));
         svg.End();
         svg.End();
         svg.Newline();

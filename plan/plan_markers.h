@@ -32,8 +32,8 @@ void ArrangePoints(const PlanModel& model, DrawnPlan& plan);
 // A large job: every mark into its cell of one picture unit (the cell
 // shows the code of the last mark drawn into it, one path per code), the
 // backsights as markers of their own with their sights. A mark is a
-// backsight when a station of its station's name lists its name among its
-// backsights.
+// backsight when the model's markBacksights list its name under its
+// setup's station name.
 void ArrangeMarks(const PlanModel& model, DrawnPlan& plan);
 
 // The symbols (one per kSymbolCount), the station's triangle and its dot,

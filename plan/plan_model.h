@@ -12,8 +12,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <functional>
+#include <limits>
+#include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "survey/adjustment_input.h"
@@ -102,8 +106,42 @@ struct PlanMark {
     double easting = 0.0;
     double northing = 0.0;
     std::uint32_t code = 0;     // index into PlanModel::markCodes
-    std::uint32_t station = 0;  // index into PlanModel::stations: the setup observing it
+    std::uint32_t station = 0;  // the setup observing it: its index among every setup (SetupCount)
     char name[16] = {};         // PtName's bytes up to its zero, zero-padded
+};
+
+// A setup past those the plan keeps whole, as the plan draws it: its
+// station's name and ground mark in 32 bytes, so that a job of many setups
+// keeps what it draws and not what it lists.
+struct PlanSetup {
+    double easting = std::numeric_limits<double>::quiet_NaN();   // not finite: not located
+    double northing = std::numeric_limits<double>::quiet_NaN();
+    char name[16] = {};  // StaName's bytes up to its zero, zero-padded
+
+    std::string_view Name() const { return {name, strnlen(name, sizeof name)}; }
+    // The mark as a located point (known, easting, northing; height 0),
+    // or one not known when it is not located.
+    PointCoordinates Mark() const
+    {
+        const bool located = std::isfinite(easting) && std::isfinite(northing);
+        return {located, located ? easting : 0.0, located ? northing : 0.0, 0.0};
+    }
+    void SetMark(const PointCoordinates& mark)
+    {
+        const bool located = mark.known && std::isfinite(mark.easting) && std::isfinite(mark.northing);
+        easting = located ? mark.easting : std::numeric_limits<double>::quiet_NaN();
+        northing = located ? mark.northing : std::numeric_limits<double>::quiet_NaN();
+    }
+};
+
+// The setups of a job past those kept whole, in download order.
+class PlanSetups {
+public:
+    virtual ~PlanSetups() = default;
+    virtual std::size_t Count() const = 0;
+    // Setup `index` (below Count()), valid until the next call; may throw
+    // Failure (ErrorKind::Io) when it cannot be read back.
+    virtual const PlanSetup& At(std::size_t index) const = 0;
 };
 
 // The marks of a large job, visited in download order.
@@ -207,7 +245,12 @@ struct PlanModel {
     // True when no coordinates were given and the first station was put at
     // 0,0 with orientation 0: the plot's title says so.
     bool coordinatesAssumed = false;
-    std::vector<PlanStation> stations;     // download order
+    // The stations in download order, one per setup (a station set up
+    // twice is there twice); a job of more setups keeps only the first
+    // ones whole (kKeptStations, for the report's list) and the rest in
+    // `setups`. The plan draws every setup.
+    std::vector<PlanStation> stations;
+    const PlanSetups* setups = nullptr;    // the setups after `stations`; nullptr for none
     std::vector<PlanPoint> points;         // download order
     std::vector<std::string> diagnostics;  // one finding per line, as stderr shows it
     std::vector<PlanMetadataLine> metadata;  // the job's header lines, in download order
@@ -222,6 +265,10 @@ struct PlanModel {
     std::size_t unlocatedCount = 0;        // records of a large job without coordinates
     std::vector<std::string> markCodes;    // the codes PlanMark::code indexes, record bytes
     PlanExtent markExtent;                 // of the marks
+    // A large job's backsights: each station name's (record bytes), each
+    // point name once. A mark is drawn as a backsight when its setup's
+    // station name lists its name here.
+    std::map<std::string, std::vector<std::string>> markBacksights;
     std::vector<PlanClosure> closures;     // the survey's misclosures, in download order
     std::vector<std::string> checks;       // the survey's checks that warned, as stderr shows them
     // Every check that warned, when `checks` holds only the first of them
@@ -243,5 +290,32 @@ struct PlanModel {
     // source); empty for a job of one.
     std::vector<PlanDownload> downloads;
 };
+
+// Every setup of `model`: `stations`, then `setups`.
+inline std::size_t SetupCount(const PlanModel& model)
+{
+    return model.stations.size() + (model.setups != nullptr ? model.setups->Count() : 0);
+}
+
+// The station name of setup `index` (below SetupCount(model)).
+inline std::string SetupName(const PlanModel& model, std::size_t index)
+{
+    if (index < model.stations.size()) return model.stations[index].name;
+    return std::string(model.setups->At(index - model.stations.size()).Name());
+}
+
+// Calls `visit` with the station name and ground mark of every setup of
+// `model` in download order (a setup of `setups` with its easting and
+// northing alone). May throw Failure (ErrorKind::Io) as PlanSetups::At.
+inline void VisitSetups(const PlanModel& model,
+                        const std::function<void(std::string_view, const PointCoordinates&)>& visit)
+{
+    for (const PlanStation& station : model.stations) visit(station.name, station.mark);
+    if (model.setups == nullptr) return;
+    for (std::size_t i = 0; i < model.setups->Count(); ++i) {
+        const PlanSetup& setup = model.setups->At(i);
+        visit(setup.Name(), setup.Mark());
+    }
+}
 
 }  // namespace r326

@@ -25,8 +25,9 @@ PlanMapping FitPlan(const PlanModel& model)
 {
     PlanMapping mapping;
     PlanExtent extent = model.marks != nullptr ? model.markExtent : PlanExtent{};
-    for (const PlanStation& station : model.stations)
-        if (IsLocated(station.mark)) extent.Include(station.mark.easting, station.mark.northing);
+    VisitSetups(model, [&extent](std::string_view, const PointCoordinates& mark) {
+        if (IsLocated(mark)) extent.Include(mark.easting, mark.northing);
+    });
     if (model.marks == nullptr)
         for (const PlanPoint& point : model.points)
             if (IsLocated(point.at)) extent.Include(point.at.easting, point.at.northing);

@@ -1,5 +1,6 @@
 #include "plan/plan_writer.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -21,6 +22,12 @@ void WriteWhole(const PlanOutputFile& output, const std::string& text)
     const int error = errno;
     throw Failure{ErrorKind::Io, "cannot write '" + output.name + "'" +
                                     (error != 0 ? std::string(": ") + std::strerror(error) : "")};
+}
+
+// A station name as a setup past the kept ones holds it: its first 16 bytes.
+std::string_view StoredName(std::string_view name)
+{
+    return name.substr(0, sizeof PlanSetup::name);
 }
 
 // The key of a kept record in keptByName_.
@@ -45,15 +52,33 @@ std::uint32_t PlanWriter::CodeIndex(std::string_view code)
     return index;
 }
 
+void PlanWriter::AddSetup(std::string_view name, std::string_view code)
+{
+    if (model_.stations.size() < kKeptStations) {
+        PlanStation added;
+        added.name = std::string(name);
+        added.code = std::string(code);
+        model_.stations.push_back(std::move(added));
+        return;
+    }
+    PlanSetup added;
+    std::memcpy(added.name, name.data(), std::min(name.size(), sizeof added.name));
+    setups_.Add(added);
+    model_.setups = &setups_;
+}
+
+bool PlanWriter::LastNamed(std::string_view name) const
+{
+    if (setups_.Count() > 0) return setups_.At(setups_.Count() - 1).Name() == StoredName(name);
+    return !model_.stations.empty() && model_.stations.back().name == name;
+}
+
 void PlanWriter::Write(const OutputRecord& output)
 {
     const ImpPolData& record = output.record;
     const std::string station = std::string(FieldBytes(record.StaName));
-    if (stationEnded_ || model_.stations.empty() || model_.stations.back().name != station) {
-        PlanStation added;
-        added.name = station;
-        added.code = std::string(FieldBytes(record.StaCode));
-        model_.stations.push_back(std::move(added));
+    if (stationEnded_ || !LastNamed(station)) {
+        AddSetup(station, FieldBytes(record.StaCode));
         stationEnded_ = false;
     }
     ++records_;
@@ -67,7 +92,7 @@ void PlanWriter::Write(const OutputRecord& output)
         mark.easting = at.easting;
         mark.northing = at.northing;
         mark.code = CodeIndex(output.code);
-        mark.station = static_cast<std::uint32_t>(model_.stations.size() - 1);
+        mark.station = static_cast<std::uint32_t>(SetupCount(model_) - 1);
         const std::string_view name = FieldBytes(record.PtName);
         std::memcpy(mark.name, name.data(), std::min(name.size(), sizeof mark.name));
         marks_.Add(mark);
@@ -90,36 +115,40 @@ void PlanWriter::Write(const OutputRecord& output)
 
 void PlanWriter::Station(const OutputStation& station)
 {
-    if (stationEnded_ || model_.stations.empty() || model_.stations.back().name != station.name) {
-        PlanStation added;
-        added.name = std::string(station.name);
-        model_.stations.push_back(std::move(added));
+    if (stationEnded_ || !LastNamed(station.name))
+        AddSetup(station.name, std::string_view());
+    if (setups_.Count() > 0) {
+        setups_.SetMark(setups_.Count() - 1, station.mark);
+    } else {
+        PlanStation& current = model_.stations.back();
+        current.code = std::string(station.code);
+        current.mark = station.mark;
     }
-    PlanStation& current = model_.stations.back();
-    current.code = std::string(station.code);
-    current.mark = station.mark;
     stationEnded_ = true;
 }
 
-PlanStation& PlanWriter::StationNamed(std::string_view name)
+PlanStation* PlanWriter::StationNamed(std::string_view name)
 {
+    for (std::size_t i = setups_.Count(); i-- > 0;)
+        if (setups_.At(i).Name() == StoredName(name)) return nullptr;
     for (auto it = model_.stations.rbegin(); it != model_.stations.rend(); ++it)
-        if (it->name == name) return *it;
-    PlanStation added;
-    added.name = std::string(name);
-    model_.stations.push_back(std::move(added));
+        if (it->name == name) return &*it;
+    AddSetup(name, std::string_view());
     stationEnded_ = true;
-    return model_.stations.back();
+    return setups_.Count() > 0 ? nullptr : &model_.stations.back();
 }
 
 void PlanWriter::SetStationSurvey(std::string_view name, PlanStationSurvey survey)
 {
-    StationNamed(name).survey = std::move(survey);
+    if (PlanStation* station = StationNamed(name)) station->survey = std::move(survey);
 }
 
 void PlanWriter::SetStationMark(std::size_t index, const PointCoordinates& mark)
 {
-    if (index < model_.stations.size()) model_.stations[index].mark = mark;
+    if (index < model_.stations.size())
+        model_.stations[index].mark = mark;
+    else if (index - model_.stations.size() < setups_.Count())
+        setups_.SetMark(index - model_.stations.size(), mark);
 }
 
 void PlanWriter::SetPointCoordinates(std::size_t index, const PointCoordinates& at)
@@ -129,10 +158,13 @@ void PlanWriter::SetPointCoordinates(std::size_t index, const PointCoordinates& 
 
 void PlanWriter::MarkBacksight(std::string_view station, std::string_view point)
 {
-    PlanStation& target = StationNamed(station);
-    bool listed = false;
-    for (const std::string& name : target.backsights) listed = listed || name == point;
-    if (!listed) target.backsights.emplace_back(point);
+    if (PlanStation* target = StationNamed(station)) {
+        bool listed = false;
+        for (const std::string& name : target->backsights) listed = listed || name == point;
+        if (!listed) target->backsights.emplace_back(point);
+    }
+    std::vector<std::string>& drawn = model_.markBacksights[std::string(station)];
+    if (std::find(drawn.begin(), drawn.end(), point) == drawn.end()) drawn.emplace_back(point);
     const auto kept = keptByName_.find(NameKey(station, point));
     if (kept == keptByName_.end()) return;
     for (const std::size_t index : kept->second) model_.points[index].backsight = true;

@@ -168,10 +168,11 @@ void OutputPipeline::WriteHeldStation(const StationSolution& solution, std::size
         drawn.mark = placed.point;
         DrawStation(drawn);
     } else if (plan != nullptr) {
-        const std::vector<PlanStation>& drawn = plan->Model().stations;
+        const PlanModel& drawn = plan->Model();
+        const std::size_t setups = SetupCount(drawn);
         std::size_t k = planStation;
-        while (k < drawn.size() && drawn[k].name != solution.nameBytes) ++k;
-        if (k < drawn.size()) {
+        while (k < setups && SetupName(drawn, k) != solution.nameBytes) ++k;
+        if (k < setups) {
             plan->SetStationMark(k, station.point);
             planStation = k + 1;
         }

@@ -233,7 +233,7 @@ TEST(PlanViewTest, LargeJobIsDrawnInCellsOnePathPerCode)
 {
     LargeJob job;
     FillLargeJob(job, 20000, 3);
-    job.model.stations[0].backsights = {"P5000"};
+    job.model.markBacksights["S"] = {"P5000"};
     const std::string svg = Svg(job.model);
     // Only the backsight keeps a marker of its own, and its sight. (The
     // cells' long paths are too much for the regular expressions of OfClass.)

@@ -5,12 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "plan/mark_store.h"
+#include "plan/plan_view.h"
 #include "plan/plan_writer.h"
+#include "plan/setup_store.h"
 #include "tests/plan/plan_test_support.h"
 #include "text/error_kind.h"
 #include "text/text_encoding.h"
@@ -181,6 +185,157 @@ TEST(MarkStoreTest, GivesBackEveryMarkInOrderPastItsBuffer)
     fill(count, count + kMarksInMemory);  // adding after a visit goes on at the end
     check(count + kMarksInMemory);
 }
+
+TEST(SetupStoreTest, GivesBackEverySetupPastItsBufferInEitherOrder)
+{
+    SetupStore store;
+    const std::size_t count = 2 * kSetupsInMemory + 5;
+    for (std::size_t i = 0; i < count; ++i) {
+        PlanSetup setup;
+        setup.SetMark({i % 3 != 0, static_cast<double>(i), -static_cast<double>(i), 0.0});
+        std::snprintf(setup.name, sizeof setup.name, "S%zu", i);
+        store.Add(setup);
+    }
+    // A later mark in the file, read back once before and once after, and
+    // one in the buffer.
+    EXPECT_EQ(store.At(7).Name(), "S7");
+    store.SetMark(7, {true, 70.5, 71.5, 0.0});
+    store.SetMark(kSetupsReadAtOnce + 1, {false, 1.0, 1.0, 0.0});
+    store.SetMark(count - 1, {true, 90.5, 91.5, 0.0});
+    ASSERT_EQ(store.Count(), count);
+    const auto expected = [count](std::size_t i) {
+        if (i == 7) return PointCoordinates{true, 70.5, 71.5, 0.0};
+        if (i == kSetupsReadAtOnce + 1) return PointCoordinates{};
+        if (i == count - 1) return PointCoordinates{true, 90.5, 91.5, 0.0};
+        if (i % 3 == 0) return PointCoordinates{};
+        return PointCoordinates{true, static_cast<double>(i), -static_cast<double>(i), 0.0};
+    };
+    const auto same = [&](std::size_t i) {
+        const PlanSetup& setup = store.At(i);
+        const PointCoordinates mark = setup.Mark();
+        const PointCoordinates want = expected(i);
+        return setup.Name() == "S" + std::to_string(i) && mark.known == want.known &&
+               mark.easting == want.easting && mark.northing == want.northing;
+    };
+    std::size_t wrong = 0;
+    for (std::size_t i = 0; i < count; ++i) wrong += same(i) ? 0 : 1;
+    for (std::size_t i = count; i-- > 0;) wrong += same(i) ? 0 : 1;
+    EXPECT_EQ(wrong, 0u);
+}
+
+#if !defined(_WIN32)
+// A temporary file that cannot be made ends the run: the store's words
+// first, then the folder and the system's reason (TMPDIR: the folder).
+TEST(PlanStoresTest, SayWhenTheyCannotMakeTheirTemporaryFile)
+{
+    const char* kept = std::getenv("TMPDIR");
+    const std::string before = kept != nullptr ? kept : "";
+    ::setenv("TMPDIR", "/nonexistent-r326-folder", 1);
+    const struct {
+        const char* words;
+        std::function<void()> fill;  // one more than the store's buffer
+    } cases[] = {
+        {"cannot keep the plan's points",
+         [] {
+             MarkStore store;
+             for (std::size_t i = 0; i <= kMarksInMemory; ++i) store.Add(PlanMark{});
+         }},
+        {"cannot keep the plan's stations",
+         [] {
+             SetupStore store;
+             for (std::size_t i = 0; i <= kSetupsInMemory; ++i) store.Add(PlanSetup{});
+         }},
+    };
+    for (const auto& c : cases) {
+        try {
+            c.fill();
+            ADD_FAILURE() << "no failure: " << c.words;
+        } catch (const Failure& failure) {
+            EXPECT_EQ(failure.kind, ErrorKind::Io);
+            EXPECT_EQ(failure.message, std::string(c.words) +
+                                           ": cannot create a temporary file in "
+                                           "/nonexistent-r326-folder: No such file or directory");
+        }
+    }
+    if (kept != nullptr)
+        ::setenv("TMPDIR", before.c_str(), 1);
+    else
+        ::unsetenv("TMPDIR");
+}
+#endif
+
+// A job of more setups than the writer keeps whole (past its store's
+// buffer twice, so most lie in the temporary file), with names set up again
+// and stations without coordinates: drawn and listed the same bytes as the
+// model holding every setup whole. With one record a setup it is drawn
+// point by point (sights from the first located setup of each name), with
+// three as a large job (its backsights through the setups' names).
+class SetupsPastTheKept : public ::testing::TestWithParam<int> {};
+
+TEST_P(SetupsPastTheKept, AreDrawnAndListedAsWhenKeptWhole)
+{
+    const int recordsPerSetup = GetParam();
+    const std::size_t setups = kKeptStations + 2 * kSetupsInMemory + 7;
+    const std::size_t names = 1500;
+    // The mark of a station name; every eleventh has none.
+    const auto markOf = [](std::size_t n) {
+        return PointCoordinates{n % 11 != 0, 25.0 * static_cast<double>(n % 40),
+                                25.0 * static_cast<double>(n / 40), 3.0};
+    };
+    PlanWriter writer({}, {});
+    PlanModel whole;
+    for (std::size_t i = 0; i < setups; ++i) {
+        const std::size_t n = i % names;
+        const std::string name = "S" + std::to_string(n);
+        const PointCoordinates mark = markOf(n);
+        for (int r = 0; r < recordsPerSetup; ++r) {
+            const std::string point = "P" + std::to_string(n) + "." + std::to_string(r);
+            const ImpPolData record = Record(name.c_str(), point.c_str());
+            writer.Write({record, "KERB", {mark.known, mark.easting + r + 1.0, mark.northing, 1.0}});
+        }
+        writer.Station({name, "TP", mark});
+        PlanStation station;
+        station.name = name;
+        station.code = "TP";
+        station.mark = mark;
+        whole.stations.push_back(station);
+    }
+    // A later mark for a setup in the file and one in the buffer, and a
+    // backsight of a station past the kept ones.
+    for (const std::size_t index : {kKeptStations + 5, setups - 2}) {
+        const PointCoordinates moved{true, -40.0, -30.0 - static_cast<double>(index % 7), 0.0};
+        writer.SetStationMark(index, moved);
+        whole.stations[index].mark = moved;
+    }
+    const std::string late = "S" + std::to_string((setups - 3) % names);  // S196, set up 7 times
+    writer.MarkBacksight(late, "P196.0");
+    writer.Finish();  // no files: gathers a large job's marks
+    const PlanModel& model = writer.Model();
+    ASSERT_EQ(model.stations.size(), kKeptStations);
+    ASSERT_EQ(SetupCount(model), setups);
+    EXPECT_EQ(SetupName(model, kKeptStations + 5), "S" + std::to_string((kKeptStations + 5) % names));
+
+    // The model with every setup whole: the writer's, its setups copied.
+    const std::vector<PlanStation> all = whole.stations;
+    whole = model;
+    whole.stations = all;
+    whole.setups = nullptr;
+    whole.stations[setups - 3].backsights = {"P196.0"};
+    std::string svg, kept, page, keptPage;
+    WritePlanSvg(model, PlanEmbedding::File, svg);
+    WritePlanSvg(whole, PlanEmbedding::File, kept);
+    WriteHtmlReport(model, page);
+    WriteHtmlReport(whole, keptPage);
+    EXPECT_EQ(svg.size(), kept.size());
+    EXPECT_TRUE(svg == kept);
+    EXPECT_TRUE(page == keptPage);
+    EXPECT_NE(svg.find(">8004 stations under others, not drawn<"), std::string::npos);
+    const std::size_t backsights = svg.find("class=\"backsights\"");
+    EXPECT_EQ(Count(svg.substr(backsights, svg.find("</g>", backsights) - backsights), "<line"), 7u);
+    EXPECT_NE(page.find("Stations 1 to 1,000 of 9,199;"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(PlanWriterTest, SetupsPastTheKept, ::testing::Values(1, 3));
 
 TEST(PlanWriterTest, LargeJobKeepsTheFirstRecordsAndDrawsEveryPoint)
 {

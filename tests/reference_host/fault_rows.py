@@ -448,6 +448,25 @@ def rows(tools):
                          r"temporary file in [^\n]*: File too large\n$",
                      earlier=["keep.csv", "keep.csvt"], fault=("fsize", "20000"), posix=True,
                      producer=[stream, "300000"], files={"stations.csv": stations_file(200)}))
+    # The plan keeps a large job's points past its buffer of 16,384 in a
+    # temporary file: one that cannot be written ends the run the same way.
+    table.append(Row("plan_temporary_file_full",
+                     ["--quiet", "--force", "--stations", "stations.csv", "--format", "csv",
+                      "-o", "/dev/null", "--plot", "keep.svg", "-"],
+                     74, r"^r326-import: cannot keep the plan's points: cannot write the "
+                         r"temporary file in [^\n]*: File too large\n$",
+                     earlier=["keep.svg"], fault=("fsize", "20000"), posix=True,
+                     producer=[stream, "30000"], files={"stations.csv": stations_file(3000)}))
+    # And its setups past the first 1,000 and a buffer of 4,096 (here
+    # without coordinates, so without points to keep: no station is given).
+    table.append(Row("plan_temporary_file_of_stations_full",
+                     ["--quiet", "--force", "--stations", "stations.csv", "--format", "csv",
+                      "-o", "/dev/null", "--plot", "keep.svg", "-"],
+                     74, r"^r326-import: cannot keep the plan's stations: cannot write the "
+                         r"temporary file in [^\n]*: File too large\n$",
+                     earlier=["keep.svg"], fault=("fsize", "20000"), posix=True,
+                     producer=[stream, "60000"],
+                     files={"stations.csv": b"name,easting,northing,height,orientation\nFAR,0,0,0,0\n"}))
     return table
 
 
