@@ -550,11 +550,13 @@ void TuneSqlite()
     (void)sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
 }
 
-void BuildPointIndexes(const std::string& path, const std::vector<std::string>& tables)
+void BuildPointIndexes(const std::string& path, const std::vector<std::string>& tables,
+                       const std::vector<GpkgTally>& tallies)
 {
     Database db(path);
     db.Execute("BEGIN");
     try {
+        if (!RecordTallies(db.Handle(), tallies)) db.Fail();
         for (const std::string& table : tables) BuildIndex(db, table, "cannot index '" + path + "'");
         db.Execute("COMMIT");
     } catch (...) {

@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "writers/gis/gpkg_rows.h"
+
 namespace r326 {
 
 // Turns off SQLite's memory statistics, which every allocation would
@@ -28,7 +30,9 @@ void TuneSqlite();
 
 // Builds the spatial index of each point table named in `tables` of the
 // GeoPackage at `path`, which was written without one (GDAL's layer option
-// SPATIAL_INDEX=NO) and is closed. Rows whose geometry is null, empty or
+// SPATIAL_INDEX=NO) and is closed, after recording the tallies of the
+// tables whose rows went in through GpkgRows (RecordTallies), in the same
+// transaction. Rows whose geometry is null, empty or
 // not finite are not indexed (as the extension's triggers leave them out).
 // Memory: one entry (24 bytes) per node above the leaves, some half a byte
 // per feature, and the sorts' 16 MiB at most. Throws Failure (Io, naming
@@ -36,6 +40,7 @@ void TuneSqlite();
 // temporary file cannot be read or written, std::bad_alloc when memory
 // runs out; the file is then as SQLite left it after a rollback: without
 // the index.
-void BuildPointIndexes(const std::string& path, const std::vector<std::string>& tables);
+void BuildPointIndexes(const std::string& path, const std::vector<std::string>& tables,
+                       const std::vector<GpkgTally>& tallies = {});
 
 }  // namespace r326
