@@ -273,6 +273,8 @@ private:
     [[noreturn]] void FailRowOf(sqlite3* db) const;
     // Commits the transaction at every kFeaturesPerTransaction features.
     void CountIntoTransaction();
+    // Inserts the rows the GeoPackage's layers hold.
+    void FlushRows();
     // The tallies of the GeoPackage's layers written to, in the order of
     // indexedTables_; the inserts are given up (before GDAL closes).
     std::vector<GpkgTally> TakeTallies();
@@ -431,6 +433,9 @@ void GdalGisWriter::JobMetadata(const std::string& key, const std::string& value
 GdalGisWriter::~GdalGisWriter()
 {
     records_.Stop();
+    // The rows held go in as far as they can.
+    for (Layer* layer : {&points_, &pointList_, &stations_})
+        if (layer->rows != nullptr) (void)layer->rows->Flush();
     (void)TakeTallies();
     if (dataset_ == nullptr) return;
     QuietGdal quiet;
@@ -550,6 +555,12 @@ void GdalGisWriter::FailRowOf(sqlite3* db) const
                                      (db != nullptr ? sqlite3_errmsg(db) : "")};
 }
 
+void GdalGisWriter::FlushRows()
+{
+    for (Layer* layer : {&points_, &pointList_, &stations_})
+        if (layer->rows != nullptr && !layer->rows->Flush()) FailRow();
+}
+
 std::vector<GpkgTally> GdalGisWriter::TakeTallies()
 {
     std::vector<GpkgTally> tallies;
@@ -565,6 +576,7 @@ void GdalGisWriter::CountIntoTransaction()
 {
     if (!inTransaction_ || ++inThisTransaction_ < kFeaturesPerTransaction) return;
     inThisTransaction_ = 0;
+    FlushRows();
     if (dataset_->CommitTransaction() != OGRERR_NONE) {
         inTransaction_ = false;
         Fail(ErrorKind::Io, "cannot write");
@@ -768,6 +780,7 @@ void GdalGisWriter::Finish()
     if (format_ == GisFormat::Gpkg || (format_ == GisFormat::Kml && !keptStations_.empty()))
         stations_ = CreateLayer(kStationsLayer, Fields(format_, LayerKind::Stations, StationColumns()));
     for (const KeptStation& station : keptStations_) WriteStation(station);
+    if (format_ == GisFormat::Gpkg) FlushRows();
     if (inTransaction_) {
         inTransaction_ = false;
         if (dataset_->CommitTransaction() != OGRERR_NONE) Fail(ErrorKind::Io, "cannot write");

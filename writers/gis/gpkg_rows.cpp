@@ -44,7 +44,7 @@ void PutDouble(unsigned char* at, double value)
 }
 
 // Runs `sql` (made by sqlite3_mprintf, freed here); false when it fails.
-bool Run(sqlite3* db, char* sql)
+bool Execute(sqlite3* db, char* sql)
 {
     if (sql == nullptr) return false;
     const bool done = sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
@@ -91,12 +91,12 @@ std::string Quoted(const std::string& name)
 // GDAL's feature count triggers of `table`, as GDAL creates them.
 bool CreateCountTriggers(sqlite3* db, const char* table)
 {
-    return Run(db, sqlite3_mprintf("CREATE TRIGGER \"trigger_insert_feature_count_%w\" "
+    return Execute(db, sqlite3_mprintf("CREATE TRIGGER \"trigger_insert_feature_count_%w\" "
                                    "AFTER INSERT ON \"%w\" "
                                    "BEGIN UPDATE gpkg_ogr_contents SET feature_count = "
                                    "feature_count + 1 WHERE lower(table_name) = lower('%q'); END;",
                                    table, table, table)) &&
-           Run(db, sqlite3_mprintf("CREATE TRIGGER \"trigger_delete_feature_count_%w\" "
+           Execute(db, sqlite3_mprintf("CREATE TRIGGER \"trigger_delete_feature_count_%w\" "
                                    "AFTER DELETE ON \"%w\" "
                                    "BEGIN UPDATE gpkg_ogr_contents SET feature_count = "
                                    "feature_count - 1 WHERE lower(table_name) = lower('%q'); END;",
@@ -119,15 +119,15 @@ bool RecordTally(sqlite3* db, const GpkgTally& tally, const std::string& now)
 {
     const char* table = tally.table.c_str();
     return CreateCountTriggers(db, table) &&
-           Run(db, sqlite3_mprintf("UPDATE gpkg_contents SET min_x = %.18g, min_y = %.18g, "
+           Execute(db, sqlite3_mprintf("UPDATE gpkg_contents SET min_x = %.18g, min_y = %.18g, "
                                    "max_x = %.18g, max_y = %.18g "
                                    "WHERE lower(table_name) = lower('%q') AND "
                                    "Lower(data_type) = 'features'",
                                    tally.minX, tally.minY, tally.maxX, tally.maxY, table)) &&
-           Run(db, sqlite3_mprintf("UPDATE gpkg_contents SET last_change = %s "
+           Execute(db, sqlite3_mprintf("UPDATE gpkg_contents SET last_change = %s "
                                    "WHERE lower(table_name) = lower('%q')",
                                    now.c_str(), table)) &&
-           Run(db, sqlite3_mprintf("UPDATE gpkg_ogr_contents SET feature_count = %lld "
+           Execute(db, sqlite3_mprintf("UPDATE gpkg_ogr_contents SET feature_count = %lld "
                                    "WHERE lower(table_name) = lower('%q')",
                                    static_cast<long long>(tally.features), table));
 }
@@ -135,50 +135,61 @@ bool RecordTally(sqlite3* db, const GpkgTally& tally, const std::string& now)
 }  // namespace
 
 GpkgRows::GpkgRows(sqlite3* db, const std::string& table, const std::vector<std::string>& fields)
-    : db_(db), srsId_(SrsIdOf(db, table))
+    : db_(db),
+      fields_(fields.size()),
+      srsId_(SrsIdOf(db, table)),
+      values_(kRowsPerInsert * fields.size()),
+      blobs_(kRowsPerInsert)
 {
     tally_.table = table;
-    std::string sql = "INSERT INTO " + Quoted(table) + " (" + Quoted(ColumnOf(db, table));
-    for (const std::string& field : fields) sql += ", " + Quoted(field);
-    sql += ") VALUES (?";
-    for (std::size_t i = 0; i < fields.size(); ++i) sql += ", ?";
-    sql += ")";
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &insert_, nullptr) != SQLITE_OK) insert_ = nullptr;
+    std::string head = "INSERT INTO " + Quoted(table) + " (" + Quoted(ColumnOf(db, table));
+    for (const std::string& field : fields) head += ", " + Quoted(field);
+    std::string row = "(?";
+    for (std::size_t i = 0; i < fields.size(); ++i) row += ", ?";
+    row += ")";
+    std::string many = head + ") VALUES " + row;
+    for (int i = 1; i < kRowsPerInsert; ++i) many += ", " + row;
+    const std::string one = head + ") VALUES " + row;
+    if (sqlite3_prepare_v2(db, many.c_str(), -1, &many_, nullptr) != SQLITE_OK ||
+        sqlite3_prepare_v2(db, one.c_str(), -1, &one_, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(many_);
+        many_ = nullptr;
+    }
 }
 
-GpkgRows::~GpkgRows() { sqlite3_finalize(insert_); }
+GpkgRows::~GpkgRows()
+{
+    sqlite3_finalize(many_);
+    sqlite3_finalize(one_);
+}
 
 void GpkgRows::Text(int field, const std::string& utf8)
 {
     // As GDAL binds a field's text: up to its first zero byte.
-    sqlite3_bind_text(insert_, field + kFirstFieldParameter, utf8.c_str(), -1, SQLITE_TRANSIENT);
+    Value& value = At(field);
+    value.kind = Value::Kind::Text;
+    value.text.assign(utf8.c_str());
 }
 
-void GpkgRows::Real(int field, double value)
+void GpkgRows::Real(int field, double real)
 {
-    if (std::isfinite(value))
-        sqlite3_bind_double(insert_, field + kFirstFieldParameter, value);
-    else
-        Null(field);
+    Value& value = At(field);
+    value.kind = std::isfinite(real) ? Value::Kind::Real : Value::Kind::Null;
+    value.real = real;
 }
 
-void GpkgRows::Integer(int field, int value) { sqlite3_bind_int(insert_, field + kFirstFieldParameter, value); }
+void GpkgRows::Integer(int field, int integer)
+{
+    Value& value = At(field);
+    value.kind = Value::Kind::Integer;
+    value.integer = integer;
+}
 
-void GpkgRows::Null(int field) { sqlite3_bind_null(insert_, field + kFirstFieldParameter); }
+void GpkgRows::Null(int field) { At(field).kind = Value::Kind::Null; }
 
 bool GpkgRows::Insert(double x, double y, double z)
 {
-    // GDAL's triggers would update the count row by row: gone until the end.
-    if (tally_.features == 0) {
-        const char* table = tally_.table.c_str();
-        if (!Run(db_, sqlite3_mprintf("DROP TRIGGER \"trigger_insert_feature_count_%w\"", table)) ||
-            !Run(db_, sqlite3_mprintf("DROP TRIGGER \"trigger_delete_feature_count_%w\"", table)) ||
-            !Run(db_, sqlite3_mprintf("UPDATE gpkg_ogr_contents SET feature_count = NULL WHERE "
-                                      "lower(table_name )= lower('%q')",
-                                      table)))
-            return false;
-    }
-    unsigned char blob[kBlobBytes];
+    unsigned char* blob = blobs_[held_].data();
     blob[0] = kMagic0;
     blob[1] = kMagic1;
     blob[2] = kVersion;
@@ -189,17 +200,68 @@ bool GpkgRows::Insert(double x, double y, double z)
     PutDouble(blob + 13, x);
     PutDouble(blob + 21, y);
     PutDouble(blob + 29, z);
-    sqlite3_bind_blob(insert_, 1, blob, kBlobBytes, SQLITE_STATIC);
-    const int result = sqlite3_step(insert_);
-    sqlite3_reset(insert_);
-    sqlite3_clear_bindings(insert_);
-    if (result != SQLITE_DONE) return false;
     ++tally_.features;
     tally_.minX = std::min(tally_.minX, x);
     tally_.minY = std::min(tally_.minY, y);
     tally_.maxX = std::max(tally_.maxX, x);
     tally_.maxY = std::max(tally_.maxY, y);
-    return true;
+    return ++held_ < static_cast<std::size_t>(kRowsPerInsert) || Flush();
+}
+
+void GpkgRows::Bind(sqlite3_stmt* statement, std::size_t row, int first) const
+{
+    sqlite3_bind_blob(statement, first, blobs_[row].data(), static_cast<int>(kBlobBytes), SQLITE_STATIC);
+    for (std::size_t field = 0; field < fields_; ++field) {
+        const Value& value = values_[row * fields_ + field];
+        const int parameter = first + 1 + static_cast<int>(field);
+        switch (value.kind) {
+        case Value::Kind::Null: sqlite3_bind_null(statement, parameter); break;
+        case Value::Kind::Text:
+            sqlite3_bind_text(statement, parameter, value.text.c_str(), static_cast<int>(value.text.size()),
+                              SQLITE_STATIC);
+            break;
+        case Value::Kind::Real: sqlite3_bind_double(statement, parameter, value.real); break;
+        case Value::Kind::Integer: sqlite3_bind_int(statement, parameter, value.integer); break;
+        }
+    }
+}
+
+bool GpkgRows::Run(sqlite3_stmt* statement)
+{
+    const int result = sqlite3_step(statement);
+    sqlite3_reset(statement);
+    return result == SQLITE_DONE;
+}
+
+bool GpkgRows::Flush()
+{
+    if (held_ == 0) return true;
+    // GDAL's triggers would update the count row by row: gone until the end.
+    if (!triggersDropped_) {
+        const char* table = tally_.table.c_str();
+        if (!Execute(db_, sqlite3_mprintf("DROP TRIGGER \"trigger_insert_feature_count_%w\"", table)) ||
+            !Execute(db_, sqlite3_mprintf("DROP TRIGGER \"trigger_delete_feature_count_%w\"", table)) ||
+            !Execute(db_, sqlite3_mprintf("UPDATE gpkg_ogr_contents SET feature_count = NULL WHERE "
+                                      "lower(table_name )= lower('%q')",
+                                      table)))
+            return false;
+        triggersDropped_ = true;
+    }
+    const int parameters = static_cast<int>(fields_) + 1;
+    bool done = true;
+    if (held_ == static_cast<std::size_t>(kRowsPerInsert)) {
+        for (std::size_t row = 0; row < held_; ++row)
+            Bind(many_, row, 1 + static_cast<int>(row) * parameters);
+        done = Run(many_);
+    } else {
+        for (std::size_t row = 0; row < held_ && done; ++row) {
+            Bind(one_, row, 1);
+            done = Run(one_);
+        }
+    }
+    for (Value& value : values_) value.kind = Value::Kind::Null;
+    held_ = 0;
+    return done;
 }
 
 bool RecordTallies(sqlite3* db, const std::vector<GpkgTally>& tallies)

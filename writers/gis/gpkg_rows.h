@@ -3,8 +3,10 @@
 //
 // GDAL creates the file, each table (its fields, coordinate system and
 // description) and the metadata; a GDAL feature per row costs more than
-// SQLite's insert of it, so the rows go in here instead: one prepared
-// INSERT on GDAL's own connection, inside GDAL's transaction, every value
+// SQLite's insert of it, so the rows go in here instead: prepared INSERTs
+// on GDAL's own connection, inside GDAL's transaction, kRowsPerInsert
+// rows a statement (SQLite's work per statement, AUTOINCREMENT's
+// sqlite_sequence row among it, is most of a row's), every value
 // bound as GDAL binds it, the geometry as GDAL writes a point (the
 // GeoPackage header "GP", version 0, flags for little-endian without an
 // envelope, the table's srs id; then the point Z as little-endian ISO
@@ -13,7 +15,9 @@
 // here and written once GDAL has closed the file (RecordTallies), as GDAL
 // writes it when it closes a layer it wrote features to.
 
+#include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -33,6 +37,10 @@ struct GpkgTally {
 
 class GpkgRows {
 public:
+    // Rows one INSERT statement writes; the last few of a table go one a
+    // statement.
+    static constexpr int kRowsPerInsert = 64;
+
     // Prepares the insert into `table` (created by GDAL, empty) on GDAL's
     // connection `db` of its geometry column and `fields` (the layer's
     // fields, in their order: field i is the i-th name). Before the first
@@ -45,7 +53,7 @@ public:
     GpkgRows& operator=(const GpkgRows&) = delete;
 
     // Whether preparing failed: SQLite's reason is in the connection.
-    bool Failed() const { return insert_ == nullptr; }
+    bool Failed() const { return many_ == nullptr || one_ == nullptr; }
 
     // The values of the next row's field `field` (UTF-8 text up to its
     // first zero byte, copied; a real, null when it is not finite; an
@@ -55,16 +63,42 @@ public:
     void Integer(int field, int value);
     void Null(int field);
 
-    // Inserts the row at the point (x, y, z) and clears its values. False
-    // when SQLite fails (its reason in the connection, errno the system's).
+    // Adds the row at the point (x, y, z), its values set before; the
+    // rows go to SQLite kRowsPerInsert at a time. False when SQLite fails
+    // (its reason in the connection, errno the system's).
     bool Insert(double x, double y, double z);
+    // Inserts the rows held: before the transaction commits and before
+    // anything reads the table.
+    bool Flush();
 
+    // The rows inserted and held, and their extent.
     const GpkgTally& Tally() const { return tally_; }
 
 private:
+    // A field's value of a row held.
+    struct Value {
+        enum class Kind { Null, Text, Real, Integer } kind = Kind::Null;
+        double real = 0.0;
+        int integer = 0;
+        std::string text;
+    };
+    // The geometry blob: header 8 bytes, WKB's order and type 5, x, y, z.
+    static constexpr std::size_t kBlobBytes = 8 + 1 + 4 + 3 * 8;
+
+    Value& At(int field) { return values_[held_ * fields_ + static_cast<std::size_t>(field)]; }
+    // Binds held row `row` to `statement` from parameter `first` on.
+    void Bind(sqlite3_stmt* statement, std::size_t row, int first) const;
+    bool Run(sqlite3_stmt* statement);
+
     sqlite3* db_;
-    sqlite3_stmt* insert_ = nullptr;
+    std::size_t fields_;
+    sqlite3_stmt* many_ = nullptr;  // kRowsPerInsert rows
+    sqlite3_stmt* one_ = nullptr;   // one row
     int srsId_ = 0;
+    bool triggersDropped_ = false;
+    std::size_t held_ = 0;  // rows added, not yet inserted
+    std::vector<Value> values_;  // kRowsPerInsert rows of fields_
+    std::vector<std::array<unsigned char, kBlobBytes>> blobs_;
     GpkgTally tally_;
 };
 

@@ -42,6 +42,9 @@ const Row kRows[] = {
 };
 
 const std::vector<std::string> kFields = {"Name", "Value", "Count"};
+// Rows written: the four above over and over, two statements of 64 rows
+// and 22 rows one by one; every row after the first four a metre further east.
+constexpr int kRowCount = 150;
 
 std::string Scratch(const std::string& file)
 {
@@ -87,22 +90,25 @@ void WriteBoth(const std::string& path)
     {
         GpkgRows rows(db, "rows", kFields);
         ASSERT_FALSE(rows.Failed()) << sqlite3_errmsg(db);
-        for (const Row& row : kRows) {
+        for (int i = 0; i < kRowCount; ++i) {
+            const Row& row = kRows[i % std::size(kRows)];
+            const double x = row.x + i / static_cast<int>(std::size(kRows));
             OGRFeature feature(gdal->GetLayerDefn());
             if (row.name != nullptr) feature.SetField(0, row.name);
             else feature.SetFieldNull(0);
             if (std::isfinite(row.real)) feature.SetField(1, row.real);
             else feature.SetFieldNull(1);
             feature.SetField(2, row.integer);
-            feature.SetGeometryDirectly(new OGRPoint(row.x, row.y, row.z));
+            feature.SetGeometryDirectly(new OGRPoint(x, row.y, row.z));
             ASSERT_EQ(gdal->CreateFeature(&feature), OGRERR_NONE);
 
             if (row.name != nullptr) rows.Text(0, row.name);
             else rows.Null(0);
             rows.Real(1, row.real);
             rows.Integer(2, row.integer);
-            ASSERT_TRUE(rows.Insert(row.x, row.y, row.z)) << sqlite3_errmsg(db);
+            ASSERT_TRUE(rows.Insert(x, row.y, row.z)) << sqlite3_errmsg(db);
         }
+        ASSERT_TRUE(rows.Flush()) << sqlite3_errmsg(db);
         tallies.push_back(rows.Tally());
     }
     tallies.push_back(GpkgTally{"empty"});
@@ -147,7 +153,7 @@ TEST(GpkgRows, WritesWhatGdalsFeaturesWrite)
     ASSERT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
     const std::string columns = "fid, geom, typeof(Name), Name, typeof(Value), Value, Count";
     const std::vector<std::string> gdal = Rows(db, "SELECT " + columns + " FROM gdal");
-    EXPECT_EQ(gdal.size(), std::size(kRows));
+    EXPECT_EQ(gdal.size(), std::size_t{kRowCount});
     EXPECT_EQ(Rows(db, "SELECT " + columns + " FROM rows"), gdal);
     // The bookkeeping: extent, time of change, count, and the count's triggers.
     const auto contents = [&](const char* table) {
@@ -157,7 +163,7 @@ TEST(GpkgRows, WritesWhatGdalsFeaturesWrite)
     EXPECT_EQ(contents("rows"), contents("gdal"));
     EXPECT_EQ(Rows(db, "SELECT feature_count FROM gpkg_ogr_contents ORDER BY table_name"),
               // empty (as GDAL left it: unknown), gdal, rows
-              (std::vector<std::string>{"5:|", "1:4|", "1:4|"}));
+              (std::vector<std::string>{"5:|", "1:150|", "1:150|"}));
     const std::string triggers = "SELECT replace(sql, '%s', 'T') FROM sqlite_master"
                                  " WHERE type = 'trigger' AND tbl_name = '%s' ORDER BY name";
     const auto triggersOf = [&](const char* table) {
@@ -177,12 +183,12 @@ TEST(GpkgRows, WritesWhatGdalsFeaturesWrite)
     EXPECT_EQ(CPLGetLastErrorType(), CE_None) << CPLGetLastErrorMsg();
     OGRLayer* layer = read->GetLayerByName("rows");
     ASSERT_NE(layer, nullptr);
-    EXPECT_EQ(layer->GetFeatureCount(), 4);
+    EXPECT_EQ(layer->GetFeatureCount(), kRowCount);
     OGREnvelope envelope;
     ASSERT_EQ(layer->GetExtent(&envelope, false), OGRERR_NONE);
     EXPECT_EQ(envelope.MinX, 499990.5);
     EXPECT_EQ(envelope.MinY, 5699980.75);
-    EXPECT_EQ(envelope.MaxX, 500100.0);
+    EXPECT_EQ(envelope.MaxX, 500136.0);  // the third row's 500100 + 36
     EXPECT_EQ(envelope.MaxY, 5700020.25);
     std::filesystem::remove_all(std::filesystem::path(path).parent_path());
 }
