@@ -275,6 +275,9 @@ private:
     void CountIntoTransaction();
     // Inserts the rows the GeoPackage's layers hold.
     void FlushRows();
+    // The rows held, the tallies and the spatial indexes, in the last
+    // transaction (gpkg_spatial_index.h).
+    void IndexGpkg();
     // The tallies of the GeoPackage's layers written to, in the order of
     // indexedTables_; the inserts are given up (before GDAL closes).
     std::vector<GpkgTally> TakeTallies();
@@ -555,6 +558,26 @@ void GdalGisWriter::FailRowOf(sqlite3* db) const
                                      (db != nullptr ? sqlite3_errmsg(db) : "")};
 }
 
+void GdalGisWriter::IndexGpkg()
+{
+    FlushRows();
+    // What GDAL writes when it commits (the metadata) and on closing (the
+    // tables it creates with their first feature or on closing) goes
+    // before the index, as when the index followed the closed file.
+    if (inTransaction_) {
+        inTransaction_ = false;
+        if (dataset_->CommitTransaction() != OGRERR_NONE) Fail(ErrorKind::Io, "cannot write");
+    }
+    CPLErrorReset();
+    dataset_->FlushCache(true);
+    if (CPLGetLastErrorType() >= CE_Failure) Fail(ErrorKind::Io, "cannot write");
+    inTransaction_ = dataset_->StartTransaction() == OGRERR_NONE;
+    // GDAL commits and closes with no statement of the rows' left.
+    const std::vector<GpkgTally> tallies = TakeTallies();
+    BuildPointIndexes(static_cast<sqlite3*>(dataset_->GetInternalHandle("SQLITE_HANDLE")), path_,
+                      indexedTables_, tallies);
+}
+
 void GdalGisWriter::FlushRows()
 {
     for (Layer* layer : {&points_, &pointList_, &stations_})
@@ -780,13 +803,11 @@ void GdalGisWriter::Finish()
     if (format_ == GisFormat::Gpkg || (format_ == GisFormat::Kml && !keptStations_.empty()))
         stations_ = CreateLayer(kStationsLayer, Fields(format_, LayerKind::Stations, StationColumns()));
     for (const KeptStation& station : keptStations_) WriteStation(station);
-    if (format_ == GisFormat::Gpkg) FlushRows();
+    if (format_ == GisFormat::Gpkg) IndexGpkg();
     if (inTransaction_) {
         inTransaction_ = false;
         if (dataset_->CommitTransaction() != OGRERR_NONE) Fail(ErrorKind::Io, "cannot write");
     }
-    // GDAL closes its connection with no statement of the rows' left.
-    const std::vector<GpkgTally> tallies = TakeTallies();
     // The GeoJSON driver writes much of the file on closing. The flush
     // that closing makes runs in GDAL's destructor, where an exhausted
     // memory would end the process: it runs here first, and a dataset it
@@ -800,7 +821,6 @@ void GdalGisWriter::Finish()
     }
     dataset_.reset();
     if (CPLGetLastErrorType() >= CE_Failure) Fail(ErrorKind::Io, "cannot write");
-    if (format_ == GisFormat::Gpkg) BuildPointIndexes(path_, indexedTables_, tallies);
     if (!stream_.Close()) {
         const int error = StreamFile::Error();
         throw Failure{ErrorKind::Io, "cannot write '" + path_ + "': " + std::strerror(error != 0 ? error : EIO)};

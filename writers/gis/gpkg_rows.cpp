@@ -1,5 +1,5 @@
 // A GeoPackage point table's rows through one prepared INSERT on GDAL's
-// connection, and GDAL's bookkeeping of them once the file is closed.
+// connection, and GDAL's bookkeeping of them once GDAL is done with the file.
 
 #include "writers/gis/gpkg_rows.h"
 

@@ -12,8 +12,9 @@
 // envelope, the table's srs id; then the point Z as little-endian ISO
 // WKB). GDAL's layer never sees these rows: what it would keep about them
 // (the feature count, the extent, the time of the last change) is tallied
-// here and written once GDAL has closed the file (RecordTallies), as GDAL
-// writes it when it closes a layer it wrote features to.
+// here and written once GDAL has written what it writes on closing
+// (RecordTallies), as GDAL writes it when it closes a layer it wrote
+// features to.
 
 #include <array>
 #include <cmath>
@@ -105,7 +106,7 @@ private:
 // Writes the tally of each table with features as GDAL writes its layer's
 // when it closes one it wrote features to: the feature count triggers, the
 // extent, the last change (now, or GDAL's OGR_CURRENT_DATE) and the
-// feature count, in the order given, on `db`, which holds the closed file;
+// feature count, in the order given, on `db` (GDAL's connection, GDAL done);
 // an empty table stays as GDAL created it. False with SQLite's reason in
 // `db` when SQLite fails.
 bool RecordTallies(sqlite3* db, const std::vector<GpkgTally>& tallies);
