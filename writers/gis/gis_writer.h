@@ -51,7 +51,7 @@
 // the end, except in GeoJSON: KML folders cannot interleave. GDAL creates a
 // GeoPackage, its layers and metadata; the rows of its layers go in through
 // SQLite on GDAL's connection (gpkg_rows.h), and the layers get their
-// spatial indexes once the file is complete, packed in bulk
+// spatial indexes once every row is in, packed in bulk
 // (gpkg_spatial_index.h).
 //
 // A build without GDAL (the Windows build) has the same interface: every
