@@ -193,15 +193,14 @@ FieldIndices LookUpFields(OGRFeatureDefn& defn)
 struct Layer {
     OGRLayer* layer = nullptr;
     FieldIndices fields;
-    OGRFeatureDefn* defn = nullptr;  // the layer's, looked up once: another thread may write it
     // A GeoPackage's: its attributes' names in their order, and from its
     // first row on the insert its rows go in through (gpkg_rows.h).
     std::vector<std::string> fieldNames;
     std::unique_ptr<GpkgRows> rows;
 };
 
-// A record of the GeoPackage on its way to its feature: a copy of what the
-// feature is made of, written behind the caller (write_behind.h).
+// A record of the GeoPackage on its way to its row: a copy of what the
+// row is made of, written behind the caller (write_behind.h).
 struct PendingRecord {
     ImpPolData record;
     std::string code;  // record bytes
@@ -275,8 +274,9 @@ private:
     void CountIntoTransaction();
     // Inserts the rows the GeoPackage's layers hold.
     void FlushRows();
-    // The rows held, the tallies and the spatial indexes, in the last
-    // transaction (gpkg_spatial_index.h).
+    // The rows held and GDAL's commit and closing writes, then in a
+    // transaction of their own the tallies and the spatial indexes
+    // (gpkg_spatial_index.h), committed by Finish.
     void IndexGpkg();
     // The tallies of the GeoPackage's layers written to, in the order of
     // indexedTables_; the inserts are given up (before GDAL closes).
@@ -319,9 +319,8 @@ private:
     DownloadMetadata metadata_;
     std::size_t skipped_ = 0;
     std::size_t skippedPoints_ = 0;
-    // The GeoPackage's records, made into features and inserted behind
-    // Write on a thread of their own; drained before anything else touches
-    // the dataset.
+    // The GeoPackage's records, inserted as rows behind Write on a thread
+    // of their own; drained before anything else touches the dataset.
     WriteBehind<PendingRecord> records_{[this](const PendingRecord& pending) { WriteRecord(pending); },
                                         columns_.writeBehind};
 };
@@ -486,7 +485,7 @@ Layer GdalGisWriter::CreateLayer(const char* name, const FieldList& fields)
         if (layer->CreateField(&field) != OGRERR_NONE)
             Fail(ErrorKind::CannotCreate, std::string("cannot create field ") + fieldName + " in");
     }
-    Layer made{layer, LookUpFields(*layer->GetLayerDefn()), layer->GetLayerDefn(), {}, nullptr};
+    Layer made{layer, LookUpFields(*layer->GetLayerDefn()), {}, nullptr};
     if (format_ == GisFormat::Gpkg)
         for (const auto& [fieldName, type] : fields) made.fieldNames.emplace_back(fieldName);
     return made;
