@@ -15,6 +15,7 @@
 #include <gdal_priv.h>
 #include <ogr_spatialref.h>
 #include <ogrsf_frmts.h>
+#include <sqlite3.h>
 
 #include "survey/point_coordinates.h"
 #include "text/error_kind.h"
@@ -23,6 +24,7 @@
 #include "writers/gis/gdal_errors.h"
 #include "writers/gis/gdal_stream.h"
 #include "writers/gis/gis_crs.h"
+#include "writers/gis/gpkg_rows.h"
 #include "writers/gis/gpkg_spatial_index.h"
 #include "writers/gis/write_behind.h"
 
@@ -191,11 +193,14 @@ FieldIndices LookUpFields(OGRFeatureDefn& defn)
 struct Layer {
     OGRLayer* layer = nullptr;
     FieldIndices fields;
-    OGRFeatureDefn* defn = nullptr;  // the layer's, looked up once: another thread may write it
+    // A GeoPackage's: its attributes' names in their order, and from its
+    // first row on the insert its rows go in through (gpkg_rows.h).
+    std::vector<std::string> fieldNames;
+    std::unique_ptr<GpkgRows> rows;
 };
 
-// A record of the GeoPackage on its way to its feature: a copy of what the
-// feature is made of, written behind the caller (write_behind.h).
+// A record of the GeoPackage on its way to its row: a copy of what the
+// row is made of, written behind the caller (write_behind.h).
 struct PendingRecord {
     ImpPolData record;
     std::string code;  // record bytes
@@ -258,6 +263,25 @@ private:
     // The point in the file's coordinates (WGS 84 for GeoJSON and KML).
     OGRPoint Geometry(const PointCoordinates& point, const std::string& name);
     void Add(OGRLayer& layer, OGRFeature& feature);
+    // A GeoPackage's rows: `layer`'s insert, made with its first row (GDAL
+    // then creates the table, as with its first feature), and a row's
+    // insert at `point`, counted into the transaction.
+    GpkgRows& Rows(Layer& layer);
+    void Insert(Layer& layer, const PointCoordinates& point, const std::string& name);
+    [[noreturn]] void FailRow() const;
+    [[noreturn]] void FailRowOf(sqlite3* db) const;
+    // Commits the transaction at every kFeaturesPerTransaction features.
+    void CountIntoTransaction();
+    // Inserts the rows the GeoPackage's layers hold.
+    void FlushRows();
+    // The rows held and GDAL's commit and closing writes, then in a
+    // transaction of their own the tallies and the spatial indexes
+    // (gpkg_spatial_index.h), committed by Finish.
+    void IndexGpkg();
+    // The tallies of the GeoPackage's layers written to, in the order of
+    // indexedTables_; the inserts are given up (before GDAL closes).
+    std::vector<GpkgTally> TakeTallies();
+    void WriteGpkgPoint(const JobPoint& point);
     void WriteStation(const KeptStation& station);
     // The columns of the stations' layer: no precision.
     RecordColumns StationColumns() const
@@ -269,6 +293,7 @@ private:
     // With a code list, `feature`'s Description: that of `code` (record
     // bytes), null for a code the list does not have.
     void SetDescription(OGRFeature& feature, const FieldIndices& fields, std::string_view code) const;
+    void SetDescription(GpkgRows& rows, const FieldIndices& fields, std::string_view code) const;
 
     GisFormat format_;
     std::string path_;
@@ -281,7 +306,7 @@ private:
     GDALDriver* driver_ = nullptr;
     GDALDatasetUniquePtr dataset_;
     bool finished_ = false;
-    Layer points_;
+    Layer points_;  // the GeoPackage's observations
     Layer stations_;  // GeoPackage, and KML once written
     Layer pointList_;  // GeoPackage: the points
     bool inTransaction_ = false;
@@ -294,11 +319,8 @@ private:
     DownloadMetadata metadata_;
     std::size_t skipped_ = 0;
     std::size_t skippedPoints_ = 0;
-    // The feature each record of the GeoPackage is written through.
-    OGRFeatureUniquePtr recordFeature_;
-    // The GeoPackage's records, made into features and inserted behind
-    // Write on a thread of their own; drained before anything else touches
-    // the dataset.
+    // The GeoPackage's records, inserted as rows behind Write on a thread
+    // of their own; drained before anything else touches the dataset.
     WriteBehind<PendingRecord> records_{[this](const PendingRecord& pending) { WriteRecord(pending); },
                                         columns_.writeBehind};
 };
@@ -413,6 +435,10 @@ void GdalGisWriter::JobMetadata(const std::string& key, const std::string& value
 GdalGisWriter::~GdalGisWriter()
 {
     records_.Stop();
+    // The rows held go in as far as they can.
+    for (Layer* layer : {&points_, &pointList_, &stations_})
+        if (layer->rows != nullptr) (void)layer->rows->Flush();
+    (void)TakeTallies();
     if (dataset_ == nullptr) return;
     QuietGdal quiet;
     if (inTransaction_) dataset_->RollbackTransaction();
@@ -459,7 +485,10 @@ Layer GdalGisWriter::CreateLayer(const char* name, const FieldList& fields)
         if (layer->CreateField(&field) != OGRERR_NONE)
             Fail(ErrorKind::CannotCreate, std::string("cannot create field ") + fieldName + " in");
     }
-    return Layer{layer, LookUpFields(*layer->GetLayerDefn()), layer->GetLayerDefn()};
+    Layer made{layer, LookUpFields(*layer->GetLayerDefn()), {}, nullptr};
+    if (format_ == GisFormat::Gpkg)
+        for (const auto& [fieldName, type] : fields) made.fieldNames.emplace_back(fieldName);
+    return made;
 }
 
 OGRPoint GdalGisWriter::Geometry(const PointCoordinates& point, const std::string& name)
@@ -486,13 +515,105 @@ OGRPoint GdalGisWriter::Geometry(const PointCoordinates& point, const std::strin
 void GdalGisWriter::Add(OGRLayer& layer, OGRFeature& feature)
 {
     if (DirectInsert::Create(layer, feature) != OGRERR_NONE) Fail(ErrorKind::Io, "cannot write");
+    CountIntoTransaction();
+}
+
+GpkgRows& GdalGisWriter::Rows(Layer& layer)
+{
+    if (layer.rows != nullptr) return *layer.rows;
+    auto* db = static_cast<sqlite3*>(dataset_->GetInternalHandle("SQLITE_HANDLE"));
+    if (db == nullptr) Fail(ErrorKind::Io, "cannot write");
+    // The table, which GDAL creates with the layer's first feature.
+    if (layer.layer->SyncToDisk() != OGRERR_NONE) Fail(ErrorKind::Io, "cannot write");
+    layer.rows = std::make_unique<GpkgRows>(db, layer.layer->GetName(), layer.fieldNames);
+    if (layer.rows->Failed()) {
+        layer.rows.reset();
+        FailRowOf(db);
+    }
+    return *layer.rows;
+}
+
+void GdalGisWriter::Insert(Layer& layer, const PointCoordinates& point, const std::string& name)
+{
+    const OGRPoint place = Geometry(point, name);
+    if (!layer.rows->Insert(place.getX(), place.getY(), place.getZ())) FailRow();
+    CountIntoTransaction();
+}
+
+void GdalGisWriter::FailRow() const
+{
+    FailRowOf(static_cast<sqlite3*>(dataset_->GetInternalHandle("SQLITE_HANDLE")));
+}
+
+void GdalGisWriter::FailRowOf(sqlite3* db) const
+{
+    const int error = IsWriteError(errno) ? errno : NoRoomFor(path_);
+    const int code = db != nullptr ? sqlite3_extended_errcode(db) & 0xff : SQLITE_NOMEM;
+    if (code == SQLITE_NOMEM || errno == ENOMEM) throw std::bad_alloc();
+    if (IsWriteError(error))
+        throw Failure{ErrorKind::Io, "cannot write '" + path_ + "': " + std::strerror(error)};
+    // In the words GDAL reports a failed insert in.
+    throw Failure{ErrorKind::Io, "cannot write '" + path_ + "': failed to execute insert : " +
+                                     (db != nullptr ? sqlite3_errmsg(db) : "")};
+}
+
+void GdalGisWriter::IndexGpkg()
+{
+    FlushRows();
+    // What GDAL writes when it commits (the metadata) and on closing (the
+    // tables it creates with their first feature or on closing) goes
+    // before the index, as when the index followed the closed file.
+    if (inTransaction_) {
+        inTransaction_ = false;
+        if (dataset_->CommitTransaction() != OGRERR_NONE) Fail(ErrorKind::Io, "cannot write");
+    }
+    CPLErrorReset();
+    dataset_->FlushCache(true);
+    if (CPLGetLastErrorType() >= CE_Failure) Fail(ErrorKind::Io, "cannot write");
+    inTransaction_ = dataset_->StartTransaction() == OGRERR_NONE;
+    // GDAL commits and closes with no statement of the rows' left.
+    const std::vector<GpkgTally> tallies = TakeTallies();
+    BuildPointIndexes(static_cast<sqlite3*>(dataset_->GetInternalHandle("SQLITE_HANDLE")), path_,
+                      indexedTables_, tallies);
+}
+
+void GdalGisWriter::FlushRows()
+{
+    for (Layer* layer : {&points_, &pointList_, &stations_})
+        if (layer->rows != nullptr && !layer->rows->Flush()) FailRow();
+}
+
+std::vector<GpkgTally> GdalGisWriter::TakeTallies()
+{
+    std::vector<GpkgTally> tallies;
+    for (Layer* layer : {&points_, &pointList_, &stations_}) {
+        if (layer->rows == nullptr) continue;
+        tallies.push_back(layer->rows->Tally());
+        layer->rows.reset();
+    }
+    return tallies;
+}
+
+void GdalGisWriter::CountIntoTransaction()
+{
     if (!inTransaction_ || ++inThisTransaction_ < kFeaturesPerTransaction) return;
     inThisTransaction_ = 0;
+    FlushRows();
     if (dataset_->CommitTransaction() != OGRERR_NONE) {
         inTransaction_ = false;
         Fail(ErrorKind::Io, "cannot write");
     }
     inTransaction_ = dataset_->StartTransaction() == OGRERR_NONE;
+}
+
+void GdalGisWriter::SetDescription(GpkgRows& rows, const FieldIndices& fields, std::string_view code) const
+{
+    if (columns_.codes == nullptr) return;
+    const CodeEntry* listed = FindRecordCode(codes_, code);
+    if (listed != nullptr)
+        rows.Text(fields.description, listed->description);
+    else
+        rows.Null(fields.description);
 }
 
 void GdalGisWriter::SetDescription(OGRFeature& feature, const FieldIndices& fields,
@@ -530,24 +651,17 @@ void GdalGisWriter::WriteRecord(const PendingRecord& pending)
     const std::string ptName = Latin1AsUtf8(FieldBytes(record.PtName));
     const std::string code = Latin1AsUtf8(pending.code);
     const FieldIndices& fields = points_.fields;
-    // One feature for every record, every attribute set anew: GDAL makes
-    // and frees none for each.
-    if (recordFeature_ == nullptr) {
-        recordFeature_.reset(OGRFeature::CreateFeature(points_.defn));
-        recordFeature_->SetGeometryDirectly(new OGRPoint());
-    }
-    OGRFeature& feature = *recordFeature_;
-    feature.SetFID(OGRNullFID);
-    feature.SetField(fields.staName, Latin1AsUtf8(FieldBytes(record.StaName)).c_str());
-    feature.SetField(fields.ptName, ptName.c_str());
-    feature.SetField(fields.code, code.c_str());
-    SetDescription(feature, fields, pending.code);
+    GpkgRows& rows = Rows(points_);
+    rows.Text(fields.staName, Latin1AsUtf8(FieldBytes(record.StaName)));
+    rows.Text(fields.ptName, ptName);
+    rows.Text(fields.code, code);
+    SetDescription(rows, fields, pending.code);
     const double reals[] = {record.InstHeight, record.TargetHeight,
                                            record.SlopeDist,  record.ZenithAngle,
                                            record.HorizDist,  record.HorizAngle,
                                            record.VertDist};
     static_assert(std::size(reals) == std::size(kRealFields));
-    for (std::size_t i = 0; i < std::size(reals); ++i) SetReal(feature, fields.reals[i], reals[i]);
+    for (std::size_t i = 0; i < std::size(reals); ++i) rows.Real(fields.reals[i], reals[i]);
     if (columns_.precision) {
         const PointPrecision* sd = pending.precise ? &pending.precision : nullptr;
         const double precision[] = {sd ? sd->sdEasting : kNoValue,  sd ? sd->sdNorthing : kNoValue,
@@ -555,15 +669,10 @@ void GdalGisWriter::WriteRecord(const PendingRecord& pending)
                                     sd ? sd->semiMinor : kNoValue,  sd ? sd->bearing : kNoValue};
         static_assert(std::size(precision) == std::size(kPrecisionFields));
         for (std::size_t i = 0; i < std::size(precision); ++i)
-            SetReal(feature, fields.precision[i], precision[i]);
+            rows.Real(fields.precision[i], precision[i]);
     }
-    if (columns_.source) feature.SetField(fields.source, pending.source.c_str());
-    const OGRPoint place = Geometry(pending.point, ptName);
-    auto* point = static_cast<OGRPoint*>(feature.GetGeometryRef());
-    point->setX(place.getX());
-    point->setY(place.getY());
-    point->setZ(place.getZ());
-    Add(*points_.layer, feature);
+    if (columns_.source) rows.Text(fields.source, pending.source);
+    Insert(points_, pending.point, ptName);
 }
 
 void GdalGisWriter::BeginPoints()
@@ -581,7 +690,32 @@ void GdalGisWriter::AddPoint(const JobPoint& point)
         return;
     }
     QuietGdal quiet;
-    WritePoint(format_ == GisFormat::Gpkg ? pointList_ : points_, point);
+    if (format_ == GisFormat::Gpkg)
+        WriteGpkgPoint(point);
+    else
+        WritePoint(points_, point);
+}
+
+void GdalGisWriter::WriteGpkgPoint(const JobPoint& point)
+{
+    errno = 0;
+    const std::string name = Latin1AsUtf8(point.name);
+    const FieldIndices& fields = pointList_.fields;
+    GpkgRows& rows = Rows(pointList_);
+    rows.Text(fields.name, name);
+    rows.Text(fields.code, Latin1AsUtf8(point.code));
+    rows.Integer(fields.determinations, point.determinations);
+    rows.Real(fields.spread, point.spreadMm);
+    SetDescription(rows, fields, point.code);
+    if (columns_.precision) {
+        const JobPointPrecision& sd = point.precision;
+        const double precision[] = {sd.sdEasting, sd.sdNorthing, sd.sdHeight,
+                                    sd.semiMajor, sd.semiMinor,  sd.bearing};
+        static_assert(std::size(precision) == std::size(kPrecisionFields));
+        for (std::size_t i = 0; i < std::size(precision); ++i)
+            rows.Real(fields.precision[i], point.precise ? precision[i] : kNoValue);
+    }
+    Insert(pointList_, point.point, name);
 }
 
 void GdalGisWriter::CreatePointList()
@@ -632,6 +766,15 @@ void GdalGisWriter::Station(const OutputStation& station)
 
 void GdalGisWriter::WriteStation(const KeptStation& station)
 {
+    if (format_ == GisFormat::Gpkg) {
+        errno = 0;
+        GpkgRows& rows = Rows(stations_);
+        rows.Text(stations_.fields.staName, station.name);
+        rows.Text(stations_.fields.code, station.code);
+        SetDescription(rows, stations_.fields, station.codeBytes);
+        Insert(stations_, station.mark, station.name);
+        return;
+    }
     // GeoJSON: a feature of the one layer, of kind "station".
     const Layer& layer = format_ == GisFormat::GeoJson ? points_ : stations_;
     const FieldIndices& fields = layer.fields;
@@ -659,6 +802,7 @@ void GdalGisWriter::Finish()
     if (format_ == GisFormat::Gpkg || (format_ == GisFormat::Kml && !keptStations_.empty()))
         stations_ = CreateLayer(kStationsLayer, Fields(format_, LayerKind::Stations, StationColumns()));
     for (const KeptStation& station : keptStations_) WriteStation(station);
+    if (format_ == GisFormat::Gpkg) IndexGpkg();
     if (inTransaction_) {
         inTransaction_ = false;
         if (dataset_->CommitTransaction() != OGRERR_NONE) Fail(ErrorKind::Io, "cannot write");
@@ -676,7 +820,6 @@ void GdalGisWriter::Finish()
     }
     dataset_.reset();
     if (CPLGetLastErrorType() >= CE_Failure) Fail(ErrorKind::Io, "cannot write");
-    if (format_ == GisFormat::Gpkg) BuildPointIndexes(path_, indexedTables_);
     if (!stream_.Close()) {
         const int error = StreamFile::Error();
         throw Failure{ErrorKind::Io, "cannot write '" + path_ + "': " + std::strerror(error != 0 ? error : EIO)};

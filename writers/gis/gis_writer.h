@@ -44,13 +44,15 @@
 // GeoJSON and KML go through GDAL's one standard output stream: one such
 // writer at a time in a process.
 //
-// Records go to GDAL as they arrive (a GeoPackage's made into features and
-// inserted on a thread of the writer's own with `columns.writeBehind`,
-// write_behind.h, in the same order), the points one by one as the writer
-// gets them (AddPoint, at the end of the run); the stations (a handful
-// beside the points) are kept for the end, except in GeoJSON: KML folders
-// cannot interleave. A GeoPackage's layers get their spatial indexes once the
-// file is complete, packed in bulk (gpkg_spatial_index.h).
+// Records go to GDAL as they arrive (a GeoPackage's inserted on a thread of
+// the writer's own with `columns.writeBehind`, write_behind.h, in the same
+// order), the points one by one as the writer gets them (AddPoint, at the
+// end of the run); the stations (a handful beside the points) are kept for
+// the end, except in GeoJSON: KML folders cannot interleave. GDAL creates a
+// GeoPackage, its layers and metadata; the rows of its layers go in through
+// SQLite on GDAL's connection (gpkg_rows.h), and the layers get their
+// spatial indexes once every row is in, packed in bulk
+// (gpkg_spatial_index.h).
 //
 // A build without GDAL (the Windows build) has the same interface: every
 // GIS format is a usage error there.

@@ -191,17 +191,11 @@ void PutFloat(unsigned char* at, float value)
     for (int i = 0; i < 4; ++i) at[i] = static_cast<unsigned char>(bits >> (24 - 8 * i));
 }
 
-// One open database, its failures thrown as the writers' failures.
+// GDAL's connection to the file at `path`, its failures thrown as the
+// writers' failures.
 class Database {
 public:
-    explicit Database(const std::string& path) : path_(path)
-    {
-        if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) Fail();
-        sqlite3_extended_result_codes(db_, 1);
-    }
-    ~Database() { sqlite3_close_v2(db_); }
-    Database(const Database&) = delete;
-    Database& operator=(const Database&) = delete;
+    Database(sqlite3* db, const std::string& path) : path_(path), db_(db) {}
 
     sqlite3* Handle() const { return db_; }
 
@@ -451,7 +445,7 @@ void RegisterExtension(Database& db, const std::string& table, const std::string
     insert.Step();
 }
 
-// The extent GDAL recorded for the table when it closed the file; none
+// The extent recorded for the table (RecordTallies' or GDAL's); none
 // (an empty table) when it recorded none. It only spreads the curve: a
 // point outside it goes to the curve's nearest edge.
 Extent RecordedExtent(Database& db, const std::string& table)
@@ -550,17 +544,12 @@ void TuneSqlite()
     (void)sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
 }
 
-void BuildPointIndexes(const std::string& path, const std::vector<std::string>& tables)
+void BuildPointIndexes(sqlite3* handle, const std::string& path, const std::vector<std::string>& tables,
+                       const std::vector<GpkgTally>& tallies)
 {
-    Database db(path);
-    db.Execute("BEGIN");
-    try {
-        for (const std::string& table : tables) BuildIndex(db, table, "cannot index '" + path + "'");
-        db.Execute("COMMIT");
-    } catch (...) {
-        sqlite3_exec(db.Handle(), "ROLLBACK", nullptr, nullptr, nullptr);
-        throw;
-    }
+    Database db(handle, path);
+    if (!RecordTallies(db.Handle(), tallies)) db.Fail();
+    for (const std::string& table : tables) BuildIndex(db, table, "cannot index '" + path + "'");
 }
 
 }  // namespace r326

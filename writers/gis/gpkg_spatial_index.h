@@ -18,6 +18,10 @@
 #include <string>
 #include <vector>
 
+#include "writers/gis/gpkg_rows.h"
+
+struct sqlite3;
+
 namespace r326 {
 
 // Turns off SQLite's memory statistics, which every allocation would
@@ -26,16 +30,22 @@ namespace r326 {
 // it does nothing.
 void TuneSqlite();
 
-// Builds the spatial index of each point table named in `tables` of the
-// GeoPackage at `path`, which was written without one (GDAL's layer option
-// SPATIAL_INDEX=NO) and is closed. Rows whose geometry is null, empty or
-// not finite are not indexed (as the extension's triggers leave them out).
-// Memory: one entry (24 bytes) per node above the leaves, some half a byte
-// per feature, and the sorts' 16 MiB at most. Throws Failure (Io, naming
-// `path` and SQLite's or the system's reason) when the file or a
-// temporary file cannot be read or written, std::bad_alloc when memory
-// runs out; the file is then as SQLite left it after a rollback: without
-// the index.
-void BuildPointIndexes(const std::string& path, const std::vector<std::string>& tables);
+// Records the tallies of the tables whose rows went in through GpkgRows
+// (RecordTallies), then builds the spatial index of each point table named
+// in `tables` of the GeoPackage at `path`, whose tables were all created
+// without one (GDAL's layer option SPATIAL_INDEX=NO), on GDAL's connection
+// `db` in a transaction of the caller's, once GDAL has committed every row
+// and written what it writes on closing (the metadata, the tables it
+// creates then), and before it closes the file: no second connection
+// opens the file and reads its pages again. Rows whose
+// geometry is null, empty or not finite are not indexed (as the
+// extension's triggers leave them out). Memory: one entry (24 bytes) per
+// node above the leaves, some half a byte per feature, and the sorts' 16
+// MiB at most. Throws Failure (Io, naming `path` and SQLite's or the
+// system's reason) when the file or a temporary file cannot be read or
+// written, std::bad_alloc when memory runs out; rolling the transaction
+// back then leaves the file without the index.
+void BuildPointIndexes(sqlite3* db, const std::string& path, const std::vector<std::string>& tables,
+                       const std::vector<GpkgTally>& tallies);
 
 }  // namespace r326
