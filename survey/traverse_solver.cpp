@@ -455,7 +455,11 @@ void TraverseSolver::EndStation()
         }
     }
     if (finishing_) CheckLoneRays();
-    if (current_.mark.known)
+    // A given station or control point is found among the fixed points
+    // first: it takes no room among the earlier stations.
+    const bool fixed =
+        current_.source == StationSource::Given || current_.source == StationSource::Control;
+    if (current_.mark.known && !fixed)
         earlier_.Put(current_.name, {current_.mark, stationLength_, stationAngles_, run_});
     CheckLinearMisclosures();
     std::stable_sort(current_.checks.begin(), current_.checks.end(),
