@@ -86,8 +86,10 @@
 // at once. Beyond
 // that the solver remembers the coordinates of the last
 // SurveySettings::rememberedPoints point names observed and of as many
-// stations (and the rays of as many names observed by directions only,
-// some 350 bytes each), so memory is flat in the number of points: a traverse station
+// stations it placed itself (a given station or control point is found
+// among the fixed points, FixedPoints, and takes no room there), and the
+// rays of as many names observed by directions only (some 350 bytes
+// each), so memory is flat in the number of points: a traverse station
 // set up on a point observed longer ago than that is not found (its warning
 // says so). The compass rule holds a traverse's records (and one solution
 // per station) until the traverse ends; each traverse begun keeps its two
