@@ -81,15 +81,13 @@ private:
 OutputPipeline::OutputPipeline(StationTable stations, ControlTable control,
                                const SurveySettings& settings, PipelineOutputs outputs)
     : outputs_(std::move(outputs)),
-      solver_(stations, control, settings, *this)
+      fixed_(std::make_shared<const FixedPoints>(stations, control)),
+      solver_(fixed_, settings, *this)
 {
-    if (outputs_.pointList) {
-        // The solver indexed the tables and kept nothing of them; the
-        // point list reads them as given.
-        stations_ = std::move(stations);
-        control_ = std::move(control);
-        points_ = std::make_unique<JobPoints>(stations_, control_, settings.tolerances.repeatMm);
-    }
+    // The tables go at the end of the constructor: the survey and the
+    // point list read the index of them.
+    if (outputs_.pointList)
+        points_ = std::make_unique<JobPoints>(fixed_, settings.tolerances.repeatMm);
 }
 
 void OutputPipeline::Add(const ImpPolData& record, std::string code, std::uint64_t line)

@@ -145,12 +145,11 @@ private:
     std::vector<HeldStation> heldStations_;
     bool headerSent_ = false;
     std::size_t setups_ = 0;  // stations ended so far
+    // The given stations and control points, for the survey and the point
+    // list.
+    std::shared_ptr<const FixedPoints> fixed_;
     TraverseSolver solver_;
-    // With pointList: the given tables, which the point list reads (the
-    // solver keeps only its own index of them), and the list.
-    StationTable stations_;
-    ControlTable control_;
-    std::unique_ptr<JobPoints> points_;
+    std::unique_ptr<JobPoints> points_;  // with pointList
     // Codes of the records the survey holds until their station ends, in
     // order: the survey hands the records on in the order they came.
     std::deque<std::string> codes_;

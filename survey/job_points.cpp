@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <optional>
 #include <utility>
 
 #include "geometry/angle_constants.h"
@@ -307,8 +309,13 @@ const char* PointSourceName(PointSource source)
 
 JobPoints::JobPoints(const StationTable& stations, const ControlTable& control,
                      double repeatToleranceMm, std::size_t runBytes)
-    : stations_(stations),
-      control_(control),
+    : JobPoints(std::make_shared<const FixedPoints>(stations, control), repeatToleranceMm, runBytes)
+{
+}
+
+JobPoints::JobPoints(std::shared_ptr<const FixedPoints> fixed, double repeatToleranceMm,
+                     std::size_t runBytes)
+    : fixed_(std::move(fixed)),
       repeatToleranceMm_(repeatToleranceMm),
       events_(NameBefore, kWhat, runBytes),
       settled_(FirstBefore, kWhat, runBytes)
@@ -399,11 +406,9 @@ void JobPoints::Place(JobPoint& point) const
         point.precise = adjusted->second.precise;
         point.precision = adjusted->second.precision;
     }
-    if (const auto given = stations_.find(utf8); given != stations_.end()) {
-        point.point = {true, given->second.easting, given->second.northing, given->second.height};
-        point.source = PointSource::Fixed;
-    } else if (const auto known = control_.find(utf8); known != control_.end()) {
-        point.point = {true, known->second.easting, known->second.northing, known->second.height};
+    if (const std::optional<FixedPoint> fixed = fixed_->Find(utf8)) {
+        point.point = {true, fixed->coordinates.easting, fixed->coordinates.northing,
+                       fixed->coordinates.height};
         point.source = PointSource::Fixed;
     } else if (isAdjusted) {
         point.point = adjusted->second.point;

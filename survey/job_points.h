@@ -35,12 +35,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
 #include "survey/control_points.h"
+#include "survey/fixed_points.h"
 #include "survey/point_coordinates.h"
 #include "survey/station_coordinates.h"
 #include "text/external_sort.h"
@@ -99,16 +101,16 @@ using JobPointSink = std::function<void(const JobPoint&)>;
 
 class JobPoints {
 public:
-    // Fixed points: `stations` first, then `control` (names UTF-8, as the
-    // tables hold them); read at Visit, not copied: they must outlive the
-    // list. `repeatToleranceMm` judges each determination against the mean
-    // of the accepted ones before it. `runBytes`: the memory each sort
-    // gathers in before it writes a run (ExternalSort).
+    // Fixed points: `fixed` (not null; the given stations first, then the
+    // control points), read at Visit. `repeatToleranceMm` judges each
+    // determination against the mean of the accepted ones before it.
+    // `runBytes`: the memory each sort gathers in before it writes a run
+    // (ExternalSort).
+    JobPoints(std::shared_ptr<const FixedPoints> fixed, double repeatToleranceMm,
+              std::size_t runBytes = kSortRunBytes);
+    // The same with `stations` and `control` indexed here.
     JobPoints(const StationTable& stations, const ControlTable& control, double repeatToleranceMm,
               std::size_t runBytes = kSortRunBytes);
-    // A temporary table would not outlive the list.
-    JobPoints(StationTable&&, const ControlTable&, double, std::size_t = kSortRunBytes) = delete;
-    JobPoints(const StationTable&, ControlTable&&, double, std::size_t = kSortRunBytes) = delete;
 
     // The name of a station (StaName bytes) appears: its entry is made when
     // it is new.
@@ -148,8 +150,7 @@ private:
     // them, in order of precedence.
     void Place(JobPoint& point) const;
 
-    const StationTable& stations_;
-    const ControlTable& control_;
+    std::shared_ptr<const FixedPoints> fixed_;
     double repeatToleranceMm_;
     ExternalSort events_;   // by name, then arrival
     ExternalSort settled_;  // by first appearance

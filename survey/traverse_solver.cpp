@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -50,6 +51,12 @@ const char* StationSourceName(StationSource source)
 
 TraverseSolver::TraverseSolver(const StationTable& stations, const ControlTable& control,
                                const SurveySettings& settings, SurveySink& sink)
+    : TraverseSolver(std::make_shared<const FixedPoints>(stations, control), settings, sink)
+{
+}
+
+TraverseSolver::TraverseSolver(std::shared_ptr<const FixedPoints> fixed,
+                               const SurveySettings& settings, SurveySink& sink)
     : settings_(settings),
       sink_(sink),
       observed_(settings.rememberedPoints),
@@ -57,18 +64,9 @@ TraverseSolver::TraverseSolver(const StationTable& stations, const ControlTable&
       earlier_(settings.rememberedPoints),
       unsolved_(settings.rememberedPoints),
       rays_(settings.rememberedPoints),
-      fixed_(stations.size() + control.size()),
-      anyFixed_(!stations.empty() || !control.empty())
+      fixed_(std::move(fixed)),
+      anyFixed_(fixed_->AnyGiven())
 {
-    for (const auto& [name, given] : stations) fixed_.Put(name, {given, true});
-    for (const auto& [name, point] : control) {
-        if (fixed_.Find(name) != nullptr) continue;
-        StationCoordinates coordinates;
-        coordinates.easting = point.easting;
-        coordinates.northing = point.northing;
-        coordinates.height = point.height;
-        fixed_.Put(name, {coordinates, false});
-    }
 }
 
 bool TraverseSolver::SameStation(const ImpPolData& record) const
@@ -191,15 +189,15 @@ void TraverseSolver::ResetStation(const ImpPolData& record)
 
 void TraverseSolver::PlaceStation()
 {
-    const FixedPoint* fixed = fixed_.Find(current_.name);
+    const std::optional<FixedPoint> fixed = fixed_->Find(current_.name);
     const EarlierStation* earlier = earlier_.Find(current_.name);
     const ObservedPoint* observed = observed_.Find(current_.name);
     const DirectionRays* intersected = rays_.Find(current_.name);
-    if (fixed != nullptr && fixed->given) {
+    if (fixed && fixed->given) {
         station_ = fixed->coordinates;
         current_.source = StationSource::Given;
         current_.orientationGiven = station_.hasOrientation;
-    } else if (fixed != nullptr) {
+    } else if (fixed) {
         station_.easting = fixed->coordinates.easting;
         station_.northing = fixed->coordinates.northing;
         station_.height = fixed->coordinates.height;
@@ -250,7 +248,7 @@ void TraverseSolver::JoinRun(std::int32_t observedRun)
 TraverseSolver::KnownPoint TraverseSolver::Known(const std::string& name) const
 {
     KnownPoint known;
-    if (const FixedPoint* fixed = fixed_.Find(name)) {
+    if (const std::optional<FixedPoint> fixed = fixed_->Find(name)) {
         known = {true, true, false, fixed->coordinates.easting, fixed->coordinates.northing,
                  fixed->coordinates.height};
     } else if (const EarlierStation* earlier = earlier_.Find(name)) {
@@ -457,7 +455,11 @@ void TraverseSolver::EndStation()
         }
     }
     if (finishing_) CheckLoneRays();
-    if (current_.mark.known)
+    // A given station or control point is found among the fixed points
+    // first: it takes no room among the earlier stations.
+    const bool fixed =
+        current_.source == StationSource::Given || current_.source == StationSource::Control;
+    if (current_.mark.known && !fixed)
         earlier_.Put(current_.name, {current_.mark, stationLength_, stationAngles_, run_});
     CheckLinearMisclosures();
     std::stable_sort(current_.checks.begin(), current_.checks.end(),

@@ -86,8 +86,10 @@
 // at once. Beyond
 // that the solver remembers the coordinates of the last
 // SurveySettings::rememberedPoints point names observed and of as many
-// stations (and the rays of as many names observed by directions only,
-// some 350 bytes each), so memory is flat in the number of points: a traverse station
+// stations it placed itself (a given station or control point is found
+// among the fixed points, FixedPoints, and takes no room there), and the
+// rays of as many names observed by directions only (some 350 bytes
+// each), so memory is flat in the number of points: a traverse station
 // set up on a point observed longer ago than that is not found (its warning
 // says so). The compass rule holds a traverse's records (and one solution
 // per station) until the traverse ends; each traverse begun keeps its two
@@ -97,6 +99,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -104,6 +107,7 @@
 #include "host/imp_pol_data.h"
 #include "survey/control_points.h"
 #include "survey/face_reduction.h"
+#include "survey/fixed_points.h"
 #include "survey/intersection.h"
 #include "survey/grid_scale.h"
 #include "survey/free_station.h"
@@ -205,6 +209,9 @@ public:
     // tables. The sink must outlive the solver.
     TraverseSolver(const StationTable& stations, const ControlTable& control,
                    const SurveySettings& settings, SurveySink& sink);
+    // The same with the tables indexed already (`fixed` not null).
+    TraverseSolver(std::shared_ptr<const FixedPoints> fixed, const SurveySettings& settings,
+                   SurveySink& sink);
 
     // The next record of the download, and the download line of its point
     // block (0 when not known: checks then name no line). May call the sink
@@ -446,17 +453,11 @@ private:
     RecentPoints<EarlierStation> earlier_;
     RecentPoints<UnsolvedSighting> unsolved_;
     RecentPoints<DirectionRays> rays_;
-    // A given station (its coordinates and orientation as given) or a
-    // control point (its coordinates).
-    struct FixedPoint {
-        StationCoordinates coordinates;
-        bool given;
-    };
     // The given stations and the control points by name, a given station
-    // before a control point of its name: a memory with room for all of
-    // them, so that it forgets none. A name longer than a record's, which
-    // no record asks for, is left out.
-    RecentPoints<FixedPoint> fixed_;
+    // before a control point of its name (shared with the job's point
+    // list). A name longer than a record's, which no record asks for, is
+    // left out.
+    std::shared_ptr<const FixedPoints> fixed_;
     bool anyFixed_ = false;  // the tables were not both empty
     // One entry per traverse: few beside the points.
     std::vector<TraverseRun> runs_;

@@ -145,12 +145,13 @@ def rows(tools):
                          fault=("memory_sweep", "6:24"), posix=True, gis=True, unsanitized=True,
                          stdin="download.txt", files={"stations.csv": stations_file(2000)},
                          check=lambda f, out=out: open(os.path.join(f, out), "rb").read() != b""))
-    # The DXF is a point list: it holds an entry per point name, and 300,000
-    # of them exhaust the limit; the run ends as any other out of memory.
+    # The DXF is a point list: its sorts gather 8 MB runs, and with the
+    # survey it needs some 30 MB (at 300,000 points, 30,000 stations given);
+    # under 20 MB the run ends as any other out of memory.
     table.append(Row("dxf_point_list_out_of_memory",
                      ["--quiet", "--force", "--stations", "stations.csv", "--format", "dxf",
                       "-o", "out.dxf", "-"], 71, OOM_LINE, earlier=["out.dxf"],
-                     fault=("data", MEMORY_LIMIT), posix=True,
+                     fault=("data", str(20 * 1024 * 1024)), posix=True,
                      producer=[stream, "300000"], unsanitized=True,
                      files={"stations.csv": stations_file(30000)}))
     table.append(Row("out_of_memory_control_file",

@@ -312,6 +312,29 @@ TEST(Traverse, AStationObservedLongAgoIsForgottenAndSaysSo)
     EXPECT_TRUE(Solve(shots, stations, {}).At("T").Solved());
 }
 
+TEST(Traverse, GivenStationsTakeNoRoomAmongTheEarlierStations)
+{
+    // T, placed by G1's foresight, is set up again after two given
+    // stations have each observed a new point: with room for two names,
+    // the observed points have forgotten T, the earlier stations have not.
+    SurveySettings settings;
+    settings.rememberedPoints = 2;
+    const StationTable stations = {{"G1", {0, 0, 0, 0, true}},
+                                   {"G2", {500, 0, 0, 0, true}},
+                                   {"G3", {900, 0, 0, 0, true}}};
+    const KeepingSink sink = Solve({{"G1", "T", 0, 50}, {"T", "G1", 200, 50}, {"G2", "P1", 0, 10},
+                                    {"G3", "P2", 0, 10}, {"T", "G1", 200, 50}},
+                                   stations, {}, settings);
+    ASSERT_EQ(sink.stations.size(), 5u);
+    const StationSolution& again = sink.stations[4];
+    EXPECT_EQ(again.name, "T");
+    ASSERT_TRUE(again.Solved());
+    EXPECT_EQ(again.source, StationSource::Traverse);
+    EXPECT_NEAR(again.mark.easting, 0.0, 1e-9);
+    EXPECT_NEAR(again.mark.northing, 50.0, 1e-9);
+    EXPECT_TRUE(again.warnings.empty());
+}
+
 TEST(Traverse, MemoryOfObservedPointsStaysBounded)
 {
     KeepingSink sink;
