@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "geometry/angle_constants.h"
+#include "text/error_kind.h"
 #include "text/text_encoding.h"
 
 namespace r326 {
@@ -21,6 +22,8 @@ PointCoordinates Midpoint(const PointCoordinates& a, const PointCoordinates& b)
 
 // The words that begin a failure of the point list's temporary file.
 constexpr const char* kWhat = "cannot sort the job's point list";
+// The failure of a visit after VisitFirst.
+constexpr const char* kVisitedAfterLastUse = "the job's point list was visited after its last use";
 
 enum class EventKind : std::uint8_t {
     Entry,        // a name appears (a station, an observation without coordinates), with its code
@@ -171,9 +174,13 @@ public:
         point_.name.assign(name);
     }
     void Apply(const Event& e);
-    // The name settled, without the given tables and the adjustment, onto
-    // `settled` (through `record`); nothing when only marks came.
-    void Settle(ExternalSort& settled, std::string& record);
+    // The name settled, without the given tables and the adjustment, into
+    // `record` (EncodeSettled); false, and nothing, when only marks came.
+    bool Settle(std::string& record);
+    // The arrival of the name's first event, and whether its codes
+    // disagree; after Settle.
+    std::uint64_t First() const { return first_; }
+    bool CodesDisagree() const { return point_.codesDisagree; }
 
 private:
     void Observe(const Event& e);
@@ -267,9 +274,9 @@ void JobPoints::NameRules::Close()
     ++point.determinations;
 }
 
-void JobPoints::NameRules::Settle(ExternalSort& settled, std::string& record)
+bool JobPoints::NameRules::Settle(std::string& record)
 {
-    if (!made_) return;
+    if (!made_) return false;
     Close();
     JobPoint& point = point_;
     point.spreadMm = std::numeric_limits<double>::quiet_NaN();
@@ -289,7 +296,7 @@ void JobPoints::NameRules::Settle(ExternalSort& settled, std::string& record)
         point.source = PointSource::Station;
     }
     EncodeSettled(record, first_, point);
-    settled.Add(record);
+    return true;
 }
 
 const char* PointSourceName(PointSource source)
@@ -368,26 +375,34 @@ void JobPoints::SetAdjusted(std::string_view name, const PointCoordinates& point
     if (precision != nullptr) adjusted.precision = *precision;
 }
 
-void JobPoints::Settle()
+void JobPoints::Judge(const SettledSink& take)
 {
-    if (isSettled_) return;
-    isSettled_ = true;
     NameRules rules(repeatToleranceMm_);
     std::string name;  // of the events being judged
     bool any = false;
     std::string record;
+    const auto settle = [&] {
+        if (rules.Settle(record)) take(rules.First(), rules.CodesDisagree(), record);
+    };
     events_.Merge([&](std::string_view bytes) {
         const Event e = DecodeEvent(bytes);
         if (!any || e.name != name) {
-            if (any) rules.Settle(settled_, record);
+            if (any) settle();
             any = true;
             name.assign(e.name);
             rules.Begin(name);
         }
         rules.Apply(e);
     });
-    if (any) rules.Settle(settled_, record);
+    if (any) settle();
     events_.Clear();
+}
+
+void JobPoints::Settle()
+{
+    if (isSettled_) return;
+    isSettled_ = true;
+    Judge([this](std::uint64_t, bool, std::string& record) { settled_.Add(record); });
 }
 
 void JobPoints::Place(JobPoint& point) const
@@ -411,15 +426,81 @@ void JobPoints::Place(JobPoint& point) const
     }
 }
 
+void JobPoints::Decode(std::string_view record, JobPoint& point) const
+{
+    DecodeSettled(record, point);
+    Place(point);
+}
+
 void JobPoints::Visit(const JobPointSink& take)
 {
+    if (visitedFirst_) throw Failure{ErrorKind::Internal, kVisitedAfterLastUse};
     Settle();
     JobPoint point;
     settled_.Merge([&](std::string_view record) {
-        DecodeSettled(record, point);
-        Place(point);
+        Decode(record, point);
         take(point);
     });
+}
+
+namespace {
+
+// A settled point among the first of a job, by the arrival of its first
+// event.
+struct FirstPoint {
+    std::uint64_t first = 0;
+    bool codesDisagree = false;
+    std::string record;
+};
+// The heap of the first points keeps the latest on top.
+bool ArrivedBefore(const FirstPoint& a, const FirstPoint& b) { return a.first < b.first; }
+
+}  // namespace
+
+std::size_t JobPoints::VisitFirst(std::size_t count, const JobPointSink& take)
+{
+    if (visitedFirst_) throw Failure{ErrorKind::Internal, kVisitedAfterLastUse};
+    visitedFirst_ = true;
+    std::size_t all = 0;
+    JobPoint point;
+    if (isSettled_) {
+        // Visit has sorted them all already.
+        settled_.Merge([&](std::string_view record) {
+            Decode(record, point);
+            if (all++ < count || point.codesDisagree) take(point);
+        });
+        return all;
+    }
+    // The first `count` so far in a heap, the latest on top; a later point
+    // whose codes disagree joins settled_, which sorts them after these.
+    std::vector<FirstPoint> first;
+    Judge([&](std::uint64_t arrival, bool codesDisagree, std::string& record) {
+        ++all;
+        if (first.size() == count && (count == 0 || arrival > first.front().first)) {
+            if (codesDisagree) settled_.Add(record);
+            return;
+        }
+        if (first.size() == count) {
+            std::pop_heap(first.begin(), first.end(), ArrivedBefore);
+            FirstPoint& latest = first.back();
+            if (latest.codesDisagree) settled_.Add(latest.record);
+            first.pop_back();
+        }
+        first.push_back(FirstPoint{arrival, codesDisagree, record});
+        std::push_heap(first.begin(), first.end(), ArrivedBefore);
+    });
+    std::sort_heap(first.begin(), first.end(), ArrivedBefore);
+    for (const FirstPoint& kept : first) {
+        Decode(kept.record, point);
+        take(point);
+    }
+    std::vector<FirstPoint>().swap(first);
+    settled_.Merge([&](std::string_view record) {
+        Decode(record, point);
+        take(point);
+    });
+    settled_.Clear();
+    return all;
 }
 
 }  // namespace r326
