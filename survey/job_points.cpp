@@ -174,9 +174,11 @@ public:
         point_.name.assign(name);
     }
     void Apply(const Event& e);
-    // The name settled, without the given tables and the adjustment, into
-    // `record` (EncodeSettled); false, and nothing, when only marks came.
-    bool Settle(std::string& record);
+    // Settles the name's point, without the given tables and the
+    // adjustment; false when only marks came.
+    bool Settle();
+    // The settled point as a record of a sort (EncodeSettled).
+    void Encode(std::string& record) const { EncodeSettled(record, first_, point_); }
     // The arrival of the name's first event, and whether its codes
     // disagree; after Settle.
     std::uint64_t First() const { return first_; }
@@ -274,7 +276,7 @@ void JobPoints::NameRules::Close()
     ++point.determinations;
 }
 
-bool JobPoints::NameRules::Settle(std::string& record)
+bool JobPoints::NameRules::Settle()
 {
     if (!made_) return false;
     Close();
@@ -295,7 +297,6 @@ bool JobPoints::NameRules::Settle(std::string& record)
         point.point = mark_;
         point.source = PointSource::Station;
     }
-    EncodeSettled(record, first_, point);
     return true;
 }
 
@@ -380,9 +381,8 @@ void JobPoints::Judge(const SettledSink& take)
     NameRules rules(repeatToleranceMm_);
     std::string name;  // of the events being judged
     bool any = false;
-    std::string record;
     const auto settle = [&] {
-        if (rules.Settle(record)) take(rules.First(), rules.CodesDisagree(), record);
+        if (rules.Settle()) take(rules);
     };
     events_.Merge([&](std::string_view bytes) {
         const Event e = DecodeEvent(bytes);
@@ -402,7 +402,11 @@ void JobPoints::Settle()
 {
     if (isSettled_) return;
     isSettled_ = true;
-    Judge([this](std::uint64_t, bool, std::string& record) { settled_.Add(record); });
+    std::string record;
+    Judge([this, &record](const NameRules& rules) {
+        rules.Encode(record);
+        settled_.Add(record);
+    });
 }
 
 void JobPoints::Place(JobPoint& point) const
@@ -473,11 +477,18 @@ std::size_t JobPoints::VisitFirst(std::size_t count, const JobPointSink& take)
     }
     // The first `count` so far in a heap, the latest on top; a later point
     // whose codes disagree joins settled_, which sorts them after these.
+    // Only these are encoded.
     std::vector<FirstPoint> first;
-    Judge([&](std::uint64_t arrival, bool codesDisagree, std::string& record) {
+    std::string record;
+    Judge([&](const NameRules& rules) {
         ++all;
+        const std::uint64_t arrival = rules.First();
+        const bool codesDisagree = rules.CodesDisagree();
         if (first.size() == count && (count == 0 || arrival > first.front().first)) {
-            if (codesDisagree) settled_.Add(record);
+            if (codesDisagree) {
+                rules.Encode(record);
+                settled_.Add(record);
+            }
             return;
         }
         if (first.size() == count) {
@@ -486,7 +497,8 @@ std::size_t JobPoints::VisitFirst(std::size_t count, const JobPointSink& take)
             if (latest.codesDisagree) settled_.Add(latest.record);
             first.pop_back();
         }
-        first.push_back(FirstPoint{arrival, codesDisagree, record});
+        first.push_back(FirstPoint{arrival, codesDisagree, std::string()});
+        rules.Encode(first.back().record);
         std::push_heap(first.begin(), first.end(), ArrivedBefore);
     });
     std::sort_heap(first.begin(), first.end(), ArrivedBefore);

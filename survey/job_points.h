@@ -149,9 +149,10 @@ private:
     };
     class NameRules;
 
-    // Takes each settled point: the arrival of its first event, whether its
-    // codes disagree, and its record (EncodeSettled).
-    using SettledSink = std::function<void(std::uint64_t first, bool codesDisagree, std::string& record)>;
+    // Takes each name's rules once they have settled its point (the
+    // arrival of its first event, whether its codes disagree, and its
+    // record for a sort, NameRules::Encode).
+    using SettledSink = std::function<void(const NameRules& rules)>;
     // Sorts the events by name and judges each name's, handing each point
     // settled to `take` in no particular order; once.
     void Judge(const SettledSink& take);
