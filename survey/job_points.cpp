@@ -479,15 +479,15 @@ std::size_t JobPoints::VisitFirst(std::size_t count, const JobPointSink& take)
     // whose codes disagree joins settled_, which sorts them after these.
     // Only these are encoded.
     std::vector<FirstPoint> first;
-    std::string record;
+    std::string later;  // a later point's record
     Judge([&](const NameRules& rules) {
         ++all;
         const std::uint64_t arrival = rules.First();
         const bool codesDisagree = rules.CodesDisagree();
         if (first.size() == count && (count == 0 || arrival > first.front().first)) {
             if (codesDisagree) {
-                rules.Encode(record);
-                settled_.Add(record);
+                rules.Encode(later);
+                settled_.Add(later);
             }
             return;
         }
