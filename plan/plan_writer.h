@@ -61,6 +61,8 @@ public:
     // for the report's coordinate list (the rest are counted only).
     void BeginPoints() override;
     void AddPoint(const JobPoint& point) override;
+    // `count` more points of the job past those added: counted, not listed.
+    void CountPoints(std::size_t count) { model_.pointCount += count; }
     // Writes the plan view and the report. Throws Failure (ErrorKind::Io)
     // naming the file when one cannot be written, or when the temporary
     // file of the marks cannot be read back.

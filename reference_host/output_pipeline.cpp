@@ -238,7 +238,7 @@ void OutputPipeline::WritePoints()
     DifferingCodes differing;
     JobPoint fitted;    // in the fitted system: each point in turn
     JobPoint unplaced;  // the same without coordinates
-    points_->Visit([&](const JobPoint& surveyed) {
+    const auto write = [&](const JobPoint& surveyed) {
         const JobPoint* point = &surveyed;
         if (fit_ != nullptr) {
             fitted = surveyed;
@@ -255,7 +255,23 @@ void OutputPipeline::WritePoints()
         }
         for (RecordWriter* writer : outputs_.writers) writer->AddPoint(*point);
         differing.Count(*point);
-    });
+    };
+    if (outputs_.pointListForPlan && plan != nullptr) {
+        // The plan lists the first kKeptRecords; of the later points only
+        // those under differing codes come, for the note.
+        std::size_t listed = 0;
+        const std::size_t all = points_->VisitFirst(kKeptRecords, [&](const JobPoint& point) {
+            if (listed < kKeptRecords) {
+                ++listed;
+                write(point);
+            } else {
+                differing.Count(point);
+            }
+        });
+        plan->CountPoints(all - listed);
+    } else {
+        points_->Visit(write);
+    }
     if (plan != nullptr) plan->EndPoints();
     for (RecordWriter* writer : outputs_.writers) writer->EndPoints();
     if (outputs_.say && outputs_.showCoordinates) {

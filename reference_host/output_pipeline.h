@@ -77,6 +77,10 @@ struct PipelineOutputs {
     // Some output is a list of points: the pipeline gathers the job's
     // points (JobPoints) and hands them to the writers one by one at Finish.
     bool pointList = false;
+    // With pointList, the plan its only reader (no writer lists points,
+    // no fit): the pipeline sorts back into their order only the points
+    // the plan lists (JobPoints::VisitFirst) and counts the others.
+    bool pointListForPlan = false;
     // A job of several downloads: each record's download, as the writers'
     // OutputRecord::source; none: no source.
     SourceOf source;

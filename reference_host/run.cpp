@@ -131,6 +131,7 @@ PipelineOutputs RoutesOf(Job& job)
     // coordinates from the point list.
     routes.holdForFit = job.fit != nullptr;
     routes.pointList = job.options.WritesPointList() || job.options.DrawsPlan() || job.fit;
+    routes.pointListForPlan = !job.options.WritesPointList() && !job.fit;
     SurveyChecks& checks = job.checks;
     PlanWriter* plan = job.outputs.plan.get();
     const JobDownloads& downloads = job.downloads;

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "geometry/angle_constants.h"
+#include "text/error_kind.h"
 #include "text/text_encoding.h"
 
 namespace r326 {
@@ -23,6 +24,8 @@ PointCoordinates Midpoint(const PointCoordinates& a, const PointCoordinates& b)
 
 // The words that begin a failure of the point list's temporary file.
 constexpr const char* kWhat = "cannot sort the job's point list";
+// The failure of a visit after VisitFirst.
+constexpr const char* kVisitedAfterLastUse = "the job's point list was visited after its last use";
 
 enum class EventKind : std::uint8_t {
     Entry,        // a name appears (a station, an observation without coordinates), with its code
@@ -173,9 +176,15 @@ public:
         point_.name.assign(name);
     }
     void Apply(const Event& e);
-    // The name settled, without the given tables and the adjustment, onto
-    // `settled` (through `record`); nothing when only marks came.
-    void Settle(ExternalSort& settled, std::string& record);
+    // Settles the name's point, without the given tables and the
+    // adjustment; false when only marks came.
+    bool Settle();
+    // The settled point as a record of a sort (EncodeSettled).
+    void Encode(std::string& record) const { EncodeSettled(record, first_, point_); }
+    // The arrival of the name's first event, and whether its codes
+    // disagree; after Settle.
+    std::uint64_t First() const { return first_; }
+    bool CodesDisagree() const { return point_.codesDisagree; }
 
 private:
     void Observe(const Event& e);
@@ -269,9 +278,9 @@ void JobPoints::NameRules::Close()
     ++point.determinations;
 }
 
-void JobPoints::NameRules::Settle(ExternalSort& settled, std::string& record)
+bool JobPoints::NameRules::Settle()
 {
-    if (!made_) return;
+    if (!made_) return false;
     Close();
     JobPoint& point = point_;
     point.spreadMm = std::numeric_limits<double>::quiet_NaN();
@@ -290,8 +299,7 @@ void JobPoints::NameRules::Settle(ExternalSort& settled, std::string& record)
         point.point = mark_;
         point.source = PointSource::Station;
     }
-    EncodeSettled(record, first_, point);
-    settled.Add(record);
+    return true;
 }
 
 const char* PointSourceName(PointSource source)
@@ -375,26 +383,37 @@ void JobPoints::SetAdjusted(std::string_view name, const PointCoordinates& point
     if (precision != nullptr) adjusted.precision = *precision;
 }
 
-void JobPoints::Settle()
+void JobPoints::Judge(const SettledSink& take)
 {
-    if (isSettled_) return;
-    isSettled_ = true;
     NameRules rules(repeatToleranceMm_);
     std::string name;  // of the events being judged
     bool any = false;
-    std::string record;
+    const auto settle = [&] {
+        if (rules.Settle()) take(rules);
+    };
     events_.Merge([&](std::string_view bytes) {
         const Event e = DecodeEvent(bytes);
         if (!any || e.name != name) {
-            if (any) rules.Settle(settled_, record);
+            if (any) settle();
             any = true;
             name.assign(e.name);
             rules.Begin(name);
         }
         rules.Apply(e);
     });
-    if (any) rules.Settle(settled_, record);
+    if (any) settle();
     events_.Clear();
+}
+
+void JobPoints::Settle()
+{
+    if (isSettled_) return;
+    isSettled_ = true;
+    std::string record;
+    Judge([this, &record](const NameRules& rules) {
+        rules.Encode(record);
+        settled_.Add(record);
+    });
 }
 
 void JobPoints::Place(JobPoint& point) const
@@ -416,15 +435,89 @@ void JobPoints::Place(JobPoint& point) const
     }
 }
 
+void JobPoints::Decode(std::string_view record, JobPoint& point) const
+{
+    DecodeSettled(record, point);
+    Place(point);
+}
+
 void JobPoints::Visit(const JobPointSink& take)
 {
+    if (visitedFirst_) throw Failure{ErrorKind::Internal, kVisitedAfterLastUse};
     Settle();
     JobPoint point;
     settled_.Merge([&](std::string_view record) {
-        DecodeSettled(record, point);
-        Place(point);
+        Decode(record, point);
         take(point);
     });
+}
+
+namespace {
+
+// A settled point among the first of a job, by the arrival of its first
+// event.
+struct FirstPoint {
+    std::uint64_t first = 0;
+    bool codesDisagree = false;
+    std::string record;
+};
+// The heap of the first points keeps the latest on top.
+bool ArrivedBefore(const FirstPoint& a, const FirstPoint& b) { return a.first < b.first; }
+
+}  // namespace
+
+std::size_t JobPoints::VisitFirst(std::size_t count, const JobPointSink& take)
+{
+    if (visitedFirst_) throw Failure{ErrorKind::Internal, kVisitedAfterLastUse};
+    visitedFirst_ = true;
+    std::size_t all = 0;
+    JobPoint point;
+    if (isSettled_) {
+        // Visit has sorted them all already.
+        settled_.Merge([&](std::string_view record) {
+            Decode(record, point);
+            if (all++ < count || point.codesDisagree) take(point);
+        });
+        return all;
+    }
+    // The first `count` so far in a heap, the latest on top; a later point
+    // whose codes disagree joins settled_, which sorts them after these.
+    // Only these are encoded.
+    std::vector<FirstPoint> first;
+    std::string later;  // a later point's record
+    Judge([&](const NameRules& rules) {
+        ++all;
+        const std::uint64_t arrival = rules.First();
+        const bool codesDisagree = rules.CodesDisagree();
+        if (first.size() == count && (count == 0 || arrival > first.front().first)) {
+            if (codesDisagree) {
+                rules.Encode(later);
+                settled_.Add(later);
+            }
+            return;
+        }
+        if (first.size() == count) {
+            std::pop_heap(first.begin(), first.end(), ArrivedBefore);
+            FirstPoint& latest = first.back();
+            if (latest.codesDisagree) settled_.Add(latest.record);
+            first.pop_back();
+        }
+        first.push_back(FirstPoint{arrival, codesDisagree, std::string()});
+        rules.Encode(first.back().record);
+        std::push_heap(first.begin(), first.end(), ArrivedBefore);
+    });
+    std::sort_heap(first.begin(), first.end(), ArrivedBefore);
+    for (const FirstPoint& kept : first) {
+        Decode(kept.record, point);
+        take(point);
+    }
+    std::vector<FirstPoint>().swap(first);
+    settled_.Merge([&](std::string_view record) {
+        Decode(record, point);
+        take(point);
+    });
+    settled_.Clear();
+    return all;
 }
 
 }  // namespace r326

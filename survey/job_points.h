@@ -132,6 +132,14 @@ public:
     // temporary file that cannot be written or read back is a Failure
     // (ErrorKind::Io).
     void Visit(const JobPointSink& take);
+    // Hands `take` the first `count` points in order of first appearance,
+    // then those of the later points that were determined under differing
+    // codes, in the same order; returns the number of all points. Only
+    // these are sorted back into their order (the first `count` in memory,
+    // some 100 bytes each); the rest are counted as they are judged. The
+    // list's last use: neither Visit nor VisitFirst may follow (a Failure,
+    // ErrorKind::Internal). Failures as Visit.
+    std::size_t VisitFirst(std::size_t count, const JobPointSink& take);
 
 private:
     // What the adjustment gave a name: the last coordinates that were
@@ -143,9 +151,17 @@ private:
     };
     class NameRules;
 
-    // Sorts the events by name, judges each name's, and sorts the points
-    // into settled_ by first appearance; once.
+    // Takes each name's rules once they have settled its point (the
+    // arrival of its first event, whether its codes disagree, and its
+    // record for a sort, NameRules::Encode).
+    using SettledSink = std::function<void(const NameRules& rules)>;
+    // Sorts the events by name and judges each name's, handing each point
+    // settled to `take` in no particular order; once.
+    void Judge(const SettledSink& take);
+    // Judges the events (Judge) into settled_, by first appearance; once.
     void Settle();
+    // The point of settled record `record`, placed (Place), into `point`.
+    void Decode(std::string_view record, JobPoint& point) const;
     // `point` settled without the given tables and the adjustment: with
     // them, in order of precedence.
     void Place(JobPoint& point) const;
@@ -155,6 +171,7 @@ private:
     ExternalSort events_;   // by name, then arrival
     ExternalSort settled_;  // by first appearance
     bool isSettled_ = false;
+    bool visitedFirst_ = false;  // VisitFirst has judged the events: nothing may follow
     std::uint64_t arrivals_ = 0;  // events so far
     std::string lastStation_;     // the name of the last AddStation: its repeats change nothing
     std::string event_;           // the event being encoded

@@ -783,6 +783,58 @@ TEST(WritingGrid, WritesAtOnceAndNamesEachStationAfterItsRecords)
               1);
 }
 
+// The plan's point list of a job past the points the plan lists: from
+// the whole list sorted back, and from the first points alone with the
+// later ones under differing codes (the plan its only reader), the same
+// count, list and note.
+TEST(OutputPipeline, ThePlanTakesTheSameFirstPointsAndCountFromEitherVisit)
+{
+    const StationTable stations = {{"A", {1000, 2000, 100, 0, true}}, {"C", {1010, 2000, 100, 0, true}}};
+    struct Seen {
+        std::size_t pointCount, listed;
+        std::string first, last, note;
+    };
+    std::vector<Seen> seen;
+    for (const bool forPlan : {false, true}) {
+        PlanWriter plan{PlanOutputFile{}, PlanOutputFile{}};
+        PipelineOutputs outputs;
+        outputs.plan = &plan;
+        outputs.showCoordinates = true;
+        outputs.pointList = true;
+        outputs.pointListForPlan = forPlan;
+        std::vector<std::string> said;
+        outputs.say = [&said](const std::string& line) { said.push_back(line); };
+        OutputPipeline pipeline(stations, ControlTable(), SurveySettings(), outputs);
+        const auto add = [&pipeline](const char* station, const std::string& point, const char* code) {
+            ImpPolData record{};
+            std::snprintf(record.StaName, sizeof record.StaName, "%s", station);
+            std::snprintf(record.PtName, sizeof record.PtName, "%s", point.c_str());
+            record.SlopeDist = record.HorizDist = 10.0;
+            pipeline.Add(record, code, 0);
+        };
+        // P0 to P10002 from A under K; P0, P10001 and P10002 again from C
+        // under X: three points under differing codes, two past the first
+        // 10,000 points of the list (A first).
+        for (int i = 0; i <= 10002; ++i) add("A", "P" + std::to_string(i), "K");
+        for (const char* point : {"P10002", "P0", "P10001"}) add("C", point, "X");
+        pipeline.Finish();
+        const PlanModel& model = plan.Model();
+        std::string note;
+        for (const std::string& line : said)
+            if (line.find("differing codes") != std::string::npos) note = line;
+        seen.push_back({model.pointCount, model.pointList.size(), model.pointList.front().name,
+                        model.pointList.back().name, note});
+    }
+    for (const Seen& s : seen) {
+        EXPECT_EQ(s.pointCount, 10005u);  // A, P0 to P10002, C
+        EXPECT_EQ(s.listed, 10000u);
+        EXPECT_EQ(s.first, "A");
+        EXPECT_EQ(s.last, "P9998");
+        EXPECT_EQ(s.note.rfind("note: 3 points were determined under differing codes (P0, P10001, P10002)", 0), 0u)
+            << s.note;
+    }
+}
+
 }  // namespace
 
 }  // namespace r326

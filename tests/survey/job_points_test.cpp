@@ -149,6 +149,48 @@ TEST(JobPoints, OneEntryPerNameInOrderOfFirstAppearance)
     }
 }
 
+// A job of eight names (S A B C D E F T in order of first appearance), of
+// which B, E and F are determined again under another code: the names
+// VisitFirst hands over, in order.
+struct FirstCase {
+    std::size_t count;
+    const char* handed;
+};
+const FirstCase kFirstCases[] = {
+    {0, "BEF"},     {1, "SBEF"},     {2, "SABEF"},    {4, "SABCEF"},
+    {7, "SABCDEF"}, {8, "SABCDEFT"}, {10, "SABCDEFT"},
+};
+
+void AddEightNames(JobPoints& points)
+{
+    points.AddStation("S", "");
+    for (const char* name : {"A", "B", "C", "D", "E", "F"})
+        points.AddObservation({name, "K", {true, 1, 2, 3}, 0, false});
+    points.AddStation("T", "");
+    for (const char* name : {"F", "E", "B", "C"})
+        points.AddObservation({name, name[0] == 'C' ? "K" : "X", {true, 1, 2, 3}, 1, false});
+}
+
+TEST(JobPoints, VisitFirstHandsTheFirstThenTheLaterUnderDifferingCodes)
+{
+    for (const std::size_t runBytes : kRunSizes) {
+        for (const bool visitedBefore : {false, true}) {
+            for (const FirstCase& row : kFirstCases) {
+                SCOPED_TRACE(testing::Message() << runBytes << " " << visitedBefore << " " << row.count);
+                JobPoints points(kNoStations, kNoControl, 10.0, runBytes);
+                AddEightNames(points);
+                if (visitedBefore) ListOf(points);
+                std::string handed;
+                EXPECT_EQ(points.VisitFirst(row.count, [&](const JobPoint& p) { handed += p.name; }), 8u);
+                EXPECT_EQ(handed, row.handed);
+                // The last use: nothing may follow.
+                EXPECT_THROW(ListOf(points), Failure);
+                EXPECT_THROW(points.VisitFirst(row.count, [](const JobPoint&) {}), Failure);
+            }
+        }
+    }
+}
+
 TEST(JobPoints, VisitedAgainAfterTheAdjustment)
 {
     for (const std::size_t runBytes : kRunSizes) {
