@@ -108,6 +108,26 @@ public:
         return slot == kEmpty ? nullptr : &values_[IndexIn(slot)];
     }
 
+    // Starts bringing the table slot where a Find or Put of `name` begins
+    // into the cache, so that the lookups of a run of names known ahead
+    // wait for their slots at once instead of one after another. Changes
+    // nothing the memory holds.
+    void Prefetch(std::string_view name) const
+    {
+        if (name.size() <= kNameBytes) PrefetchSlot(Home(TagOf(name)));
+    }
+
+    // The same for the slots of the `count` least recent names, which the
+    // next `count` Puts of new names forget once the memory is full
+    // (nothing while it is not).
+    void PrefetchForgotten(std::size_t count) const
+    {
+        if (links_.size() < capacity_) return;
+        std::uint32_t index = oldest_;
+        for (std::size_t i = 0; i < count && index != kNone; ++i, index = links_[index].newer)
+            PrefetchSlot(Home(TagOf(links_[index].name.View())));
+    }
+
     // The least recent value and its name (into `name`), which the next
     // Put of a new name forgets once the memory is full; nullptr when empty.
     Value* Oldest(std::string_view& name)
@@ -196,6 +216,19 @@ private:
     static std::uint32_t IndexIn(std::uint64_t slot) { return static_cast<std::uint32_t>(slot); }
 
     std::size_t Home(std::uint32_t tag) const { return tag & (slots_.size() - 1); }
+
+    void PrefetchSlot(std::size_t slot) const
+    {
+#if defined(__GNUC__)
+        const std::uint64_t* address = &slots_[slot];
+        // GCC drops a prefetch whose address only a loop without side
+        // effects computes (the name's hash); the empty asm keeps it.
+        __asm__ volatile("" : "+r"(address));
+        __builtin_prefetch(address);
+#else
+        (void)slot;
+#endif
+    }
 
     // The slot holding `name` (whose tag is `tag`), or the empty slot where it would go.
     std::size_t SlotOf(std::string_view name, std::uint32_t tag) const

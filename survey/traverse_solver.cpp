@@ -424,7 +424,9 @@ void TraverseSolver::EndStation()
         for (std::size_t i = 0; i < held_.size(); ++i) {
             heldPoints_[i].name = PointName(held_[i].record);
             heldPoints_[i].target = Known(heldPoints_[i].name);
+            observed_.Prefetch(heldPoints_[i].name);
         }
+        observed_.PrefetchForgotten(held_.size());
     }
     if (!passThrough_ && current_.source != StationSource::Free) {
         if (!observedFrom_.empty() && Known(observedFrom_).known)
