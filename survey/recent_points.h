@@ -10,8 +10,9 @@
 // beside its index. A probe reads a name only where the hash bits match,
 // and a value only once its name is found, so looking up a name mostly
 // stays within the table. All three grow with the names stored, up to the
-// capacity; once it is reached, storing and finding allocate nothing
-// (beyond what copying a Value does).
+// capacity (the entries take room for the whole capacity once they pass a
+// sixteenth of it); once it is reached, storing and finding allocate
+// nothing (beyond what copying a Value does).
 
 #include <algorithm>
 #include <cstddef>
@@ -73,7 +74,9 @@ public:
         if (links_.size() < capacity_) {
             if (links_.size() == links_.capacity()) {
                 const std::size_t entries =
-                    std::min(capacity_, std::max(kFirstSlots, 2 * links_.size()));
+                    kWholeAtFraction * links_.size() >= capacity_
+                        ? capacity_
+                        : std::min(capacity_, std::max(kFirstSlots, 2 * links_.size()));
                 links_.reserve(entries);
                 values_.reserve(entries);
             }
@@ -179,6 +182,13 @@ private:
     static constexpr int kTagShift = 32;
     // Slots of a new memory; the table doubles while it would be more than half full.
     static constexpr std::size_t kFirstSlots = 16;
+    // The entries double as they fill until they hold 1/kWholeAtFraction of
+    // the capacity, then take room for all of it at once: the pages are
+    // touched as the names come either way, but the last four doublings'
+    // copies (of 15/16 of the capacity's entries) and their fresh pages are
+    // not made, and the room held at the last growth is 17/16 of the
+    // capacity's entries in place of 3/2.
+    static constexpr std::size_t kWholeAtFraction = 16;
     // FNV-1a, 64 bits.
     static constexpr std::uint64_t kHashBasis = 14695981039346656037ull;
     static constexpr std::uint64_t kHashPrime = 1099511628211ull;
