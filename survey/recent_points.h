@@ -10,8 +10,9 @@
 // beside its index. A probe reads a name only where the hash bits match,
 // and a value only once its name is found, so looking up a name mostly
 // stays within the table. All three grow with the names stored, up to the
-// capacity; once it is reached, storing and finding allocate nothing
-// (beyond what copying a Value does).
+// capacity (the entries take room for the whole capacity once they pass a
+// sixteenth of it); once it is reached, storing and finding allocate
+// nothing (beyond what copying a Value does).
 
 #include <algorithm>
 #include <cstddef>
@@ -73,7 +74,9 @@ public:
         if (links_.size() < capacity_) {
             if (links_.size() == links_.capacity()) {
                 const std::size_t entries =
-                    std::min(capacity_, std::max(kFirstSlots, 2 * links_.size()));
+                    kWholeAtFraction * links_.size() >= capacity_
+                        ? capacity_
+                        : std::min(capacity_, std::max(kFirstSlots, 2 * links_.size()));
                 links_.reserve(entries);
                 values_.reserve(entries);
             }
@@ -106,6 +109,26 @@ public:
         if (name.size() > kNameBytes) return nullptr;
         const std::uint64_t slot = slots_[SlotOf(name, TagOf(name))];
         return slot == kEmpty ? nullptr : &values_[IndexIn(slot)];
+    }
+
+    // Starts bringing the table slot where a Find or Put of `name` begins
+    // into the cache, so that the lookups of a run of names known ahead
+    // wait for their slots at once instead of one after another. Changes
+    // nothing the memory holds.
+    void Prefetch(std::string_view name) const
+    {
+        if (name.size() <= kNameBytes) PrefetchSlot(Home(TagOf(name)));
+    }
+
+    // The same for the slots of the `count` least recent names, which the
+    // next `count` Puts of new names forget once the memory is full
+    // (nothing while it is not).
+    void PrefetchForgotten(std::size_t count) const
+    {
+        if (links_.size() < capacity_) return;
+        std::uint32_t index = oldest_;
+        for (std::size_t i = 0; i < count && index != kNone; ++i, index = links_[index].newer)
+            PrefetchSlot(Home(TagOf(links_[index].name.View())));
     }
 
     // The least recent value and its name (into `name`), which the next
@@ -159,6 +182,13 @@ private:
     static constexpr int kTagShift = 32;
     // Slots of a new memory; the table doubles while it would be more than half full.
     static constexpr std::size_t kFirstSlots = 16;
+    // The entries double as they fill until they hold 1/kWholeAtFraction of
+    // the capacity, then take room for all of it at once: the pages are
+    // touched as the names come either way, but the last four doublings'
+    // copies (of 15/16 of the capacity's entries) and their fresh pages are
+    // not made, and the room held at the last growth is 17/16 of the
+    // capacity's entries in place of 3/2.
+    static constexpr std::size_t kWholeAtFraction = 16;
     // FNV-1a, 64 bits.
     static constexpr std::uint64_t kHashBasis = 14695981039346656037ull;
     static constexpr std::uint64_t kHashPrime = 1099511628211ull;
@@ -196,6 +226,19 @@ private:
     static std::uint32_t IndexIn(std::uint64_t slot) { return static_cast<std::uint32_t>(slot); }
 
     std::size_t Home(std::uint32_t tag) const { return tag & (slots_.size() - 1); }
+
+    void PrefetchSlot(std::size_t slot) const
+    {
+#if defined(__GNUC__)
+        const std::uint64_t* address = &slots_[slot];
+        // GCC drops a prefetch whose address only a loop without side
+        // effects computes (the name's hash); the empty asm keeps it.
+        __asm__ volatile("" : "+r"(address));
+        __builtin_prefetch(address);
+#else
+        (void)slot;
+#endif
+    }
 
     // The slot holding `name` (whose tag is `tag`), or the empty slot where it would go.
     std::size_t SlotOf(std::string_view name, std::uint32_t tag) const

@@ -28,6 +28,18 @@ namespace {
 
 bool SameNumber(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }
 
+// FieldBytes(a) == FieldBytes(b), in one pass that stops at the first
+// zero or difference: the test every record makes of its station.
+template <std::size_t N>
+bool SameField(const char (&a)[N], const char (&b)[N])
+{
+    for (std::size_t i = 0; i < N; ++i) {
+        if (a[i] != b[i]) return false;
+        if (a[i] == '\0') return true;
+    }
+    return true;
+}
+
 // The held records whose room a station's end keeps for the next station
 // (some 330 KB), so that stations of the usual size allocate nothing; a
 // larger station gives its memory back.
@@ -71,8 +83,8 @@ TraverseSolver::TraverseSolver(std::shared_ptr<const FixedPoints> fixed,
 
 bool TraverseSolver::SameStation(const ImpPolData& record) const
 {
-    return FieldBytes(record.StaName) == FieldBytes(opening_.StaName) &&
-           FieldBytes(record.StaCode) == FieldBytes(opening_.StaCode) &&
+    return SameField(record.StaName, opening_.StaName) &&
+           SameField(record.StaCode, opening_.StaCode) &&
            SameNumber(record.InstHeight, opening_.InstHeight);
 }
 
@@ -422,7 +434,9 @@ void TraverseSolver::EndStation()
         for (std::size_t i = 0; i < held_.size(); ++i) {
             heldPoints_[i].name = PointName(held_[i].record);
             heldPoints_[i].target = Known(heldPoints_[i].name);
+            observed_.Prefetch(heldPoints_[i].name);
         }
+        observed_.PrefetchForgotten(held_.size());
     }
     if (!passThrough_ && current_.source != StationSource::Free) {
         if (!observedFrom_.empty() && Known(observedFrom_).known)

@@ -52,6 +52,10 @@ R326_PRINT_ROW_BY_NAME(MixCase)
 
 class RecentPointsTest : public testing::TestWithParam<MixCase> {};
 
+// Names whose slots the mixes prefetch at each step among those the memory
+// forgets next: more than the smallest capacities hold.
+constexpr std::size_t kForgottenAhead = 8;
+
 TEST_P(RecentPointsTest, RemembersWhatAListOfTheLastNamesRemembers)
 {
     const MixCase& c = GetParam();
@@ -61,6 +65,10 @@ TEST_P(RecentPointsTest, RemembersWhatAListOfTheLastNamesRemembers)
     std::uniform_int_distribution<int> pick(0, c.names - 1);
     for (int step = 0; step < c.steps; ++step) {
         const std::string name = "P" + std::to_string(pick(random));
+        // Prefetching, the names ahead and those to be forgotten, changes
+        // nothing the memory holds.
+        memory.Prefetch(name);
+        memory.PrefetchForgotten(kForgottenAhead);
         if (step % 3 == 2) {
             const int* found = memory.Find(name);
             const int* wanted = expected.Find(name);

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -361,6 +363,50 @@ TEST(Stations, ANewStationBlockEndsTheStationEvenUnderTheSameName)
     EXPECT_EQ(sink.stations[0].points, 2u);
     EXPECT_EQ(sink.stations[1].points, 1u);
 }
+
+// The second record's station name and code as 16 and 4 bytes, zeros
+// included: a station lasts while both agree up to their first zero,
+// whatever lies behind it.
+struct StationFieldsCase {
+    const char* name;
+    char staName[16];
+    char staCode[4];
+    std::size_t stations;
+};
+R326_PRINT_ROW_BY_NAME(StationFieldsCase)
+
+const StationFieldsCase kStationFieldsCases[] = {
+    {"TheSame", "ST01", "TP", 1},
+    {"BytesBehindTheNameDiffer", {'S', 'T', '0', '1', '\0', 'X'}, "TP", 1},
+    {"BytesBehindTheCodeDiffer", "ST01", {'T', 'P', '\0', 'Q'}, 1},
+    {"ALongerName", "ST012", "TP", 2},
+    {"AShorterName", "ST0", "TP", 2},
+    {"AnotherCode", "ST01", "TQ", 2},
+    {"NoCode", "ST01", "", 2},
+    {"AllSixteenBytesOfTheName",
+     {'S', 'T', '0', '1', 'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j', 'k', 'l'}, "TP", 2},
+};
+
+class StationFieldsTest : public testing::TestWithParam<StationFieldsCase> {};
+
+TEST_P(StationFieldsTest, AStationLastsWhileItsNameAndCodeAgreeToTheirZero)
+{
+    const StationFieldsCase& c = GetParam();
+    ImpPolData first = Record({"ST01", "P1", 0, 10});
+    std::snprintf(first.StaCode, sizeof first.StaCode, "%s", "TP");
+    ImpPolData second = Record({"ST01", "P2", 100, 10});
+    std::memcpy(second.StaName, c.staName, sizeof second.StaName);
+    std::memcpy(second.StaCode, c.staCode, sizeof second.StaCode);
+    KeepingSink sink;
+    TraverseSolver solver({}, {}, SurveySettings(), sink);
+    solver.Add(first);
+    solver.Add(second);
+    solver.Finish();
+    EXPECT_EQ(sink.stations.size(), c.stations);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fields, StationFieldsTest, testing::ValuesIn(kStationFieldsCases),
+                         CaseName());
 
 TEST(LocalGrid, TheFirstStationIsTheOriginAndTheTraverseFollows)
 {
