@@ -1,6 +1,7 @@
 #include "plan/mark_store.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace r326 {
 
@@ -21,7 +22,7 @@ void MarkStore::Visit(const std::function<void(const PlanMark&)>& visit) const
         std::vector<PlanMark> chunk(std::min(spilled, kMarksReadAtOnce));
         for (std::size_t done = 0; done < spilled;) {
             const std::size_t want = std::min(spilled - done, chunk.size());
-            file_.Read(done * sizeof(PlanMark), chunk.data(), want * sizeof(PlanMark));
+            file_.Read(std::uint64_t{done} * sizeof(PlanMark), chunk.data(), want * sizeof(PlanMark));
             for (std::size_t i = 0; i < want; ++i) visit(chunk[i]);
             done += want;
         }

@@ -1,6 +1,7 @@
 #include "plan/setup_store.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace r326 {
 
@@ -33,7 +34,7 @@ const PlanSetup& SetupStore::At(std::size_t index) const
     if (index < chunkStart_ || index - chunkStart_ >= chunk_.size()) {
         chunkStart_ = index - index % kSetupsReadAtOnce;
         chunk_.resize(std::min(kSetupsReadAtOnce, spilled_ - chunkStart_));
-        file_.Read(chunkStart_ * sizeof(PlanSetup), chunk_.data(), chunk_.size() * sizeof(PlanSetup));
+        file_.Read(std::uint64_t{chunkStart_} * sizeof(PlanSetup), chunk_.data(), chunk_.size() * sizeof(PlanSetup));
         const std::size_t end = chunkStart_ + chunk_.size();
         for (auto it = marked_.lower_bound(chunkStart_); it != marked_.end() && it->first < end; ++it) {
             chunk_[it->first - chunkStart_].easting = it->second.first;
