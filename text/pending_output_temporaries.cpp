@@ -213,7 +213,7 @@ std::size_t NameStart(const std::string& path)
 
 int CreateTemporary(const std::string& folder, const std::string& base, std::string& created)
 {
-    static int counter = 0;
+    static std::atomic<int> counter{0};  // threads may make temporaries at once
     const std::size_t dot = base.rfind('.');
     const std::string extension = dot != std::string::npos && dot > 0 ? base.substr(dot) : "";
     for (int attempt = 0; attempt < kTemporaryAttempts; ++attempt) {

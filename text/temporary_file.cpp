@@ -1,5 +1,6 @@
 #include "text/temporary_file.h"
 
+#include <atomic>
 #include <cerrno>
 #include <string>
 #include <vector>
@@ -23,7 +24,7 @@ int CreateUnnamedTemporary()
 #if defined(_WIN32)
     // _O_TEMPORARY: Windows removes the file when it is closed, also when
     // the process ends.
-    static int counter = 0;
+    static std::atomic<int> counter{0};  // threads may make temporaries at once
     for (int attempt = 0; attempt < kTemporaryAttempts; ++attempt) {
         const std::string name = folder + "r326-tmp-" + std::to_string(_getpid()) + "-" +
                                  std::to_string(++counter);
