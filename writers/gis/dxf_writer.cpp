@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <map>
-#include <unordered_map>
 #include <string_view>
 #include <vector>
 
@@ -37,6 +37,8 @@ constexpr int kRed = 1;
 constexpr int kCodeColours[] = {3, 5, 6, 30, 2, 4, 140, 200, 40, 230, 90, 170};
 // The name of a spool file beside the drawing: the drawing's and this.
 constexpr const char* kSpoolSuffix = ".marks.tmp";
+// The same for the stations' places.
+constexpr const char* kStationSpoolSuffix = ".stations.tmp";
 // Longest layer name of an R12 drawing.
 constexpr std::size_t kMaxLayerName = 31;
 
@@ -77,7 +79,34 @@ struct Mark {
     double height = 0.0;
     std::string name;  // record bytes
     std::string code;  // record bytes
+    bool atPoint = false;  // a station at the point of its name (not spooled)
 };
+
+// A station mark in the stations' file: the hash of its name and where
+// its place is.
+struct StationEntry {
+    std::size_t hash;
+    std::uint64_t offset;
+    bool operator<(const StationEntry& other) const
+    {
+        return hash != other.hash ? hash < other.hash : offset < other.offset;
+    }
+};
+
+std::size_t NameHash(std::string_view name)
+{
+    return std::hash<std::string_view>()(name);
+}
+
+// A temporary file in the temporary folder; where none can be made there,
+// one at `besidePath` (then kept in `createdPath`, to be removed).
+std::FILE* OpenSpoolFile(const std::string& besidePath, std::string& createdPath)
+{
+    std::FILE* file = OpenUnnamedTemporary();
+    if (file != nullptr) return file;
+    createdPath = besidePath;
+    return std::fopen(createdPath.c_str(), "w+b");
+}
 
 std::string DxfText(std::string_view bytes)
 {
@@ -161,6 +190,13 @@ private:
     void Spool(const Mark& mark);
     void CloseSpool();
     bool Unspool(Mark& mark);
+    // The stations' file: per station mark, whether it stands at a point,
+    // that place and the station's name.
+    void SpoolStation(const std::string& name);
+    // Places the station marks named `name` at `point`.
+    void MoveStationsTo(const std::string& name, const PointCoordinates& point);
+    // The next station mark's place, in the order of the marks.
+    void UnspoolStationPlace(Mark& mark);
     void SpoolFailed() const;
     // The layer of `code`, added when it is new.
     const std::string& CodeLayer(const std::string& code);
@@ -185,6 +221,9 @@ private:
     OutputFile out_;
     std::FILE* spool_ = nullptr;
     std::string spoolPath_;  // the spool beside the drawing; empty: the system's
+    std::FILE* stationSpool_ = nullptr;
+    std::string stationSpoolPath_;  // as spoolPath_
+    std::uint64_t stationSpoolBytes_ = 0;
     std::size_t skipped_ = 0;
     // The extent of every mark, once known.
     bool haveExtent_ = false;
@@ -196,25 +235,25 @@ private:
     std::size_t codeColours_ = 0;
     bool listed_ = false;  // a code list is given
     CodeList codes_;
-    // Each station's name, with the coordinates of the point of its name
-    // once the points are in (known false for none): a station that is a
-    // point stands there, labelled by the point's labels alone.
-    std::unordered_map<std::string, PointCoordinates> stationAt_;
+    // Each station mark's name hash and place in the stations' file,
+    // sorted by hash once points come (8 + 8 bytes a station, the names
+    // stay in the file): a station that is a point stands there, labelled
+    // by the point's labels alone.
+    std::vector<StationEntry> stations_;
+    bool stationsSorted_ = true;
 };
 
 DxfWriter::DxfWriter(const std::string& path, const CodeList* codes)
     : path_(path), out_(path, true), listed_(codes != nullptr), codes_(listed_ ? *codes : CodeList())
 {
-    // A temporary file in the temporary folder; where none can be made
-    // there, one beside the drawing.
-    spool_ = OpenUnnamedTemporary();
-    if (spool_ == nullptr) {
-        spoolPath_ = path_ + kSpoolSuffix;
-        spool_ = std::fopen(spoolPath_.c_str(), "w+b");
-    }
-    if (spool_ == nullptr)
+    spool_ = OpenSpoolFile(path_ + kSpoolSuffix, spoolPath_);
+    if (spool_ != nullptr) stationSpool_ = OpenSpoolFile(path_ + kStationSpoolSuffix, stationSpoolPath_);
+    if (stationSpool_ == nullptr) {
+        const int error = errno;
+        CloseSpool();
         throw Failure{ErrorKind::CannotCreate, "cannot create a temporary file for '" + path_ +
-                                                   "': " + std::strerror(errno)};
+                                                   "': " + std::strerror(error)};
+    }
     layers_ = {{"0", kWhite},           {kNameLayer, kWhite},   {kHeightLayer, kGrey},
                {kCodeLayer, kGrey},     {kStationLayer, kRed},  {kStationNameLayer, kRed}};
 }
@@ -226,6 +265,11 @@ DxfWriter::~DxfWriter()
 
 void DxfWriter::CloseSpool()
 {
+    if (stationSpool_ != nullptr) {
+        std::fclose(stationSpool_);
+        stationSpool_ = nullptr;
+        if (!stationSpoolPath_.empty()) std::remove(stationSpoolPath_.c_str());
+    }
     if (spool_ == nullptr) return;
     std::fclose(spool_);
     spool_ = nullptr;
@@ -280,14 +324,84 @@ bool DxfWriter::Unspool(Mark& mark)
     return true;
 }
 
+void DxfWriter::SpoolStation(const std::string& name)
+{
+    const unsigned char atPoint = 0;
+    const double place[3] = {};
+    const auto size = static_cast<std::uint32_t>(name.size());
+    errno = 0;
+    if (std::fwrite(&atPoint, sizeof atPoint, 1, stationSpool_) != 1 ||
+        std::fwrite(place, sizeof place, 1, stationSpool_) != 1 ||
+        std::fwrite(&size, sizeof size, 1, stationSpool_) != 1 ||
+        std::fwrite(name.data(), 1, name.size(), stationSpool_) != name.size())
+        SpoolFailed();
+    stations_.push_back(StationEntry{NameHash(name), stationSpoolBytes_});
+    stationsSorted_ = false;
+    stationSpoolBytes_ += sizeof atPoint + sizeof place + sizeof size + name.size();
+}
+
+void DxfWriter::MoveStationsTo(const std::string& name, const PointCoordinates& point)
+{
+    if (stations_.empty()) return;
+    if (!stationsSorted_) {
+        std::sort(stations_.begin(), stations_.end());
+        stationsSorted_ = true;
+    }
+    const std::size_t hash = NameHash(name);
+    const auto first = std::lower_bound(stations_.begin(), stations_.end(), StationEntry{hash, 0});
+    if (first == stations_.end() || first->hash != hash) return;
+    // The names of the same hash read back: only a station of the name moves.
+    const unsigned char atPoint = 1;
+    const double place[3] = {point.easting, point.northing, point.height};
+    std::string spooled;
+    for (auto entry = first; entry != stations_.end() && entry->hash == hash; ++entry) {
+        unsigned char known = 0;
+        double was[3];
+        std::uint32_t size = 0;
+        errno = 0;
+        // The stations' file holds a few dozen bytes a station: its
+        // offsets fit a long.
+        if (std::fseek(stationSpool_, static_cast<long>(entry->offset), SEEK_SET) != 0 ||
+            std::fread(&known, sizeof known, 1, stationSpool_) != 1 ||
+            std::fread(was, sizeof was, 1, stationSpool_) != 1 ||
+            std::fread(&size, sizeof size, 1, stationSpool_) != 1)
+            SpoolFailed();
+        spooled.resize(size);
+        if (std::fread(spooled.data(), 1, size, stationSpool_) != size) SpoolFailed();
+        if (spooled != name) continue;
+        if (std::fseek(stationSpool_, static_cast<long>(entry->offset), SEEK_SET) != 0 ||
+            std::fwrite(&atPoint, sizeof atPoint, 1, stationSpool_) != 1 ||
+            std::fwrite(place, sizeof place, 1, stationSpool_) != 1)
+            SpoolFailed();
+    }
+    if (std::fseek(stationSpool_, 0, SEEK_END) != 0) SpoolFailed();
+}
+
+void DxfWriter::UnspoolStationPlace(Mark& mark)
+{
+    unsigned char atPoint = 0;
+    double place[3];
+    std::uint32_t size = 0;
+    errno = 0;
+    if (std::fread(&atPoint, sizeof atPoint, 1, stationSpool_) != 1 ||
+        std::fread(place, sizeof place, 1, stationSpool_) != 1 ||
+        std::fread(&size, sizeof size, 1, stationSpool_) != 1 ||
+        std::fseek(stationSpool_, static_cast<long>(size), SEEK_CUR) != 0)
+        SpoolFailed();
+    mark.atPoint = atPoint != 0;
+    if (!mark.atPoint) return;
+    mark.easting = place[0];
+    mark.northing = place[1];
+    mark.height = place[2];
+}
+
 void DxfWriter::AddPoint(const JobPoint& point)
 {
     if (!HasFiniteCoordinates(point.point)) {
         ++skipped_;
         return;
     }
-    if (const auto station = stationAt_.find(point.name); station != stationAt_.end())
-        station->second = point.point;
+    MoveStationsTo(point.name, point.point);
     Spool(Mark{MarkKind::Point, point.point.easting, point.point.northing, point.point.height,
                point.name, point.code});
 }
@@ -296,9 +410,9 @@ void DxfWriter::Station(const OutputStation& station)
 {
     const PointCoordinates& at = station.mark;
     if (!HasFiniteCoordinates(at)) return;
-    stationAt_.emplace(std::string(station.name.substr(0, station.name.find('\0'))), PointCoordinates());
-    Spool(Mark{MarkKind::Station, at.easting, at.northing, at.height,
-               std::string(station.name.substr(0, station.name.find('\0'))),
+    const std::string name(station.name.substr(0, station.name.find('\0')));
+    SpoolStation(name);
+    Spool(Mark{MarkKind::Station, at.easting, at.northing, at.height, name,
                std::string(station.code.substr(0, station.code.find('\0')))});
 }
 
@@ -492,13 +606,8 @@ void DxfWriter::WriteMark(const Mark& mark)
     char height[32];
     std::snprintf(height, sizeof height, "%.*f", kHeightDecimals, mark.height);
     if (mark.kind == MarkKind::Station) {
-        if (const auto point = stationAt_.find(mark.name);
-            point != stationAt_.end() && point->second.known) {
-            Mark at = mark;
-            at.easting = point->second.easting;
-            at.northing = point->second.northing;
-            at.height = point->second.height;
-            WritePoint(kStationLayer, at);
+        if (mark.atPoint) {
+            WritePoint(kStationLayer, mark);
             return;
         }
         WritePoint(kStationLayer, mark);
@@ -539,7 +648,12 @@ void DxfWriter::Finish()
     Group(0, "SECTION");
     Group(2, "ENTITIES");
     std::rewind(spool_);
-    while (Unspool(mark)) WriteMark(mark);
+    if (std::fflush(stationSpool_) != 0) SpoolFailed();
+    std::rewind(stationSpool_);
+    while (Unspool(mark)) {
+        if (mark.kind == MarkKind::Station) UnspoolStationPlace(mark);
+        WriteMark(mark);
+    }
     Group(0, "ENDSEC");
     Group(0, "EOF");
     CloseSpool();
