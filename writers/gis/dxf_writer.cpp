@@ -37,8 +37,10 @@ constexpr int kRed = 1;
 constexpr int kCodeColours[] = {3, 5, 6, 30, 2, 4, 140, 200, 40, 230, 90, 170};
 // The name of a spool file beside the drawing: the drawing's and this.
 constexpr const char* kSpoolSuffix = ".marks.tmp";
-// The same for the stations' places.
-constexpr const char* kStationSpoolSuffix = ".stations.tmp";
+// The same for the points of the stations' names.
+constexpr const char* kMoveSpoolSuffix = ".stations.tmp";
+// No point of a station's name (yet).
+constexpr std::uint64_t kNoMove = UINT64_MAX;
 // Longest layer name of an R12 drawing.
 constexpr std::size_t kMaxLayerName = 31;
 
@@ -82,15 +84,12 @@ struct Mark {
     bool atPoint = false;  // a station at the point of its name (not spooled)
 };
 
-// A station mark in the stations' file: the hash of its name and where
-// its place is.
+// The stations of one name hash: where the last point of that hash is in
+// the moves' file (kNoMove: none).
 struct StationEntry {
     std::size_t hash;
-    std::uint64_t offset;
-    bool operator<(const StationEntry& other) const
-    {
-        return hash != other.hash ? hash < other.hash : offset < other.offset;
-    }
+    std::uint64_t lastMove;
+    bool operator<(const StationEntry& other) const { return hash < other.hash; }
 };
 
 std::size_t NameHash(std::string_view name)
@@ -190,13 +189,13 @@ private:
     void Spool(const Mark& mark);
     void CloseSpool();
     bool Unspool(Mark& mark);
-    // The stations' file: per station mark, whether it stands at a point,
-    // that place and the station's name.
-    void SpoolStation(const std::string& name);
-    // Places the station marks named `name` at `point`.
-    void MoveStationsTo(const std::string& name, const PointCoordinates& point);
-    // The next station mark's place, in the order of the marks.
-    void UnspoolStationPlace(Mark& mark);
+    // The entry of the stations of `name`'s hash; nullptr for none.
+    StationEntry* StationsOf(std::string_view name);
+    // Notes a point whose name hashes as a station's: in the moves' file
+    // (after the last point of the same hash, its name and place).
+    void SpoolMove(const std::string& name, const PointCoordinates& point);
+    // A station mark at the last point of its name, when there is one.
+    void PlaceAtPoint(Mark& mark);
     void SpoolFailed() const;
     // The layer of `code`, added when it is new.
     const std::string& CodeLayer(const std::string& code);
@@ -221,9 +220,9 @@ private:
     OutputFile out_;
     std::FILE* spool_ = nullptr;
     std::string spoolPath_;  // the spool beside the drawing; empty: the system's
-    std::FILE* stationSpool_ = nullptr;
-    std::string stationSpoolPath_;  // as spoolPath_
-    std::uint64_t stationSpoolBytes_ = 0;
+    std::FILE* moveSpool_ = nullptr;
+    std::string moveSpoolPath_;  // as spoolPath_
+    std::uint64_t moveSpoolBytes_ = 0;
     std::size_t skipped_ = 0;
     // The extent of every mark, once known.
     bool haveExtent_ = false;
@@ -235,20 +234,21 @@ private:
     std::size_t codeColours_ = 0;
     bool listed_ = false;  // a code list is given
     CodeList codes_;
-    // Each station mark's name hash and place in the stations' file,
-    // sorted by hash once points come (8 + 8 bytes a station, the names
-    // stay in the file): a station that is a point stands there, labelled
-    // by the point's labels alone.
+    // The stations' name hashes, once each, sorted once points come
+    // (16 bytes a station; the names stay in the files): a station that is
+    // a point stands there, labelled by the point's labels alone. A point
+    // of a station's hash waits in the moves' file; Finish reads its name
+    // back, so only a station of its name moves.
     std::vector<StationEntry> stations_;
-    bool stationsSorted_ = true;
+    bool stationsSorted_ = false;
 };
 
 DxfWriter::DxfWriter(const std::string& path, const CodeList* codes)
     : path_(path), out_(path, true), listed_(codes != nullptr), codes_(listed_ ? *codes : CodeList())
 {
     spool_ = OpenSpoolFile(path_ + kSpoolSuffix, spoolPath_);
-    if (spool_ != nullptr) stationSpool_ = OpenSpoolFile(path_ + kStationSpoolSuffix, stationSpoolPath_);
-    if (stationSpool_ == nullptr) {
+    if (spool_ != nullptr) moveSpool_ = OpenSpoolFile(path_ + kMoveSpoolSuffix, moveSpoolPath_);
+    if (moveSpool_ == nullptr) {
         const int error = errno;
         CloseSpool();
         throw Failure{ErrorKind::CannotCreate, "cannot create a temporary file for '" + path_ +
@@ -265,10 +265,10 @@ DxfWriter::~DxfWriter()
 
 void DxfWriter::CloseSpool()
 {
-    if (stationSpool_ != nullptr) {
-        std::fclose(stationSpool_);
-        stationSpool_ = nullptr;
-        if (!stationSpoolPath_.empty()) std::remove(stationSpoolPath_.c_str());
+    if (moveSpool_ != nullptr) {
+        std::fclose(moveSpool_);
+        moveSpool_ = nullptr;
+        if (!moveSpoolPath_.empty()) std::remove(moveSpoolPath_.c_str());
     }
     if (spool_ == nullptr) return;
     std::fclose(spool_);
@@ -324,75 +324,61 @@ bool DxfWriter::Unspool(Mark& mark)
     return true;
 }
 
-void DxfWriter::SpoolStation(const std::string& name)
+StationEntry* DxfWriter::StationsOf(std::string_view name)
 {
-    const unsigned char atPoint = 0;
-    const double place[3] = {};
-    const auto size = static_cast<std::uint32_t>(name.size());
-    errno = 0;
-    if (std::fwrite(&atPoint, sizeof atPoint, 1, stationSpool_) != 1 ||
-        std::fwrite(place, sizeof place, 1, stationSpool_) != 1 ||
-        std::fwrite(&size, sizeof size, 1, stationSpool_) != 1 ||
-        std::fwrite(name.data(), 1, name.size(), stationSpool_) != name.size())
-        SpoolFailed();
-    stations_.push_back(StationEntry{NameHash(name), stationSpoolBytes_});
-    stationsSorted_ = false;
-    stationSpoolBytes_ += sizeof atPoint + sizeof place + sizeof size + name.size();
-}
-
-void DxfWriter::MoveStationsTo(const std::string& name, const PointCoordinates& point)
-{
-    if (stations_.empty()) return;
     if (!stationsSorted_) {
         std::sort(stations_.begin(), stations_.end());
+        stations_.erase(std::unique(stations_.begin(), stations_.end(),
+                                    [](const StationEntry& a, const StationEntry& b) { return a.hash == b.hash; }),
+                        stations_.end());
         stationsSorted_ = true;
     }
     const std::size_t hash = NameHash(name);
-    const auto first = std::lower_bound(stations_.begin(), stations_.end(), StationEntry{hash, 0});
-    if (first == stations_.end() || first->hash != hash) return;
-    // The names of the same hash read back: only a station of the name moves.
-    const unsigned char atPoint = 1;
-    const double place[3] = {point.easting, point.northing, point.height};
-    std::string spooled;
-    for (auto entry = first; entry != stations_.end() && entry->hash == hash; ++entry) {
-        unsigned char known = 0;
-        double was[3];
-        std::uint32_t size = 0;
-        errno = 0;
-        // The stations' file holds a few dozen bytes a station: its
-        // offsets fit a long.
-        if (std::fseek(stationSpool_, static_cast<long>(entry->offset), SEEK_SET) != 0 ||
-            std::fread(&known, sizeof known, 1, stationSpool_) != 1 ||
-            std::fread(was, sizeof was, 1, stationSpool_) != 1 ||
-            std::fread(&size, sizeof size, 1, stationSpool_) != 1)
-            SpoolFailed();
-        spooled.resize(size);
-        if (std::fread(spooled.data(), 1, size, stationSpool_) != size) SpoolFailed();
-        if (spooled != name) continue;
-        if (std::fseek(stationSpool_, static_cast<long>(entry->offset), SEEK_SET) != 0 ||
-            std::fwrite(&atPoint, sizeof atPoint, 1, stationSpool_) != 1 ||
-            std::fwrite(place, sizeof place, 1, stationSpool_) != 1)
-            SpoolFailed();
-    }
-    if (std::fseek(stationSpool_, 0, SEEK_END) != 0) SpoolFailed();
+    const auto found = std::lower_bound(stations_.begin(), stations_.end(), StationEntry{hash, kNoMove});
+    return found != stations_.end() && found->hash == hash ? &*found : nullptr;
 }
 
-void DxfWriter::UnspoolStationPlace(Mark& mark)
+void DxfWriter::SpoolMove(const std::string& name, const PointCoordinates& point)
 {
-    unsigned char atPoint = 0;
-    double place[3];
-    std::uint32_t size = 0;
+    StationEntry* stations = StationsOf(name);
+    if (stations == nullptr) return;
+    const double place[3] = {point.easting, point.northing, point.height};
+    const auto size = static_cast<std::uint32_t>(name.size());
     errno = 0;
-    if (std::fread(&atPoint, sizeof atPoint, 1, stationSpool_) != 1 ||
-        std::fread(place, sizeof place, 1, stationSpool_) != 1 ||
-        std::fread(&size, sizeof size, 1, stationSpool_) != 1 ||
-        std::fseek(stationSpool_, static_cast<long>(size), SEEK_CUR) != 0)
+    if (std::fwrite(&stations->lastMove, sizeof stations->lastMove, 1, moveSpool_) != 1 ||
+        std::fwrite(place, sizeof place, 1, moveSpool_) != 1 ||
+        std::fwrite(&size, sizeof size, 1, moveSpool_) != 1 ||
+        std::fwrite(name.data(), 1, name.size(), moveSpool_) != name.size())
         SpoolFailed();
-    mark.atPoint = atPoint != 0;
-    if (!mark.atPoint) return;
-    mark.easting = place[0];
-    mark.northing = place[1];
-    mark.height = place[2];
+    stations->lastMove = moveSpoolBytes_;
+    moveSpoolBytes_ += sizeof stations->lastMove + sizeof place + sizeof size + name.size();
+}
+
+void DxfWriter::PlaceAtPoint(Mark& mark)
+{
+    mark.atPoint = false;
+    const StationEntry* stations = StationsOf(mark.name);
+    std::string name;
+    for (std::uint64_t move = stations != nullptr ? stations->lastMove : kNoMove; move != kNoMove;) {
+        double place[3];
+        std::uint32_t size = 0;
+        errno = 0;
+        // The moves' file holds a few dozen bytes a station: its offsets
+        // fit a long.
+        if (std::fseek(moveSpool_, static_cast<long>(move), SEEK_SET) != 0 ||
+            std::fread(&move, sizeof move, 1, moveSpool_) != 1 ||
+            std::fread(place, sizeof place, 1, moveSpool_) != 1 ||
+            std::fread(&size, sizeof size, 1, moveSpool_) != 1)
+            SpoolFailed();
+        name.resize(size);
+        if (std::fread(name.data(), 1, size, moveSpool_) != size) SpoolFailed();
+        if (name != mark.name) continue;
+        mark.atPoint = true;
+        mark.easting = place[0];
+        mark.northing = place[1];
+        mark.height = place[2];
+        return;
+    }
 }
 
 void DxfWriter::AddPoint(const JobPoint& point)
@@ -401,7 +387,7 @@ void DxfWriter::AddPoint(const JobPoint& point)
         ++skipped_;
         return;
     }
-    MoveStationsTo(point.name, point.point);
+    if (!stations_.empty()) SpoolMove(point.name, point.point);
     Spool(Mark{MarkKind::Point, point.point.easting, point.point.northing, point.point.height,
                point.name, point.code});
 }
@@ -411,7 +397,13 @@ void DxfWriter::Station(const OutputStation& station)
     const PointCoordinates& at = station.mark;
     if (!HasFiniteCoordinates(at)) return;
     const std::string name(station.name.substr(0, station.name.find('\0')));
-    SpoolStation(name);
+    if (!stationsSorted_) {
+        stations_.push_back(StationEntry{NameHash(name), kNoMove});
+    } else if (StationsOf(name) == nullptr) {
+        // A station of a new hash after the points began goes in its place.
+        const StationEntry entry{NameHash(name), kNoMove};
+        stations_.insert(std::lower_bound(stations_.begin(), stations_.end(), entry), entry);
+    }
     Spool(Mark{MarkKind::Station, at.easting, at.northing, at.height, name,
                std::string(station.code.substr(0, station.code.find('\0')))});
 }
@@ -648,10 +640,9 @@ void DxfWriter::Finish()
     Group(0, "SECTION");
     Group(2, "ENTITIES");
     std::rewind(spool_);
-    if (std::fflush(stationSpool_) != 0) SpoolFailed();
-    std::rewind(stationSpool_);
+    if (std::fflush(moveSpool_) != 0) SpoolFailed();
     while (Unspool(mark)) {
-        if (mark.kind == MarkKind::Station) UnspoolStationPlace(mark);
+        if (mark.kind == MarkKind::Station) PlaceAtPoint(mark);
         WriteMark(mark);
     }
     Group(0, "ENDSEC");
