@@ -56,8 +56,9 @@ std::unique_ptr<OutputFile> OpenOutput(const Options& options)
 }
 
 // Files a GIS writer may leave beside the file it writes: SQLite's
-// journals (GeoPackage) and the DXF writer's spool of its marks.
-constexpr const char* kGisCompanions[] = {"-journal", "-wal", "-shm", ".marks.tmp"};
+// journals (GeoPackage) and the DXF writer's spools of its marks and of
+// the points of its stations' names.
+constexpr const char* kGisCompanions[] = {"-journal", "-wal", "-shm", ".marks.tmp", ".stations.tmp"};
 
 // The GIS output: a temporary file of the format's extension, which the
 // writer creates by name; "-" spools the file and copies it out at the end.

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <map>
-#include <unordered_map>
 #include <string_view>
 #include <vector>
 
@@ -37,6 +37,10 @@ constexpr int kRed = 1;
 constexpr int kCodeColours[] = {3, 5, 6, 30, 2, 4, 140, 200, 40, 230, 90, 170};
 // The name of a spool file beside the drawing: the drawing's and this.
 constexpr const char* kSpoolSuffix = ".marks.tmp";
+// The same for the points of the stations' names.
+constexpr const char* kMoveSpoolSuffix = ".stations.tmp";
+// No point of a station's name (yet).
+constexpr std::uint64_t kNoMove = UINT64_MAX;
 // Longest layer name of an R12 drawing.
 constexpr std::size_t kMaxLayerName = 31;
 
@@ -77,7 +81,31 @@ struct Mark {
     double height = 0.0;
     std::string name;  // record bytes
     std::string code;  // record bytes
+    bool atPoint = false;  // a station at the point of its name (not spooled)
 };
+
+// The stations of one name hash: where the last point of that hash is in
+// the moves' file (kNoMove: none).
+struct StationEntry {
+    std::size_t hash;
+    std::uint64_t lastMove;
+    bool operator<(const StationEntry& other) const { return hash < other.hash; }
+};
+
+std::size_t NameHash(std::string_view name)
+{
+    return std::hash<std::string_view>()(name);
+}
+
+// A temporary file in the temporary folder; where none can be made there,
+// one at `besidePath` (then kept in `createdPath`, to be removed).
+std::FILE* OpenSpoolFile(const std::string& besidePath, std::string& createdPath)
+{
+    std::FILE* file = OpenUnnamedTemporary();
+    if (file != nullptr) return file;
+    createdPath = besidePath;
+    return std::fopen(createdPath.c_str(), "w+b");
+}
 
 std::string DxfText(std::string_view bytes)
 {
@@ -161,6 +189,13 @@ private:
     void Spool(const Mark& mark);
     void CloseSpool();
     bool Unspool(Mark& mark);
+    // The entry of the stations of `name`'s hash; nullptr for none.
+    StationEntry* StationsOf(std::string_view name);
+    // Notes a point whose name hashes as a station's: in the moves' file
+    // (after the last point of the same hash, its name and place).
+    void SpoolMove(const std::string& name, const PointCoordinates& point);
+    // A station mark at the last point of its name, when there is one.
+    void PlaceAtPoint(Mark& mark);
     void SpoolFailed() const;
     // The layer of `code`, added when it is new.
     const std::string& CodeLayer(const std::string& code);
@@ -185,6 +220,9 @@ private:
     OutputFile out_;
     std::FILE* spool_ = nullptr;
     std::string spoolPath_;  // the spool beside the drawing; empty: the system's
+    std::FILE* moveSpool_ = nullptr;
+    std::string moveSpoolPath_;  // as spoolPath_
+    std::uint64_t moveSpoolBytes_ = 0;
     std::size_t skipped_ = 0;
     // The extent of every mark, once known.
     bool haveExtent_ = false;
@@ -196,25 +234,26 @@ private:
     std::size_t codeColours_ = 0;
     bool listed_ = false;  // a code list is given
     CodeList codes_;
-    // Each station's name, with the coordinates of the point of its name
-    // once the points are in (known false for none): a station that is a
-    // point stands there, labelled by the point's labels alone.
-    std::unordered_map<std::string, PointCoordinates> stationAt_;
+    // The stations' name hashes, once each, sorted once points come
+    // (16 bytes a station; the names stay in the files): a station that is
+    // a point stands there, labelled by the point's labels alone. A point
+    // of a station's hash waits in the moves' file; Finish reads its name
+    // back, so only a station of its name moves.
+    std::vector<StationEntry> stations_;
+    bool stationsSorted_ = false;
 };
 
 DxfWriter::DxfWriter(const std::string& path, const CodeList* codes)
     : path_(path), out_(path, true), listed_(codes != nullptr), codes_(listed_ ? *codes : CodeList())
 {
-    // A temporary file in the temporary folder; where none can be made
-    // there, one beside the drawing.
-    spool_ = OpenUnnamedTemporary();
-    if (spool_ == nullptr) {
-        spoolPath_ = path_ + kSpoolSuffix;
-        spool_ = std::fopen(spoolPath_.c_str(), "w+b");
-    }
-    if (spool_ == nullptr)
+    spool_ = OpenSpoolFile(path_ + kSpoolSuffix, spoolPath_);
+    if (spool_ != nullptr) moveSpool_ = OpenSpoolFile(path_ + kMoveSpoolSuffix, moveSpoolPath_);
+    if (moveSpool_ == nullptr) {
+        const int error = errno;
+        CloseSpool();
         throw Failure{ErrorKind::CannotCreate, "cannot create a temporary file for '" + path_ +
-                                                   "': " + std::strerror(errno)};
+                                                   "': " + std::strerror(error)};
+    }
     layers_ = {{"0", kWhite},           {kNameLayer, kWhite},   {kHeightLayer, kGrey},
                {kCodeLayer, kGrey},     {kStationLayer, kRed},  {kStationNameLayer, kRed}};
 }
@@ -226,6 +265,11 @@ DxfWriter::~DxfWriter()
 
 void DxfWriter::CloseSpool()
 {
+    if (moveSpool_ != nullptr) {
+        std::fclose(moveSpool_);
+        moveSpool_ = nullptr;
+        if (!moveSpoolPath_.empty()) std::remove(moveSpoolPath_.c_str());
+    }
     if (spool_ == nullptr) return;
     std::fclose(spool_);
     spool_ = nullptr;
@@ -280,14 +324,70 @@ bool DxfWriter::Unspool(Mark& mark)
     return true;
 }
 
+StationEntry* DxfWriter::StationsOf(std::string_view name)
+{
+    if (!stationsSorted_) {
+        std::sort(stations_.begin(), stations_.end());
+        stations_.erase(std::unique(stations_.begin(), stations_.end(),
+                                    [](const StationEntry& a, const StationEntry& b) { return a.hash == b.hash; }),
+                        stations_.end());
+        stationsSorted_ = true;
+    }
+    const std::size_t hash = NameHash(name);
+    const auto found = std::lower_bound(stations_.begin(), stations_.end(), StationEntry{hash, kNoMove});
+    return found != stations_.end() && found->hash == hash ? &*found : nullptr;
+}
+
+void DxfWriter::SpoolMove(const std::string& name, const PointCoordinates& point)
+{
+    StationEntry* stations = StationsOf(name);
+    if (stations == nullptr) return;
+    const double place[3] = {point.easting, point.northing, point.height};
+    const auto size = static_cast<std::uint32_t>(name.size());
+    errno = 0;
+    if (std::fwrite(&stations->lastMove, sizeof stations->lastMove, 1, moveSpool_) != 1 ||
+        std::fwrite(place, sizeof place, 1, moveSpool_) != 1 ||
+        std::fwrite(&size, sizeof size, 1, moveSpool_) != 1 ||
+        std::fwrite(name.data(), 1, name.size(), moveSpool_) != name.size())
+        SpoolFailed();
+    stations->lastMove = moveSpoolBytes_;
+    moveSpoolBytes_ += sizeof stations->lastMove + sizeof place + sizeof size + name.size();
+}
+
+void DxfWriter::PlaceAtPoint(Mark& mark)
+{
+    mark.atPoint = false;
+    const StationEntry* stations = StationsOf(mark.name);
+    std::string name;
+    for (std::uint64_t move = stations != nullptr ? stations->lastMove : kNoMove; move != kNoMove;) {
+        double place[3];
+        std::uint32_t size = 0;
+        errno = 0;
+        // The moves' file holds a few dozen bytes a station: its offsets
+        // fit a long.
+        if (std::fseek(moveSpool_, static_cast<long>(move), SEEK_SET) != 0 ||
+            std::fread(&move, sizeof move, 1, moveSpool_) != 1 ||
+            std::fread(place, sizeof place, 1, moveSpool_) != 1 ||
+            std::fread(&size, sizeof size, 1, moveSpool_) != 1)
+            SpoolFailed();
+        name.resize(size);
+        if (std::fread(name.data(), 1, size, moveSpool_) != size) SpoolFailed();
+        if (name != mark.name) continue;
+        mark.atPoint = true;
+        mark.easting = place[0];
+        mark.northing = place[1];
+        mark.height = place[2];
+        return;
+    }
+}
+
 void DxfWriter::AddPoint(const JobPoint& point)
 {
     if (!HasFiniteCoordinates(point.point)) {
         ++skipped_;
         return;
     }
-    if (const auto station = stationAt_.find(point.name); station != stationAt_.end())
-        station->second = point.point;
+    if (!stations_.empty()) SpoolMove(point.name, point.point);
     Spool(Mark{MarkKind::Point, point.point.easting, point.point.northing, point.point.height,
                point.name, point.code});
 }
@@ -296,9 +396,15 @@ void DxfWriter::Station(const OutputStation& station)
 {
     const PointCoordinates& at = station.mark;
     if (!HasFiniteCoordinates(at)) return;
-    stationAt_.emplace(std::string(station.name.substr(0, station.name.find('\0'))), PointCoordinates());
-    Spool(Mark{MarkKind::Station, at.easting, at.northing, at.height,
-               std::string(station.name.substr(0, station.name.find('\0'))),
+    const std::string name(station.name.substr(0, station.name.find('\0')));
+    if (!stationsSorted_) {
+        stations_.push_back(StationEntry{NameHash(name), kNoMove});
+    } else if (StationsOf(name) == nullptr) {
+        // A station of a new hash after the points began goes in its place.
+        const StationEntry entry{NameHash(name), kNoMove};
+        stations_.insert(std::lower_bound(stations_.begin(), stations_.end(), entry), entry);
+    }
+    Spool(Mark{MarkKind::Station, at.easting, at.northing, at.height, name,
                std::string(station.code.substr(0, station.code.find('\0')))});
 }
 
@@ -492,13 +598,8 @@ void DxfWriter::WriteMark(const Mark& mark)
     char height[32];
     std::snprintf(height, sizeof height, "%.*f", kHeightDecimals, mark.height);
     if (mark.kind == MarkKind::Station) {
-        if (const auto point = stationAt_.find(mark.name);
-            point != stationAt_.end() && point->second.known) {
-            Mark at = mark;
-            at.easting = point->second.easting;
-            at.northing = point->second.northing;
-            at.height = point->second.height;
-            WritePoint(kStationLayer, at);
+        if (mark.atPoint) {
+            WritePoint(kStationLayer, mark);
             return;
         }
         WritePoint(kStationLayer, mark);
@@ -539,7 +640,11 @@ void DxfWriter::Finish()
     Group(0, "SECTION");
     Group(2, "ENTITIES");
     std::rewind(spool_);
-    while (Unspool(mark)) WriteMark(mark);
+    if (std::fflush(moveSpool_) != 0) SpoolFailed();
+    while (Unspool(mark)) {
+        if (mark.kind == MarkKind::Station) PlaceAtPoint(mark);
+        WriteMark(mark);
+    }
     Group(0, "ENDSEC");
     Group(0, "EOF");
     CloseSpool();

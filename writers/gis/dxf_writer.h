@@ -37,7 +37,10 @@
 // not drawn.
 //
 // The tables (layers, extent) come before the entities in a DXF file: the
-// marks wait in a temporary file until Finish writes the drawing.
+// marks wait in a temporary file until Finish writes the drawing, and the
+// points whose names hash as a station's in another (where none can be made
+// in the temporary folder, beside the drawing: its name and ".marks.tmp",
+// ".stations.tmp"). Memory keeps 16 bytes a station name.
 
 #include <memory>
 #include <string>

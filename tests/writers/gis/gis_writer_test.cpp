@@ -486,6 +486,42 @@ TEST_F(GisWriterTest, DxfLayersAreTheCodesAndLabelsTheNames)
     }
 }
 
+// DXF: a station that is a point stands at the point, each of its setups,
+// and has no label of its own; a station of another name (one a point's
+// name begins with, too) stands at its own mark with its name on STA-NAME.
+TEST_F(GisWriterTest, DxfStationsOfPointsStandAtThePoints)
+{
+    const std::string path = Path("stations.dxf");
+    const std::vector<StationMark> stations = {
+        {"P1", "", {true, 1.0, 2.0, 3.0}},
+        {"Q", "", {true, 5.0, 6.0, 7.0}},
+        {"P1", "", {true, 1.5, 2.5, 3.5}},
+        {"P", "", {true, 8.0, 9.0, 10.0}},
+    };
+    EXPECT_EQ(WriteSurvey(GisFormat::Dxf, path, "", kSurvey, stations), 1u);
+
+    std::ifstream in(path, std::ios::binary);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    // Each group is a code line and a value line; an entity runs to the next 0.
+    std::vector<std::string> marks;
+    std::vector<std::string> labels;
+    for (std::size_t at = 0; at + 1 < lines.size(); at += 2) {
+        if (lines[at] != "  0" || (lines[at + 1] != "POINT" && lines[at + 1] != "TEXT")) continue;
+        std::map<std::string, std::string> groups;
+        for (std::size_t g = at + 2; g + 1 < lines.size() && lines[g] != "  0"; g += 2)
+            groups[lines[g]] = lines[g + 1];
+        if (lines[at + 1] == "POINT" && groups["  8"] == "STATIONS")
+            marks.push_back(groups[" 10"] + " " + groups[" 20"] + " " + groups[" 30"]);
+        if (lines[at + 1] == "TEXT" && groups["  8"] == "STA-NAME") labels.push_back(groups["  1"]);
+    }
+    const std::vector<std::string> expectedMarks = {
+        "1000 2007.0710678118655 106.57106781186548", "5 6 7",
+        "1000 2007.0710678118655 106.57106781186548", "8 9 10"};
+    EXPECT_EQ(marks, expectedMarks);
+    EXPECT_EQ(labels, (std::vector<std::string>{"Q", "P"}));
+}
+
 // A set without any coordinates: empty layers, every record counted.
 struct FormatCase {
     const char* name;
