@@ -25,6 +25,7 @@
 #include "writers/gis/gdal_stream.h"
 #include "writers/gis/gis_crs.h"
 #include "writers/gis/gpkg_rows.h"
+#include "writers/gis/kept_stations.h"
 #include "writers/gis/gpkg_spatial_index.h"
 #include "writers/gis/write_behind.h"
 
@@ -222,14 +223,6 @@ struct DirectInsert : OGRLayer {
     }
 };
 
-// A station kept for the end of a KML file.
-struct KeptStation {
-    std::string name;  // UTF-8
-    std::string code;  // UTF-8
-    PointCoordinates mark;
-    std::string codeBytes;  // record bytes, for its description
-};
-
 class GdalGisWriter final : public GisWriter {
 public:
     GdalGisWriter(GisFormat format, std::string path, const std::string& crs, RecordColumns columns);
@@ -314,7 +307,7 @@ private:
     // GeoPackage and KML: the stations, written after the points (a handful
     // beside them); a GeoPackage builds its spatial index at the end only
     // while one layer is written at a time.
-    std::vector<KeptStation> keptStations_;
+    KeptStations keptStations_{path_};
     std::vector<std::string> indexedTables_;  // the GeoPackage's layers, indexed at the end
     DownloadMetadata metadata_;
     std::size_t skipped_ = 0;
@@ -753,38 +746,39 @@ void GdalGisWriter::WritePoint(const Layer& layer, const JobPoint& point)
 void GdalGisWriter::Station(const OutputStation& station)
 {
     if (!HasFiniteCoordinates(station.mark)) return;
-    KeptStation kept{Latin1AsUtf8(station.name), Latin1AsUtf8(station.code), station.mark,
-                     std::string(station.code.substr(0, station.code.find('\0')))};
     if (format_ != GisFormat::GeoJson) {
-        keptStations_.push_back(std::move(kept));
+        keptStations_.Add(station.name, station.code, station.mark);
         return;
     }
     QuietGdal quiet;
     CreatePointsLayer();
-    WriteStation(kept);
+    WriteStation(KeptStation{std::string(station.name), std::string(station.code), station.mark});
 }
 
-void GdalGisWriter::WriteStation(const KeptStation& station)
+void GdalGisWriter::WriteStation(const KeptStation& kept)
 {
+    const std::string name = Latin1AsUtf8(kept.name);
+    const std::string code = Latin1AsUtf8(kept.code);
+    const std::string_view codeBytes = std::string_view(kept.code).substr(0, kept.code.find('\0'));
     if (format_ == GisFormat::Gpkg) {
         errno = 0;
         GpkgRows& rows = Rows(stations_);
-        rows.Text(stations_.fields.staName, station.name);
-        rows.Text(stations_.fields.code, station.code);
-        SetDescription(rows, stations_.fields, station.codeBytes);
-        Insert(stations_, station.mark, station.name);
+        rows.Text(stations_.fields.staName, name);
+        rows.Text(stations_.fields.code, code);
+        SetDescription(rows, stations_.fields, codeBytes);
+        Insert(stations_, kept.mark, name);
         return;
     }
     // GeoJSON: a feature of the one layer, of kind "station".
     const Layer& layer = format_ == GisFormat::GeoJson ? points_ : stations_;
     const FieldIndices& fields = layer.fields;
     OGRFeature feature(layer.layer->GetLayerDefn());
-    if (format_ == GisFormat::Kml) feature.SetField(fields.name, station.name.c_str());
+    if (format_ == GisFormat::Kml) feature.SetField(fields.name, name.c_str());
     if (format_ == GisFormat::GeoJson) feature.SetField(fields.kind, kStationKind);
-    feature.SetField(fields.staName, station.name.c_str());
-    feature.SetField(fields.code, station.code.c_str());
-    SetDescription(feature, fields, station.codeBytes);
-    const OGRPoint place = Geometry(station.mark, station.name);
+    feature.SetField(fields.staName, name.c_str());
+    feature.SetField(fields.code, code.c_str());
+    SetDescription(feature, fields, codeBytes);
+    const OGRPoint place = Geometry(kept.mark, name);
     feature.SetGeometry(&place);
     Add(*layer.layer, feature);
 }
@@ -799,9 +793,9 @@ void GdalGisWriter::Finish()
     CreatePointsLayer();
     CreatePointList();
     // A KML folder closes when the next one opens.
-    if (format_ == GisFormat::Gpkg || (format_ == GisFormat::Kml && !keptStations_.empty()))
+    if (format_ == GisFormat::Gpkg || (format_ == GisFormat::Kml && !keptStations_.Empty()))
         stations_ = CreateLayer(kStationsLayer, Fields(format_, LayerKind::Stations, StationColumns()));
-    for (const KeptStation& station : keptStations_) WriteStation(station);
+    keptStations_.Visit([this](const KeptStation& station) { WriteStation(station); });
     if (format_ == GisFormat::Gpkg) IndexGpkg();
     if (inTransaction_) {
         inTransaction_ = false;
