@@ -1,5 +1,6 @@
 #include "writers/gis/gis_writer.h"
 
+#include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -25,8 +26,8 @@
 #include "writers/gis/gdal_stream.h"
 #include "writers/gis/gis_crs.h"
 #include "writers/gis/gpkg_rows.h"
-#include "writers/gis/kept_stations.h"
 #include "writers/gis/gpkg_spatial_index.h"
+#include "writers/gis/kept_stations.h"
 #include "writers/gis/write_behind.h"
 
 namespace r326 {
@@ -100,6 +101,15 @@ const char* DriverName(GisFormat format)
 
 // An attribute without a value: written as null.
 constexpr double kNoValue = std::numeric_limits<double>::quiet_NaN();
+
+// A point's precision in the order of kPrecisionFields; kNoValue each
+// for a point without one.
+std::array<double, std::size(kPrecisionFields)> PrecisionValues(const JobPoint& point)
+{
+    const JobPointPrecision& sd = point.precision;
+    if (!point.precise) return {kNoValue, kNoValue, kNoValue, kNoValue, kNoValue, kNoValue};
+    return {sd.sdEasting, sd.sdNorthing, sd.sdHeight, sd.semiMajor, sd.semiMinor, sd.bearing};
+}
 
 void SetReal(OGRFeature& feature, int field, double value)
 {
@@ -701,12 +711,8 @@ void GdalGisWriter::WriteGpkgPoint(const JobPoint& point)
     rows.Real(fields.spread, point.spreadMm);
     SetDescription(rows, fields, point.code);
     if (columns_.precision) {
-        const JobPointPrecision& sd = point.precision;
-        const double precision[] = {sd.sdEasting, sd.sdNorthing, sd.sdHeight,
-                                    sd.semiMajor, sd.semiMinor,  sd.bearing};
-        static_assert(std::size(precision) == std::size(kPrecisionFields));
-        for (std::size_t i = 0; i < std::size(precision); ++i)
-            rows.Real(fields.precision[i], point.precise ? precision[i] : kNoValue);
+        const auto precision = PrecisionValues(point);
+        for (std::size_t i = 0; i < precision.size(); ++i) rows.Real(fields.precision[i], precision[i]);
     }
     Insert(pointList_, point.point, name);
 }
@@ -731,12 +737,9 @@ void GdalGisWriter::WritePoint(const Layer& layer, const JobPoint& point)
     SetReal(feature, fields.spread, point.spreadMm);
     SetDescription(feature, fields, point.code);
     if (columns_.precision) {
-        const JobPointPrecision& sd = point.precision;
-        const double precision[] = {sd.sdEasting, sd.sdNorthing, sd.sdHeight,
-                                    sd.semiMajor, sd.semiMinor,  sd.bearing};
-        static_assert(std::size(precision) == std::size(kPrecisionFields));
-        for (std::size_t i = 0; i < std::size(precision); ++i)
-            SetReal(feature, fields.precision[i], point.precise ? precision[i] : kNoValue);
+        const auto precision = PrecisionValues(point);
+        for (std::size_t i = 0; i < precision.size(); ++i)
+            SetReal(feature, fields.precision[i], precision[i]);
     }
     const OGRPoint place = Geometry(point.point, name);
     feature.SetGeometry(&place);
