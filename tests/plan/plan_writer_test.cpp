@@ -16,6 +16,7 @@
 #include "plan/plan_writer.h"
 #include "plan/setup_store.h"
 #include "tests/plan/plan_test_support.h"
+#include "tests/temporary_folder.h"
 #include "text/error_kind.h"
 #include "text/text_encoding.h"
 
@@ -228,9 +229,7 @@ TEST(SetupStoreTest, GivesBackEverySetupPastItsBufferInEitherOrder)
 // first, then the folder and the system's reason (TMPDIR: the folder).
 TEST(PlanStoresTest, SayWhenTheyCannotMakeTheirTemporaryFile)
 {
-    const char* kept = std::getenv("TMPDIR");
-    const std::string before = kept != nullptr ? kept : "";
-    ::setenv("TMPDIR", "/nonexistent-r326-folder", 1);
+    const TemporaryFolderSet missing(kMissingTemporaryFolder);
     const struct {
         const char* words;
         std::function<void()> fill;  // one more than the store's buffer
@@ -257,10 +256,6 @@ TEST(PlanStoresTest, SayWhenTheyCannotMakeTheirTemporaryFile)
                                            "/nonexistent-r326-folder: No such file or directory");
         }
     }
-    if (kept != nullptr)
-        ::setenv("TMPDIR", before.c_str(), 1);
-    else
-        ::unsetenv("TMPDIR");
 }
 #endif
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/case_name.h"
+#include "tests/temporary_folder.h"
 #include "text/error_kind.h"
 #include "text/external_sort.h"
 
@@ -139,9 +140,7 @@ INSTANTIATE_TEST_SUITE_P(
 // then the system's (TMPDIR: the folder of the temporary files).
 TEST(ExternalSortFailure, SaysWhenItCannotCreateItsTemporaryFile)
 {
-    const char* kept = std::getenv("TMPDIR");
-    const std::string before = kept != nullptr ? kept : "";
-    ::setenv("TMPDIR", "/nonexistent-r326-folder", 1);
+    const TemporaryFolderSet missing(kMissingTemporaryFolder);
     ExternalSortOf<Tagged> sort("cannot index 'a.gpkg'", 16);
     sort.Add({1, 0});
     sort.Add({2, 1});
@@ -154,10 +153,6 @@ TEST(ExternalSortFailure, SaysWhenItCannotCreateItsTemporaryFile)
                   "cannot index 'a.gpkg': cannot create a temporary file in /nonexistent-r326-folder:"
                   " No such file or directory");
     }
-    if (kept != nullptr)
-        ::setenv("TMPDIR", before.c_str(), 1);
-    else
-        ::unsetenv("TMPDIR");
 }
 #endif
 

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "tests/temporary_folder.h"
 #include "text/temporary_file.h"
 
 #if !defined(_WIN32)
@@ -22,29 +23,6 @@ namespace r326 {
 namespace {
 
 #if !defined(_WIN32)
-// Sets TMPDIR for the test's life and puts the one before back.
-class TemporaryFolderSet {
-public:
-    explicit TemporaryFolderSet(const std::string& folder)
-    {
-        const char* kept = std::getenv("TMPDIR");
-        had_ = kept != nullptr;
-        if (had_) before_ = kept;
-        ::setenv("TMPDIR", folder.c_str(), 1);
-    }
-    ~TemporaryFolderSet()
-    {
-        if (had_)
-            ::setenv("TMPDIR", before_.c_str(), 1);
-        else
-            ::unsetenv("TMPDIR");
-    }
-
-private:
-    bool had_ = false;
-    std::string before_;
-};
-
 // The entries of `folder` other than "." and "..".
 int EntriesIn(const std::string& folder)
 {
@@ -89,7 +67,7 @@ TEST(UnnamedTemporary, LiesInTmpdirAndIsGoneFromIt)
 
 TEST(UnnamedTemporary, NoneInAFolderThatDoesNotExist)
 {
-    TemporaryFolderSet set("/nonexistent-r326-folder");
+    TemporaryFolderSet set(kMissingTemporaryFolder);
     errno = 0;
     EXPECT_EQ(OpenUnnamedTemporary(), nullptr);
     EXPECT_EQ(errno, ENOENT);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/case_name.h"
+#include "tests/temporary_folder.h"
 #include "text/error_kind.h"
 #include "writers/gis/kept_stations.h"
 
@@ -71,9 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
 #if !defined(_WIN32)
 TEST(KeptStationsFailure, SaysWhenItCannotMakeItsTemporaryFile)
 {
-    const char* before = std::getenv("TMPDIR");
-    const std::string kept = before != nullptr ? before : "";
-    ::setenv("TMPDIR", "/nonexistent-r326-folder", 1);
+    const TemporaryFolderSet missing(kMissingTemporaryFolder);
     KeptStations stations("a.kml", 1);
     stations.Add("S1", "", PointCoordinates{true, 1, 2, 3});
     try {
@@ -85,10 +84,6 @@ TEST(KeptStationsFailure, SaysWhenItCannotMakeItsTemporaryFile)
         EXPECT_EQ(failure.message, "cannot keep the stations of 'a.kml': cannot create a temporary "
                                    "file in /nonexistent-r326-folder: No such file or directory");
     }
-    if (before != nullptr)
-        ::setenv("TMPDIR", kept.c_str(), 1);
-    else
-        ::unsetenv("TMPDIR");
 }
 #endif
 
