@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <ios>
+#include <new>
 #include <utility>
 
 #include "import/download_import.h"
@@ -38,6 +39,10 @@ bool ObservedDownloadBuf::UpstreamTap::Pull()
         if (offerTo_ != nullptr && upstream_.in_avail() <= 0) offerTo_->Offer();
         if (traits_type::eq_int_type(upstream_.sgetc(), traits_type::eof())) return false;
         available = upstream_.in_avail();
+    } catch (const std::bad_alloc&) {
+        failed_ = true;
+        outOfMemory_.store(true, std::memory_order_relaxed);
+        throw;
     } catch (...) {
         failed_ = true;
         throw;
@@ -121,9 +126,19 @@ void ObservedDownloadBuf::RunHost()
             // where the buffer goes on as one thread.
             PassBlock& block = queue_.Filling();
             const std::size_t consumed = tap_.Consumed();
-            block.bytes.insert(block.bytes.end(), tap_.Data(), tap_.Data() + consumed);
+            // A pass joins whole or not at all: bytes without their codes
+            // would give the plug-in records the host cannot name.
+            const std::size_t bytesBefore = block.bytes.size();
+            const std::size_t codesBefore = block.codes.size();
+            try {
+                block.bytes.insert(block.bytes.end(), tap_.Data(), tap_.Data() + consumed);
+                diagnostics_.TakeCodes(block.codes);
+            } catch (...) {
+                block.bytes.resize(bytesBefore);
+                block.codes.resize(codesBefore);
+                throw;
+            }
             tap_.Drop(consumed);
-            diagnostics_.TakeCodes(block.codes);
             ++block.passes;
             if (queue_.FillingFull() && !queue_.Publish()) break;
         }
@@ -162,8 +177,13 @@ bool ObservedDownloadBuf::TakeBlock()
 ObservedDownloadBuf::int_type ObservedDownloadBuf::underflow()
 {
     if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
-    if (draining_ && TakeBlock()) return traits_type::to_int_type(*gptr());
-    return UnderflowShared();
+    try {
+        if (draining_ && TakeBlock()) return traits_type::to_int_type(*gptr());
+        return UnderflowShared();
+    } catch (const std::bad_alloc&) {
+        outOfMemory_ = true;
+        throw;
+    }
 }
 
 ObservedDownloadBuf::int_type ObservedDownloadBuf::UnderflowShared()

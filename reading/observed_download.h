@@ -4,6 +4,7 @@
 // over the input (which may be a pipe), flat memory, on the plug-in's thread
 // or on a thread of its own.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -90,6 +91,10 @@ public:
     bool HostDone() const { return hostDone_; }
     // True when reading `upstream` failed.
     bool UpstreamFailed() const { return tap_.Failed(); }
+    // True once memory ran out in the host's reading (on either thread):
+    // the plug-in's stream took that as badbit, like a failed read, so the
+    // caller must end the run as out of memory, not as a short download.
+    bool RanOutOfMemory() const { return outOfMemory_ || tap_.OutOfMemory(); }
     // The most bytes held at once: one pass and one chunk of read-ahead (the
     // PassQueue's blocks not counted).
     std::size_t HeldMost() const { return tap_.HeldMost(); }
@@ -130,6 +135,8 @@ private:
         // Reads one more chunk from upstream; false at its end or failure.
         bool Pull();
         bool Failed() const { return failed_; }
+        // Whether that failure was memory running out (read from either thread).
+        bool OutOfMemory() const { return outOfMemory_.load(std::memory_order_relaxed); }
         std::size_t HeldMost() const { return heldMost_; }
 
     protected:
@@ -143,6 +150,7 @@ private:
         // they fill a chunk, not at every pass.
         std::size_t start_ = 0;
         bool failed_ = false;
+        std::atomic<bool> outOfMemory_{false};
         std::size_t heldMost_ = 0;
     };
 
@@ -176,6 +184,7 @@ private:
     pthread_t thread_{};
     bool threadRuns_ = false;
     bool draining_ = false;  // blocks of the host's thread may still wait
+    bool outOfMemory_ = false;  // std::bad_alloc left underflow (RanOutOfMemory)
 };
 
 }  // namespace r326

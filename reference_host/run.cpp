@@ -167,6 +167,9 @@ Imported Import(const Job& job, const LoadedPlugin& plugin, const DownloadFile& 
     // and the input's may be read from here on.
     observed.StopHost();
     if (input.ReadError() != 0) throw download.ReadFailure(input.ReadError());
+    // The plug-in's stream takes memory that ran out in the host's reading
+    // as the end of the download: the run ends as out of memory instead.
+    if (observed.RanOutOfMemory()) throw std::bad_alloc();
     // The plug-in stops reading at the end, at a failure or at the limit:
     // with bytes still to come it was the limit.
     Imported imported;
@@ -195,10 +198,14 @@ CodeSource CodesOf(const Job& job, ObservedDownloadBuf& observed, DownloadDiagno
 {
     return [&job, &observed, &diagnostics](const ImpPolData& record) {
         RecordOrigin origin;
-        if (!observed.PopCode(origin.code, origin.line))
+        if (!observed.PopCode(origin.code, origin.line)) {
+            // Memory that ran out in the host's reading ended the plug-in's
+            // stream inside a block, which the plug-in may still hand on.
+            if (observed.RanOutOfMemory()) throw std::bad_alloc();
             throw Failure{ErrorKind::Internal,
                           "the plug-in handed over a record that the host's reading of the "
                           "download does not have"};
+        }
         // The list is UTF-8 text, the download's codes Latin-1 bytes.
         if (!job.options.codeListPath.empty()) {
             const std::string code = Latin1AsUtf8(origin.code);

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <fstream>
 #include <limits>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -37,12 +38,14 @@ namespace {
 constexpr std::size_t kNever = std::numeric_limits<std::size_t>::max();
 
 // Hands out `text` in chunks of `chunk` bytes and throws once `failAfter`
-// bytes have been handed out (kNever: never), as an unplugged device; it
-// counts the bytes handed out for the other thread to see.
+// bytes have been handed out (kNever: never), as an unplugged device (or,
+// with `outOfMemory`, as memory running out); it counts the bytes handed
+// out for the other thread to see.
 class CountingBuf final : public std::streambuf {
 public:
-    CountingBuf(const std::string& text, std::size_t chunk, std::size_t failAfter)
-        : text_(text), chunk_(chunk), failAfter_(failAfter)
+    CountingBuf(const std::string& text, std::size_t chunk, std::size_t failAfter,
+                bool outOfMemory = false)
+        : text_(text), chunk_(chunk), failAfter_(failAfter), outOfMemory_(outOfMemory)
     {
     }
     std::size_t HandedOut() const { return handedOut_.load(); }
@@ -52,6 +55,7 @@ protected:
     {
         if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
         const std::size_t next = handedOut_.load();
+        if (next >= failAfter_ && outOfMemory_) throw std::bad_alloc();
         if (next >= failAfter_) throw std::runtime_error("device unplugged");
         if (next >= text_.size()) return traits_type::eof();
         const std::size_t take = std::min({chunk_, text_.size() - next, failAfter_ - next});
@@ -65,6 +69,7 @@ private:
     std::string text_;
     std::size_t chunk_;
     std::size_t failAfter_;
+    bool outOfMemory_;
     std::atomic<std::size_t> handedOut_{0};
 };
 
@@ -111,6 +116,7 @@ struct Outcome {
     std::uint32_t reads = 0;
     bool hostDone = false;
     bool upstreamFailed = false;
+    bool ranOutOfMemory = false;
     std::vector<std::string> findingLines;
     DownloadMetadata metadata;
     std::size_t outsideLines = 0;
@@ -155,6 +161,7 @@ Outcome Import(const ThreadCase& c, std::streambuf& upstream, HostThread thread,
         outcome.reads = observed.Reads();
         outcome.hostDone = observed.HostDone();
         outcome.upstreamFailed = observed.UpstreamFailed();
+        outcome.ranOutOfMemory = observed.RanOutOfMemory();
     }
     outcome.findingLines = FindingLines("d.txt", diagnostics);
     outcome.metadata = diagnostics.Metadata();
@@ -180,6 +187,7 @@ void ExpectSame(const Outcome& shared, const Outcome& own)
     EXPECT_EQ(own.reads, shared.reads);
     EXPECT_EQ(own.hostDone, shared.hostDone);
     EXPECT_EQ(own.upstreamFailed, shared.upstreamFailed);
+    EXPECT_EQ(own.ranOutOfMemory, shared.ranOutOfMemory);
     EXPECT_EQ(own.findingLines, shared.findingLines);
     EXPECT_EQ(own.metadata, shared.metadata);
     EXPECT_EQ(own.outsideLines, shared.outsideLines);
@@ -255,6 +263,28 @@ TEST_P(HostThreadTest, OwnThreadGivesWhatTheSharedThreadGives)
 }
 
 INSTANTIATE_TEST_SUITE_P(Downloads, HostThreadTest, testing::ValuesIn(kThreadCases), CaseName());
+
+// Memory that runs out in the host's reading ends the plug-in's stream as
+// a failed read would (badbit), so the buffer says so for the caller to
+// end the run as out of memory; a failed read is no such thing. Every
+// record the plug-in hands over still has its code.
+TEST(HostThread, SaysWhenMemoryRanOutInTheReading)
+{
+    const struct {
+        const char* name;
+        bool outOfMemory;
+    } rows[] = {{"memory", true}, {"device", false}};
+    for (const auto& row : rows)
+        for (const HostThread thread : {HostThread::Shared, HostThread::Own}) {
+            const ThreadCase c{row.name, kLong, 333, 150001, false, 0, kNever};
+            CountingBuf data(c.download, c.chunk, c.failAfter, row.outOfMemory);
+            const Outcome outcome = Import(c, data, thread);
+            EXPECT_TRUE(outcome.bad) << row.name;
+            EXPECT_EQ(outcome.ranOutOfMemory, row.outOfMemory) << row.name;
+            EXPECT_EQ(outcome.missingCodes, 0) << row.name;
+            EXPECT_GT(outcome.records.size(), 100u) << row.name;
+        }
+}
 
 TEST(HostThread, ReadsAheadNoFurtherThanTheQueueHolds)
 {
