@@ -91,29 +91,14 @@ Expected<void> ReadStationFile(const std::string& path, StationTable& table)
     }
 }
 
-namespace {
-
-// The UTF-8 of a record's name field. A name of ASCII bytes is its own,
-// copied once, in place in the string (a record's names have at most 15
-// bytes): the general conversion reserves two bytes a byte, which puts a
-// name of eight or more on the heap.
-std::string Utf8Name(std::string_view bytes)
-{
-    for (const char c : bytes)
-        if (static_cast<unsigned char>(c) >= 0x80) return Latin1AsUtf8(bytes);
-    return std::string(bytes);
-}
-
-}  // namespace
-
 std::string StationName(const ImpPolData& record)
 {
-    return Utf8Name(FieldBytes(record.StaName));
+    return Latin1AsUtf8(FieldBytes(record.StaName));
 }
 
 std::string PointName(const ImpPolData& record)
 {
-    return Utf8Name(FieldBytes(record.PtName));
+    return Latin1AsUtf8(FieldBytes(record.PtName));
 }
 
 PointCoordinates LocatePoint(const ImpPolData& record, const StationCoordinates& station,

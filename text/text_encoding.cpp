@@ -55,6 +55,11 @@ std::string Latin1AsUtf8(std::string_view bytes)
 {
     const std::size_t length = std::min(bytes.find('\0'), bytes.size());
     const char* const field = bytes.data();
+    // ASCII is its own UTF-8: copied once, and a short name stays in place
+    // in the string rather than on the heap.
+    const bool ascii = std::all_of(field, field + length,
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (ascii) return std::string(field, length);
     // A byte takes two in UTF-8 at the most.
     std::string text(2 * length, '\0');
     char* const start = text.data();
