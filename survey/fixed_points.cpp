@@ -2,21 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
-#include <limits>
 
 namespace r326 {
 
 namespace {
 
-// An empty slot: no entry has this number.
-constexpr std::uint64_t kEmpty = std::numeric_limits<std::uint64_t>::max();
-// A slot holds the name's hash bits above the entry's number.
-constexpr int kTagShift = 32;
-// Slots of the smallest index.
-constexpr std::size_t kFirstSlots = 16;
-// FNV-1a, 64 bits.
-constexpr std::uint64_t kHashBasis = 14695981039346656037ull;
-constexpr std::uint64_t kHashPrime = 1099511628211ull;
 // Where an entry keeps its parts.
 constexpr std::size_t kLengthAt = kFixedNameBytes;
 constexpr std::size_t kCoordinatesAt = 32;
@@ -25,19 +15,6 @@ constexpr std::size_t kGivenAt = 65;
 // Blocks gathered before they go to the temporary file in one write.
 constexpr std::size_t kBlocksPerWrite = 16;
 constexpr std::size_t kBlockBytes = kFixedBlockEntries * kFixedEntryBytes;
-
-std::uint32_t TagOf(std::string_view name)
-{
-    std::uint64_t hash = kHashBasis;
-    for (const char c : name) {
-        hash ^= static_cast<unsigned char>(c);
-        hash *= kHashPrime;
-    }
-    return static_cast<std::uint32_t>(hash);
-}
-
-std::uint32_t TagIn(std::uint64_t slot) { return static_cast<std::uint32_t>(slot >> kTagShift); }
-std::uint32_t IndexIn(std::uint64_t slot) { return static_cast<std::uint32_t>(slot); }
 
 std::string_view NameIn(const char* entry)
 {
@@ -74,13 +51,10 @@ void Encode(std::string_view name, const FixedPoint& point, char* entry)
 
 FixedPoints::FixedPoints(const StationTable& stations, const ControlTable& control,
                          std::size_t inMemory)
-    : inMemory_(inMemory), anyGiven_(!stations.empty() || !control.empty())
+    : anyGiven_(!stations.empty() || !control.empty())
 {
     const std::size_t most = stations.size() + control.size();
-    std::size_t slots = kFirstSlots;
-    while (slots < 2 * most) slots *= 2;
-    slots_.assign(slots, kEmpty);
-    if (most > inMemory_) {
+    if (most > inMemory) {
         file_ = std::make_unique<SpillFile>("cannot keep the given points");
         entries_.reserve(kBlocksPerWrite * kBlockBytes);
     } else {
@@ -107,7 +81,7 @@ void FixedPoints::Add(std::string_view name, const FixedPoint& point)
     const std::size_t at = entries_.size();
     entries_.resize(at + kFixedEntryBytes);
     Encode(name, point, entries_.data() + at);
-    Insert(TagOf(name), static_cast<std::uint32_t>(count_));
+    index_.Add(name, count_);
     ++count_;
     if (file_ && entries_.size() == kBlocksPerWrite * kBlockBytes) Flush();
 }
@@ -118,15 +92,7 @@ void FixedPoints::Flush()
     entries_.clear();
 }
 
-void FixedPoints::Insert(std::uint32_t tag, std::uint32_t index)
-{
-    const std::size_t mask = slots_.size() - 1;
-    std::size_t slot = tag & mask;
-    while (slots_[slot] != kEmpty) slot = (slot + 1) & mask;
-    slots_[slot] = (std::uint64_t{tag} << kTagShift) | index;
-}
-
-const char* FixedPoints::Entry(std::uint32_t index) const
+const char* FixedPoints::Entry(std::size_t index) const
 {
     if (!file_) return entries_.data() + std::size_t{index} * kFixedEntryBytes;
     const std::uint64_t block = index / kFixedBlockEntries;
@@ -152,14 +118,10 @@ std::optional<FixedPoint> FixedPoints::Find(std::string_view name) const
 {
     if (name.size() > kFixedNameBytes || count_ == 0) return std::nullopt;
     ++lookups_;
-    const std::uint32_t tag = TagOf(name);
-    const std::size_t mask = slots_.size() - 1;
-    for (std::size_t slot = tag & mask; slots_[slot] != kEmpty; slot = (slot + 1) & mask) {
-        if (TagIn(slots_[slot]) != tag) continue;
-        const char* entry = Entry(IndexIn(slots_[slot]));
-        if (NameIn(entry) == name) return PointIn(entry);
-    }
-    return std::nullopt;
+    const std::size_t entry =
+        index_.Find(name, [this](std::size_t at) { return NameIn(Entry(at)); });
+    if (entry == NameIndex::kAbsent) return std::nullopt;
+    return PointIn(Entry(entry));
 }
 
 }  // namespace r326

@@ -5,8 +5,8 @@
 // looked up for every name the survey meets, so a lookup of a name that is
 // not there mostly reads the index alone.
 //
-// Memory: an index of 8-byte slots (32 bits of the name's hash beside the
-// entry's number, at most half full: 16 to 32 bytes a point) and, for up
+// Memory: a NameIndex (8-byte slots of the name's hash and the entry's
+// number, at most half full: 16 to 32 bytes a point) and, for up
 // to `inMemory` points, their entries (kFixedEntryBytes each). A larger
 // table keeps its entries in a temporary file (SpillFile, in TMPDIR) and
 // reads them back a block at a time where a name's hash bits match, the
@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "survey/control_points.h"
+#include "survey/name_index.h"
 #include "survey/station_coordinates.h"
 #include "text/spill_file.h"
 
@@ -82,13 +83,11 @@ private:
     // Sends the entries gathered so far to the file.
     void Flush();
     // The bytes of entry `index`.
-    const char* Entry(std::uint32_t index) const;
-    void Insert(std::uint32_t tag, std::uint32_t index);
+    const char* Entry(std::size_t index) const;
 
-    std::vector<std::uint64_t> slots_;  // hash bits and entry number; kEmpty for none
+    NameIndex index_;  // each name's hash and entry number
     std::vector<char> entries_;         // in memory, or gathered for the file's next block
     std::unique_ptr<SpillFile> file_;   // beyond `inMemory` points
-    std::size_t inMemory_;
     std::size_t count_ = 0;
     bool anyGiven_ = false;
     mutable std::array<CachedBlock, kCachedFixedBlocks> cache_;
