@@ -76,8 +76,7 @@ TraverseSolver::TraverseSolver(std::shared_ptr<const FixedPoints> fixed,
       earlier_(settings.rememberedPoints),
       unsolved_(settings.rememberedPoints),
       rays_(settings.rememberedPoints),
-      fixed_(std::move(fixed)),
-      anyFixed_(fixed_->AnyGiven())
+      fixed_(std::move(fixed))
 {
 }
 
@@ -97,7 +96,7 @@ void TraverseSolver::Add(const ImpPolData& record, std::uint64_t line)
     }
     ++current_.points;
     if (!passThrough_) {
-        held_.push_back({record, line});
+        held_.push_back({record, line, {}, {}});
         return;
     }
     const std::string pointName = PointName(record);
@@ -175,7 +174,7 @@ void TraverseSolver::BeginStation(const ImpPolData& record)
     if (settings_.rule == TraverseRule::Compass) BeginDeferral();
     // A station placed nowhere may be a free station, when there are known
     // points: its records wait for those it observes.
-    const bool anyKnown = anyFixed_ || earlier_.Size() > 0;
+    const bool anyKnown = fixed_->AnyGiven() || earlier_.Size() > 0;
     if (current_.source == StationSource::None && anyKnown) passThrough_ = false;
 }
 
@@ -430,23 +429,20 @@ void TraverseSolver::EndStation()
         // may still move (the compass rule below), never whether a point
         // is known, nor a fixed point's coordinates, which is all that
         // passing the records on asks.
-        heldPoints_.resize(held_.size());
-        for (std::size_t i = 0; i < held_.size(); ++i) {
-            heldPoints_[i].name = PointName(held_[i].record);
-            heldPoints_[i].target = Known(heldPoints_[i].name);
-            observed_.Prefetch(heldPoints_[i].name);
+        for (HeldRecord& held : held_) {
+            held.name = PointName(held.record);
+            held.target = Known(held.name);
+            observed_.Prefetch(held.name);
         }
         observed_.PrefetchForgotten(held_.size());
     }
     if (!passThrough_ && current_.source != StationSource::Free) {
         if (!observedFrom_.empty() && Known(observedFrom_).known)
-            for (const HeldPoint& held : heldPoints_)
+            for (const HeldRecord& held : held_)
                 if (held.name == observedFrom_) hasFromBacksight_ = true;
-        for (std::size_t i = 0; i < held_.size(); ++i) {
-            const HeldPoint& point = heldPoints_[i];
-            if (IsBacksight(point.name, point.target))
-                AddBacksight(held_[i].record, held_[i].line, point.name, point.target);
-        }
+        for (const HeldRecord& held : held_)
+            if (IsBacksight(held.name, held.target))
+                AddBacksight(held.record, held.line, held.name, held.target);
     }
     if (current_.source != StationSource::Free) Orient();
     ApplyReciprocalHeight();
@@ -459,14 +455,9 @@ void TraverseSolver::EndStation()
         FlushDeferred(closes ? current_.angularMisclosure : kUnknown, closes ? current_.angles : 0);
     }
     if (!passThrough_) {
-        for (std::size_t i = 0; i < held_.size(); ++i)
-            Pass(held_[i].record, held_[i].line, heldPoints_[i].name, heldPoints_[i].target);
+        for (const HeldRecord& held : held_) Pass(held.record, held.line, held.name, held.target);
         held_.clear();
-        heldPoints_.clear();
-        if (held_.capacity() > kKeptHeldRecords) {
-            held_.shrink_to_fit();
-            heldPoints_.shrink_to_fit();
-        }
+        if (held_.capacity() > kKeptHeldRecords) held_.shrink_to_fit();
     }
     if (finishing_) CheckLoneRays();
     // A given station or control point is found among the fixed points

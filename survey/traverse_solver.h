@@ -425,19 +425,16 @@ private:
     double foresightTargetHeight_ = 0.0;
     bool passThrough_ = false;    // records go on at once
     bool hasFromBacksight_ = false;
+    // A held record with its point's name and what is known of its point,
+    // looked up once as the station ends, for the backsights and again to
+    // pass the record on.
     struct HeldRecord {
         ImpPolData record;
         std::uint64_t line;
-    };
-    std::vector<HeldRecord> held_;
-    // The point name of each held record and what is known of its point,
-    // at the same index: looked up once for the backsights and used again
-    // to pass the records on.
-    struct HeldPoint {
         std::string name;
         KnownPoint target;
     };
-    std::vector<HeldPoint> heldPoints_;
+    std::vector<HeldRecord> held_;
     std::uint64_t setup_ = 0;  // counts the stations begun
 
     // By fixed point: the last traverse station's carried bearing to it;
@@ -458,7 +455,6 @@ private:
     // list). A name longer than a record's, which no record asks for, is
     // left out.
     std::shared_ptr<const FixedPoints> fixed_;
-    bool anyFixed_ = false;  // the tables were not both empty
     // One entry per traverse: few beside the points.
     std::vector<TraverseRun> runs_;
 
