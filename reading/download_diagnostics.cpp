@@ -327,6 +327,9 @@ bool DownloadDiagnostics::PopCode(std::string& code, std::uint64_t& line)
 
 void DownloadDiagnostics::TakeCodes(std::vector<PointCode>& to)
 {
+    // The room first: the moves that follow cannot fail, so the codes go
+    // all or none.
+    to.reserve(to.size() + codes_.size());
     for (PointCode& waiting : codes_) to.push_back(std::move(waiting));
     codes_.clear();
 }

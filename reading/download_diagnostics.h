@@ -116,6 +116,8 @@ public:
     bool PopCode(std::string& code, std::uint64_t& line);
     // Moves every code waiting, first one first, to the end of `to`: for a
     // reader that hands them to another thread with the bytes they came from.
+    // All or none: memory that runs out (std::bad_alloc) leaves both as they
+    // were.
     void TakeCodes(std::vector<PointCode>& to);
 
     // A finding about the download from outside the grammar (the survey's

@@ -128,14 +128,13 @@ void ObservedDownloadBuf::RunHost()
             const std::size_t consumed = tap_.Consumed();
             // A pass joins whole or not at all: bytes without their codes
             // would give the plug-in records the host cannot name.
+            // (TakeCodes takes all of them or none.)
             const std::size_t bytesBefore = block.bytes.size();
-            const std::size_t codesBefore = block.codes.size();
             try {
                 block.bytes.insert(block.bytes.end(), tap_.Data(), tap_.Data() + consumed);
                 diagnostics_.TakeCodes(block.codes);
             } catch (...) {
                 block.bytes.resize(bytesBefore);
-                block.codes.resize(codesBefore);
                 throw;
             }
             tap_.Drop(consumed);
