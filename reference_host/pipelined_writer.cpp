@@ -64,8 +64,7 @@ PipelinedWriter::TextSpan PipelinedWriter::Keep(std::string_view text)
 
 void PipelinedWriter::Header(const DownloadMetadata& metadata)
 {
-    if (worker_.Failed()) ThrowIfFailed();
-    if (!worker_.Running()) {
+    if (!Queues()) {
         writer_.Header(metadata);
         return;
     }
@@ -78,8 +77,7 @@ void PipelinedWriter::Header(const DownloadMetadata& metadata)
 
 void PipelinedWriter::Write(const OutputRecord& output)
 {
-    if (worker_.Failed()) ThrowIfFailed();
-    if (!worker_.Running()) {
+    if (!Queues()) {
         writer_.Write(output);
         return;
     }
@@ -96,8 +94,7 @@ void PipelinedWriter::Write(const OutputRecord& output)
 
 void PipelinedWriter::Station(const OutputStation& station)
 {
-    if (worker_.Failed()) ThrowIfFailed();
-    if (!worker_.Running()) {
+    if (!Queues()) {
         writer_.Station(station);
         return;
     }
@@ -158,11 +155,16 @@ void PipelinedWriter::HandOver()
 
 void PipelinedWriter::Drain()
 {
-    if (worker_.Failed()) ThrowIfFailed();
-    if (!worker_.Running()) return;
+    if (!Queues()) return;
     if (!filling_.entries.empty()) HandOver();
     worker_.Finish();
     ThrowIfFailed();
+}
+
+bool PipelinedWriter::Queues()
+{
+    if (worker_.Failed()) ThrowIfFailed();
+    return worker_.Running();
 }
 
 void PipelinedWriter::ThrowIfFailed()

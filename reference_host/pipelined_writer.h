@@ -107,6 +107,9 @@ private:
     void HandOver();
     // Writes a byte to `wake_`, on the thread.
     void WakeCaller();
+    // Throws the rows' thread's failure, if any; then whether rows go to
+    // that thread (false: to the writer directly, on this one).
+    bool Queues();
     void ThrowIfFailed();
 
     RecordWriter& writer_;
