@@ -26,10 +26,6 @@ constexpr unsigned char kLittleEndianNoEnvelope = 0x01;
 // x, y and z.
 constexpr unsigned char kWkbLittleEndian = 1;
 constexpr std::uint32_t kWkbPointZ = 1001;
-// The blob: 8 bytes of header, 1 + 4 bytes of WKB's order and type, three doubles.
-constexpr int kBlobBytes = 8 + 1 + 4 + 3 * 8;
-// The insert's first parameter is the geometry; field i is parameter i + 2.
-constexpr int kFirstFieldParameter = 2;
 
 void PutUint32(unsigned char* at, std::uint32_t value)
 {
@@ -81,13 +77,6 @@ std::string ColumnOf(sqlite3* db, const std::string& table)
     return column;
 }
 
-std::string Quoted(const std::string& name)
-{
-    std::string quoted = "\"";
-    for (const char c : name) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
-    return quoted + "\"";
-}
-
 // GDAL's feature count triggers of `table`, as GDAL creates them.
 bool CreateCountTriggers(sqlite3* db, const char* table)
 {
@@ -134,6 +123,13 @@ bool RecordTally(sqlite3* db, const GpkgTally& tally, const std::string& now)
 
 }  // namespace
 
+std::string QuotedSqlName(const std::string& name)
+{
+    std::string quoted = "\"";
+    for (const char c : name) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return quoted + "\"";
+}
+
 GpkgRows::GpkgRows(sqlite3* db, const std::string& table, const std::vector<std::string>& fields)
     : db_(db),
       fields_(fields.size()),
@@ -142,8 +138,8 @@ GpkgRows::GpkgRows(sqlite3* db, const std::string& table, const std::vector<std:
       blobs_(kRowsPerInsert)
 {
     tally_.table = table;
-    std::string head = "INSERT INTO " + Quoted(table) + " (" + Quoted(ColumnOf(db, table));
-    for (const std::string& field : fields) head += ", " + Quoted(field);
+    std::string head = "INSERT INTO " + QuotedSqlName(table) + " (" + QuotedSqlName(ColumnOf(db, table));
+    for (const std::string& field : fields) head += ", " + QuotedSqlName(field);
     std::string row = "(?";
     for (std::size_t i = 0; i < fields.size(); ++i) row += ", ?";
     row += ")";

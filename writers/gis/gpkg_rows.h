@@ -28,6 +28,9 @@ struct sqlite3_stmt;
 
 namespace r326 {
 
+// `name` as an SQL identifier: in double quotes, a double quote doubled.
+std::string QuotedSqlName(const std::string& name);
+
 // What GDAL keeps of a table as its features are written: their count and
 // their extent (none while the table is empty).
 struct GpkgTally {

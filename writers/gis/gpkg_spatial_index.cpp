@@ -177,13 +177,6 @@ std::uint32_t GridCell(double value, double min, double max)
     return static_cast<std::uint32_t>(std::clamp(cell, 0.0, double(kHilbertSide - 1)));
 }
 
-std::string Quoted(const std::string& name)
-{
-    std::string quoted = "\"";
-    for (const char c : name) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
-    return quoted + "\"";
-}
-
 void PutFloat(unsigned char* at, float value)
 {
     std::uint32_t bits = 0;
@@ -268,7 +261,7 @@ private:
 // The INSERT of `rows` rows (rowid, nodeno) into the R*Tree's _rowid table.
 std::string RowidInsert(const std::string& rtree, int rows)
 {
-    std::string sql = "INSERT INTO " + Quoted(rtree + "_rowid") + "(rowid, nodeno) VALUES (?, ?)";
+    std::string sql = "INSERT INTO " + QuotedSqlName(rtree + "_rowid") + "(rowid, nodeno) VALUES (?, ?)";
     for (int i = 1; i < rows; ++i) sql += ", (?, ?)";
     return sql;
 }
@@ -278,11 +271,11 @@ std::string RowidInsert(const std::string& rtree, int rows)
 class TreeWriter {
 public:
     TreeWriter(Database& db, const std::string& rtree, std::size_t nodeBytes, const std::string& what)
-        : node_(db, "INSERT INTO " + Quoted(rtree + "_node") + "(nodeno, data) VALUES (?, ?)"),
-          root_(db, "UPDATE " + Quoted(rtree + "_node") + " SET data = ? WHERE nodeno = ?"),
+        : node_(db, "INSERT INTO " + QuotedSqlName(rtree + "_node") + "(nodeno, data) VALUES (?, ?)"),
+          root_(db, "UPDATE " + QuotedSqlName(rtree + "_node") + " SET data = ? WHERE nodeno = ?"),
           rowid_(db, RowidInsert(rtree, 1)),
           rowids_(db, RowidInsert(rtree, kRowidsPerInsert)),
-          parent_(db, "INSERT INTO " + Quoted(rtree + "_parent") + "(nodeno, parentnode) VALUES (?, ?)"),
+          parent_(db, "INSERT INTO " + QuotedSqlName(rtree + "_parent") + "(nodeno, parentnode) VALUES (?, ?)"),
           nodeBytes_(nodeBytes),
           cellsPerNode_((nodeBytes - kNodeHeaderBytes) / kCellBytes),
           links_(what, kLinkRunBytes)
@@ -393,7 +386,7 @@ std::pair<std::string, std::string> Columns(Database& db, const std::string& tab
     if (!geometry.Step())
         throw Failure{ErrorKind::Io, "cannot index table '" + table + "': it has no geometry column"};
     const std::string column = reinterpret_cast<const char*>(sqlite3_column_text(geometry.Handle(), 0));
-    Statement info(db, "PRAGMA table_info(" + Quoted(table) + ")");
+    Statement info(db, "PRAGMA table_info(" + QuotedSqlName(table) + ")");
     // table_info's columns: cid, name, type, notnull, default, pk.
     constexpr int kNameColumn = 1, kKeyColumn = 5;
     while (info.Step())
@@ -407,12 +400,12 @@ std::pair<std::string, std::string> Columns(Database& db, const std::string& tab
 void CreateTriggers(Database& db, const std::string& table, const std::string& column,
                     const std::string& key, const std::string& rtree)
 {
-    const std::string t = Quoted(table), c = Quoted(column), i = Quoted(key), r = Quoted(rtree);
+    const std::string t = QuotedSqlName(table), c = QuotedSqlName(column), i = QuotedSqlName(key), r = QuotedSqlName(rtree);
     const std::string values = "VALUES (NEW." + i + ",ST_MinX(NEW." + c + "), ST_MaxX(NEW." + c +
                                "),ST_MinY(NEW." + c + "), ST_MaxY(NEW." + c + "))";
     const std::string present = "(NEW." + c + " NOTNULL AND NOT ST_IsEmpty(NEW." + c + "))";
     const std::string absent = "(NEW." + c + " ISNULL OR ST_IsEmpty(NEW." + c + "))";
-    const auto name = [&](const char* suffix) { return Quoted(rtree + "_" + suffix); };
+    const auto name = [&](const char* suffix) { return QuotedSqlName(rtree + "_" + suffix); };
     db.Execute("CREATE TRIGGER " + name("insert") + " AFTER INSERT ON " + t + " WHEN (new." + c +
                " NOT NULL AND NOT ST_IsEmpty(NEW." + c + ")) BEGIN INSERT OR REPLACE INTO " + r +
                " " + values + "; END");
@@ -470,7 +463,7 @@ Extent RecordedExtent(Database& db, const std::string& table)
 void SortAlongCurve(Database& db, const std::string& table, const std::string& column,
                     const std::string& key, const Extent& extent, ExternalSortOf<CurveCell>& cells)
 {
-    Statement rows(db, "SELECT " + Quoted(key) + ", " + Quoted(column) + " FROM " + Quoted(table));
+    Statement rows(db, "SELECT " + QuotedSqlName(key) + ", " + QuotedSqlName(column) + " FROM " + QuotedSqlName(table));
     while (rows.Step()) {
         double x = 0.0, y = 0.0;
         if (!PointOf(sqlite3_column_blob(rows.Handle(), 1), sqlite3_column_bytes(rows.Handle(), 1), x, y))
@@ -484,7 +477,7 @@ void SortAlongCurve(Database& db, const std::string& table, const std::string& c
 // SQLite sized the empty root by the page size: every node is as long.
 std::size_t NodeBytes(Database& db, const std::string& rtree)
 {
-    Statement root(db, "SELECT length(data) FROM " + Quoted(rtree + "_node") + " WHERE nodeno = 1");
+    Statement root(db, "SELECT length(data) FROM " + QuotedSqlName(rtree + "_node") + " WHERE nodeno = 1");
     if (!root.Step()) db.Fail();
     const auto bytes = static_cast<std::size_t>(sqlite3_column_int(root.Handle(), 0));
     if (bytes < kNodeHeaderBytes + 2 * kCellBytes)
@@ -510,7 +503,7 @@ void BuildIndex(Database& db, const std::string& table, const std::string& what)
 {
     const auto [column, key] = Columns(db, table);
     const std::string rtree = "rtree_" + table + "_" + column;
-    db.Execute("CREATE VIRTUAL TABLE " + Quoted(rtree) + " USING rtree(id, minx, maxx, miny, maxy)");
+    db.Execute("CREATE VIRTUAL TABLE " + QuotedSqlName(rtree) + " USING rtree(id, minx, maxx, miny, maxy)");
     TreeWriter tree(db, rtree, NodeBytes(db, rtree), what);
 
     ExternalSortOf<CurveCell> cells(what, kCellRunBytes);
