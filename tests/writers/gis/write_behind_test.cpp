@@ -68,15 +68,17 @@ INSTANTIATE_TEST_SUITE_P(
                       BehindCase{"failing_without_the_thread", 5000, false, 3000}),
     CaseName());
 
-// Leaving with items pending drops them and ends the thread.
-TEST(WriteBehindStop, DropsWhatIsPending)
+// Leaving with items pending ends the thread; what it wrote before is the
+// items from the first on, in order, none twice.
+TEST(WriteBehindStop, EndsWithWhatIsPendingAfterAnInOrderStart)
 {
-    std::size_t written = 0;
+    std::vector<int> written;
     {
-        WriteBehind<int> behind([&](const int&) { ++written; }, true);
+        WriteBehind<int> behind([&](const int& item) { written.push_back(item); }, true);
         for (int i = 0; i < 3000; ++i) behind.Push(i);
     }
-    EXPECT_LE(written, 3000u);
+    ASSERT_LE(written.size(), 3000u);
+    for (std::size_t i = 0; i < written.size(); ++i) EXPECT_EQ(written[i], static_cast<int>(i));
 }
 
 }  // namespace
