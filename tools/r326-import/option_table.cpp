@@ -90,22 +90,27 @@ void TakeSd(const OptionRow& row, const std::string& value, ParsedOptions& parse
     parsed.options.*kSd = ParseOptionNumber(row.Name(), value, true);
 }
 
-void TakeLimit(const OptionRow& /*row*/, const std::string& value, ParsedOptions& parsed)
+// Whether all of `value` is a whole number that `whole` can hold (into
+// `whole`): digits, a minus sign first only for a signed type.
+template <class Whole>
+bool ReadWhole(const std::string& value, Whole& whole)
 {
     const char* end = value.data() + value.size();
-    const std::from_chars_result read = std::from_chars(value.data(), end, parsed.options.limit);
-    if (value.empty() || read.ec != std::errc() || read.ptr != end)
+    const std::from_chars_result read = std::from_chars(value.data(), end, whole);
+    return !value.empty() && read.ec == std::errc() && read.ptr == end;
+}
+
+void TakeLimit(const OptionRow& /*row*/, const std::string& value, ParsedOptions& parsed)
+{
+    if (!ReadWhole(value, parsed.options.limit))
         throw UsageError("--limit takes a count from 0 to 4294967295, not '" + value + "'");
     parsed.options.bounded = true;
 }
 
 void TakeDecimals(const OptionRow& /*row*/, const std::string& value, ParsedOptions& parsed)
 {
-    const char* end = value.data() + value.size();
     int decimals = -1;
-    const std::from_chars_result read = std::from_chars(value.data(), end, decimals);
-    if (value.empty() || read.ec != std::errc() || read.ptr != end || decimals < 0 ||
-        decimals > kMaxPointDecimals)
+    if (!ReadWhole(value, decimals) || decimals < 0 || decimals > kMaxPointDecimals)
         throw UsageError("--decimals takes a count from 0 to " + std::to_string(kMaxPointDecimals) +
                          ", not '" + value + "'");
     parsed.options.decimals = decimals;
@@ -114,10 +119,7 @@ void TakeDecimals(const OptionRow& /*row*/, const std::string& value, ParsedOpti
 void TakeThreads(const OptionRow& /*row*/, const std::string& value, ParsedOptions& parsed)
 {
     unsigned threads = 0;
-    const char* end = value.data() + value.size();
-    const std::from_chars_result read = std::from_chars(value.data(), end, threads);
-    if (value.empty() || read.ec != std::errc() || read.ptr != end || threads < 1 ||
-        threads > kMaxThreads)
+    if (!ReadWhole(value, threads) || threads < 1 || threads > kMaxThreads)
         throw UsageError("--threads takes 1 to " + std::to_string(kMaxThreads) + ", not '" + value +
                          "'");
     parsed.options.threads = threads;
