@@ -110,20 +110,19 @@ public:
     {
         if (held_.size() == runRecords_) Spill();
         held_.push_back(record);
-        ++size_;
     }
-    std::size_t Size() const { return size_; }
+    std::size_t Size() const { return held_.size() + sort_.Size(); }
     // As ExternalSort::Merge, `take` given each record.
     template <class Take>
     void Merge(Take&& take)
     {
         if (!sorted_) {
             sorted_ = true;
-            if (spilled_ && !held_.empty()) Spill();
-            if (spilled_) std::vector<Record>().swap(held_);
+            if (Spilled() && !held_.empty()) Spill();
+            if (Spilled()) std::vector<Record>().swap(held_);
             std::sort(held_.begin(), held_.end());
         }
-        if (!spilled_) {
+        if (!Spilled()) {
             for (const Record& record : held_) take(record);
             return;
         }
@@ -135,7 +134,6 @@ private:
     {
         std::sort(held_.begin(), held_.end());
         sort_.AddSortedRun(held_.data(), held_.size(), sizeof(Record));
-        spilled_ = true;
         held_.clear();
     }
     static Record Of(std::string_view bytes)
@@ -145,11 +143,11 @@ private:
         return record;
     }
     static bool Before(std::string_view a, std::string_view b) { return Of(a) < Of(b); }
+    // Runs are in sort_ (a run spilled is never empty).
+    bool Spilled() const { return sort_.Size() != 0; }
 
     std::size_t runRecords_;
     std::vector<Record> held_;  // the run being gathered; after Merge, all of them or none
-    std::size_t size_ = 0;
-    bool spilled_ = false;  // runs are in sort_
     bool sorted_ = false;   // Merge has begun
     ExternalSort sort_;
 };
